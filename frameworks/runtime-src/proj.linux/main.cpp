@@ -1,0 +1,2 @@
+// POSIX process entry of the client.
+int main() { return 0; }

@@ -1,0 +1,2 @@
+-- Default game start script.
+print("tarvelonMain: started")
