@@ -1,0 +1,101 @@
+// WorldClock: advances its items in the order they were added; removals during an advance leave holes.
+#include "animation/WorldClock.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace dragonBones {
+
+WorldClock WorldClock::clock;
+
+WorldClock::~WorldClock()
+{
+    const std::vector<IAnimatable*> items = _animatebles;
+    _animatebles.clear();
+    for (IAnimatable* item : items) {
+        if (item != nullptr && item->getClock() == this) {
+            item->setClock(nullptr);
+        }
+    }
+}
+
+void WorldClock::advanceTime(float passedTime)
+{
+    if (std::isnan(passedTime) || passedTime < 0.0f) {
+        passedTime = 0.0f;
+    }
+    passedTime *= timeScale;
+    if (passedTime == 0.0f) {
+        return;
+    }
+    time += passedTime;
+    std::size_t r = 0;
+    const std::size_t count = _animatebles.size();
+    for (std::size_t i = 0; i < count; ++i) {
+        IAnimatable* item = _animatebles[i];
+        if (item != nullptr) {
+            if (r > 0) {
+                _animatebles[i - r] = item;
+                _animatebles[i] = nullptr;
+            }
+            item->advanceTime(passedTime);
+        } else {
+            ++r;
+        }
+    }
+    if (r > 0) {
+        // Items added during the loop sit after count; keep them, dropping only the holes.
+        _animatebles.erase(std::remove(_animatebles.begin(), _animatebles.end(), nullptr), _animatebles.end());
+    }
+}
+
+bool WorldClock::contains(const IAnimatable* value) const
+{
+    return value != nullptr && value != this &&
+           std::find(_animatebles.begin(), _animatebles.end(), value) != _animatebles.end();
+}
+
+void WorldClock::add(IAnimatable* value)
+{
+    if (value == nullptr || value == this || contains(value)) {
+        return;
+    }
+    _animatebles.push_back(value);
+    value->setClock(this);
+}
+
+void WorldClock::remove(IAnimatable* value)
+{
+    auto it = std::find(_animatebles.begin(), _animatebles.end(), value);
+    if (it == _animatebles.end()) {
+        return;
+    }
+    *it = nullptr;
+    value->setClock(nullptr);
+}
+
+void WorldClock::clear()
+{
+    for (IAnimatable* item : std::vector<IAnimatable*>(_animatebles)) {
+        if (item != nullptr) {
+            remove(item);
+        }
+    }
+}
+
+void WorldClock::setClock(WorldClock* value)
+{
+    if (_clock == value) {
+        return;
+    }
+    WorldClock* previous = _clock;
+    _clock = value;
+    if (previous != nullptr) {
+        previous->remove(this);
+    }
+    if (value != nullptr) {
+        value->add(this);
+    }
+}
+
+} // namespace dragonBones

@@ -1,0 +1,42 @@
+// Clocks that advance animatable objects (armatures, nested clocks) by passed time.
+#pragma once
+
+#include <vector>
+
+namespace dragonBones {
+
+class WorldClock;
+
+class IAnimatable {
+public:
+    virtual ~IAnimatable() = default;
+    virtual void advanceTime(float passedTime) = 0;
+    virtual void setClock(WorldClock* value) = 0;
+    virtual WorldClock* getClock() const = 0;
+};
+
+class WorldClock : public IAnimatable {
+public:
+    static WorldClock clock;
+
+    float time = 0.0f;
+    float timeScale = 1.0f;
+
+    explicit WorldClock(float startTime = 0.0f) : time(startTime) {}
+    ~WorldClock() override;
+
+    void advanceTime(float passedTime) override;
+    bool contains(const IAnimatable* value) const;
+    void add(IAnimatable* value);
+    void remove(IAnimatable* value);
+    // Removes every item; places emptied during an advance are skipped.
+    void clear();
+    void setClock(WorldClock* value) override;
+    WorldClock* getClock() const override { return _clock; }
+
+private:
+    std::vector<IAnimatable*> _animatebles;
+    WorldClock* _clock = nullptr;
+};
+
+} // namespace dragonBones

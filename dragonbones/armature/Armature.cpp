@@ -1,0 +1,961 @@
+// Bones, slots, IK constraints and armatures: the per-tick pose update and the actions animations produce.
+#include "armature/Armature.h"
+
+#include "animation/Animation.h"
+#include "core/DragonBones.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace dragonBones {
+
+int BlendState::update(float weight, int p_layer)
+{
+    if (dirty) {
+        if (leftWeight > 0.0f) {
+            if (layer != p_layer) {
+                if (layerWeight >= leftWeight) {
+                    leftWeight = 0.0f;
+                    return 0;
+                }
+                layer = p_layer;
+                leftWeight -= layerWeight;
+                layerWeight = 0.0f;
+            }
+        } else {
+            return 0;
+        }
+        weight *= leftWeight;
+        layerWeight += weight;
+        blendWeight = weight;
+        return 2;
+    }
+    dirty = true;
+    layer = p_layer;
+    layerWeight = weight;
+    leftWeight = 1.0f;
+    blendWeight = weight;
+    return 1;
+}
+
+// ---------------------------------------------------------------------------------------------------------------
+void Bone::_onClear()
+{
+    offsetMode = OffsetMode::Additive;
+    offset.identity();
+    animationPose.identity();
+    global.identity();
+    globalTransformMatrix.identity();
+    blendState = BlendState();
+    name.clear();
+    origin = nullptr;
+    _boneData = nullptr;
+    _parent = nullptr;
+    _armature = nullptr;
+    _visible = true;
+}
+
+void Bone::init(BoneData* data, Armature* armature)
+{
+    _boneData = data;
+    _armature = armature;
+    name = data->name;
+    origin = &data->transform;
+    _parent = data->parent != nullptr ? armature->getBone(data->parent->name) : nullptr;
+}
+
+bool Bone::contains(const Bone* value) const
+{
+    if (value == this) {
+        return false;
+    }
+    for (const Bone* ancestor = value; ancestor != nullptr; ancestor = ancestor->_parent) {
+        if (ancestor == this) {
+            return true;
+        }
+    }
+    return false;
+}
+
+void Bone::setVisible(bool value)
+{
+    _visible = value;
+    for (Slot* slot : _armature->getSlots()) {
+        if (slot->getParent() == this) {
+            slot->setVisible(value);
+        }
+    }
+}
+
+void Bone::updateWorld()
+{
+    blendState.dirty = false;
+    const bool flipX = _armature->getFlipX();
+    const bool flipY = _armature->getFlipY() == DragonBones::yDown;
+    bool inherit = _parent != nullptr;
+    float rotation = 0.0f;
+    if (offsetMode == OffsetMode::Additive) {
+        global.x = origin->x + offset.x + animationPose.x;
+        global.y = origin->y + offset.y + animationPose.y;
+        global.skew = origin->skew + offset.skew + animationPose.skew;
+        global.rotation = origin->rotation + offset.rotation + animationPose.rotation;
+        global.scaleX = origin->scaleX * offset.scaleX * animationPose.scaleX;
+        global.scaleY = origin->scaleY * offset.scaleY * animationPose.scaleY;
+    } else if (offsetMode == OffsetMode::None) {
+        global = *origin;
+        global.add(animationPose);
+    } else {
+        inherit = false;
+        global = offset;
+    }
+    if (inherit) {
+        const Matrix& parentMatrix = _parent->globalTransformMatrix;
+        if (_boneData->inheritScale) {
+            if (!_boneData->inheritRotation) {
+                const float parentRotation = _parent->global.rotation;
+                if (flipX && flipY) {
+                    rotation = global.rotation - (parentRotation + DB_PI);
+                } else if (flipX) {
+                    rotation = global.rotation + parentRotation + DB_PI;
+                } else if (flipY) {
+                    rotation = global.rotation + parentRotation;
+                } else {
+                    rotation = global.rotation - parentRotation;
+                }
+                global.rotation = rotation;
+            }
+            global.toMatrix(globalTransformMatrix);
+            globalTransformMatrix.concat(parentMatrix);
+            if (_boneData->inheritTranslation) {
+                global.x = globalTransformMatrix.tx;
+                global.y = globalTransformMatrix.ty;
+            } else {
+                globalTransformMatrix.tx = global.x;
+                globalTransformMatrix.ty = global.y;
+            }
+            global.fromMatrix(globalTransformMatrix);
+        } else {
+            if (_boneData->inheritTranslation) {
+                const float x = global.x, y = global.y;
+                global.x = parentMatrix.a * x + parentMatrix.c * y + parentMatrix.tx;
+                global.y = parentMatrix.b * x + parentMatrix.d * y + parentMatrix.ty;
+            } else {
+                if (flipX) {
+                    global.x = -global.x;
+                }
+                if (flipY) {
+                    global.y = -global.y;
+                }
+            }
+            if (_boneData->inheritRotation) {
+                rotation = _parent->global.scaleX < 0.0f ? global.rotation + _parent->global.rotation + DB_PI
+                                                         : global.rotation + _parent->global.rotation;
+                if (parentMatrix.a * parentMatrix.d - parentMatrix.b * parentMatrix.c < 0.0f) {
+                    rotation -= global.rotation * 2.0f;
+                    if (flipX != flipY || _boneData->inheritReflection) {
+                        global.skew += DB_PI;
+                    }
+                }
+                global.rotation = rotation;
+            } else if (flipX || flipY) {
+                if (flipX && flipY) {
+                    rotation = global.rotation + DB_PI;
+                } else {
+                    rotation = flipX ? DB_PI - global.rotation : -global.rotation;
+                    global.skew += DB_PI;
+                }
+                global.rotation = rotation;
+            }
+            global.toMatrix(globalTransformMatrix);
+        }
+    } else {
+        if (flipX || flipY) {
+            if (flipX) {
+                global.x = -global.x;
+            }
+            if (flipY) {
+                global.y = -global.y;
+            }
+            if (flipX && flipY) {
+                rotation = global.rotation + DB_PI;
+            } else {
+                rotation = flipX ? DB_PI - global.rotation : -global.rotation;
+                global.skew += DB_PI;
+            }
+            global.rotation = rotation;
+        }
+        global.toMatrix(globalTransformMatrix);
+    }
+}
+
+// ---------------------------------------------------------------------------------------------------------------
+void IKConstraint::_onClear()
+{
+    bendPositive = true;
+    weight = 1.0f;
+    name.clear();
+    _data = nullptr;
+    _root = _bone = _target = nullptr;
+}
+
+void IKConstraint::init(IKConstraintData* data, Armature* armature)
+{
+    _data = data;
+    name = data->name;
+    bendPositive = data->bendPositive;
+    weight = data->weight;
+    _root = armature->getBone(data->root->name);
+    _bone = armature->getBone(data->bone->name);
+    _target = armature->getBone(data->target->name);
+}
+
+void IKConstraint::computeA()
+{
+    const Transform& ikGlobal = _target->global;
+    Transform& g = _root->global;
+    float radian = std::atan2(ikGlobal.y - g.y, ikGlobal.x - g.x);
+    if (g.scaleX < 0.0f) {
+        radian += DB_PI;
+    }
+    g.rotation += normalizeRadian(radian - g.rotation) * weight;
+    g.toMatrix(_root->globalTransformMatrix);
+}
+
+void IKConstraint::computeB()
+{
+    const float boneLength = _bone->getBoneData()->length;
+    Bone* parent = _root;
+    const Transform& ikGlobal = _target->global;
+    Transform& parentGlobal = parent->global;
+    Transform& g = _bone->global;
+    Matrix& m = _bone->globalTransformMatrix;
+    const float x = m.a * boneLength, y = m.b * boneLength;
+    const float lLL = x * x + y * y;
+    const float lL = std::sqrt(lLL);
+    float dX = g.x - parentGlobal.x, dY = g.y - parentGlobal.y;
+    const float lPP = dX * dX + dY * dY;
+    const float lP = std::sqrt(lPP);
+    const float rawRadian = g.rotation;
+    const float rawParentRadian = parentGlobal.rotation;
+    const float rawRadianA = std::atan2(dY, dX);
+    dX = ikGlobal.x - parentGlobal.x;
+    dY = ikGlobal.y - parentGlobal.y;
+    const float lTT = dX * dX + dY * dY;
+    const float lT = std::sqrt(lTT);
+    float radianA = 0.0f;
+    if (lL + lP <= lT || lT + lL <= lP || lT + lP <= lL || lT == 0.0f) {
+        radianA = std::atan2(ikGlobal.y - parentGlobal.y, ikGlobal.x - parentGlobal.x);
+        if (!(lL + lP <= lT) && lP < lL) {
+            radianA += DB_PI;
+        }
+    } else {
+        const float h = (lPP - lLL + lTT) / (2.0f * lTT);
+        const float r = std::sqrt(std::max(0.0f, lPP - h * h * lTT)) / lT;
+        const float hX = parentGlobal.x + dX * h, hY = parentGlobal.y + dY * h;
+        const float rX = -dY * r, rY = dX * r;
+        bool isPPR = false;
+        if (Bone* pp = parent->getParent()) {
+            const Matrix& ppm = pp->globalTransformMatrix;
+            isPPR = ppm.a * ppm.d - ppm.b * ppm.c < 0.0f;
+        }
+        if (isPPR != bendPositive) {
+            g.x = hX - rX;
+            g.y = hY - rY;
+        } else {
+            g.x = hX + rX;
+            g.y = hY + rY;
+        }
+        radianA = std::atan2(g.y - parentGlobal.y, g.x - parentGlobal.x);
+    }
+    const float dR = normalizeRadian(radianA - rawRadianA);
+    parentGlobal.rotation = rawParentRadian + dR * weight;
+    parentGlobal.toMatrix(parent->globalTransformMatrix);
+    const float currentRadianA = rawRadianA + dR * weight;
+    g.x = parentGlobal.x + std::cos(currentRadianA) * lP;
+    g.y = parentGlobal.y + std::sin(currentRadianA) * lP;
+    float radianB = std::atan2(ikGlobal.y - g.y, ikGlobal.x - g.x);
+    if (g.scaleX < 0.0f) {
+        radianB += DB_PI;
+    }
+    g.rotation = parentGlobal.rotation + rawRadian - rawParentRadian + normalizeRadian(radianB - dR - rawRadian) * weight;
+    g.toMatrix(m);
+}
+
+void IKConstraint::update()
+{
+    if (_root == nullptr || _bone == nullptr || _target == nullptr) {
+        return;
+    }
+    if (_root == _bone) {
+        computeA();
+    } else {
+        computeB();
+    }
+}
+
+// ---------------------------------------------------------------------------------------------------------------
+void Slot::clearSlot()
+{
+    for (Armature* child : _childArmatures) {
+        if (child != nullptr) {
+            child->_setParent(nullptr);
+            child->dispose();
+        }
+    }
+    _disposeChildren();
+    name.clear();
+    displayController.clear();
+    offset.identity();
+    global.identity();
+    globalTransformMatrix.identity();
+    colorTransform.identity();
+    deformVertices.clear();
+    origin = nullptr;
+    _slotData = nullptr;
+    _parent = nullptr;
+    _armature = nullptr;
+    _displayIndex = -1;
+    _zOrder = 0;
+    _visible = true;
+    _displayDirty = _zOrderDirty = _colorDirty = _blendModeDirty = false;
+    _blendMode = BlendMode::Normal;
+    _meshData = nullptr;
+    _rawDisplayDatas.clear();
+    _childArmatures.clear();
+    _childArmature = nullptr;
+    _localMatrix.identity();
+}
+
+void Slot::init(SlotData* data, Armature* armature)
+{
+    _slotData = data;
+    _armature = armature;
+    name = data->name;
+    _parent = armature->getBone(data->parent->name);
+    _zOrder = data->zOrder;
+    _blendMode = data->blendMode;
+    _blendModeDirty = true;
+    colorTransform = data->color;
+    _colorDirty = true;
+    if (SkinData* skin = armature->getSkinData()) {
+        const auto* displays = skin->getDisplays(data->name);
+        if (displays == nullptr && armature->getArmatureData()->defaultSkin != nullptr) {
+            displays = armature->getArmatureData()->defaultSkin->getDisplays(data->name);
+        }
+        if (displays != nullptr) {
+            _rawDisplayDatas = *displays;
+        }
+    }
+    _childArmatures.assign(_rawDisplayDatas.size(), nullptr);
+    _displayIndex = -1;
+    _setDisplayIndex(data->displayIndex, false);
+}
+
+DisplayData* Slot::getDisplayData() const
+{
+    return _displayIndex >= 0 && static_cast<std::size_t>(_displayIndex) < _rawDisplayDatas.size()
+               ? _rawDisplayDatas[static_cast<std::size_t>(_displayIndex)]
+               : nullptr;
+}
+
+BoundingBoxData* Slot::getBoundingBoxData() const
+{
+    DisplayData* display = getDisplayData();
+    return display != nullptr && display->type == DisplayType::BoundingBox
+               ? static_cast<BoundingBoxDisplayData*>(display)->boundingBox
+               : nullptr;
+}
+
+Armature* Slot::getChildArmature() const { return _childArmature; }
+
+void Slot::setChildArmatureAt(unsigned index, Armature* child)
+{
+    if (index >= _childArmatures.size()) {
+        _childArmatures.resize(index + 1, nullptr);
+    }
+    if (_childArmatures[index] != nullptr && _childArmatures[index] != child) {
+        _childArmatures[index]->_setParent(nullptr);
+        _childArmatures[index]->dispose();
+    }
+    _childArmatures[index] = child;
+    if (child != nullptr) {
+        child->_setParent(this);
+    }
+    if (static_cast<int>(index) == _displayIndex) {
+        _displayDirty = true;
+        updateDisplay();
+    }
+}
+
+void Slot::setDisplayIndex(int value) { _setDisplayIndex(value, false); }
+
+void Slot::_setDisplayIndex(int value, bool)
+{
+    if (_displayIndex == value) {
+        return;
+    }
+    _displayIndex = value;
+    _displayDirty = true;
+    updateDisplay();
+}
+
+void Slot::updateDisplay()
+{
+    if (!_displayDirty) {
+        return;
+    }
+    _displayDirty = false;
+    DisplayData* display = getDisplayData();
+    origin = display != nullptr ? &display->transform : nullptr;
+    MeshDisplayData* mesh = display != nullptr && display->type == DisplayType::Mesh ? static_cast<MeshDisplayData*>(display) : nullptr;
+    if (mesh != _meshData) {
+        _meshData = mesh;
+        deformVertices.assign(mesh != nullptr ? mesh->deformCount() : 0u, 0.0f);
+    }
+    Armature* previous = _childArmature;
+    _childArmature = _displayIndex >= 0 && static_cast<std::size_t>(_displayIndex) < _childArmatures.size()
+                         ? _childArmatures[static_cast<std::size_t>(_displayIndex)]
+                         : nullptr;
+    if (previous != nullptr && previous != _childArmature) {
+        previous->setClock(nullptr);
+    }
+    if (_childArmature != nullptr && _childArmature != previous) {
+        _childArmature->setClock(_armature->getClock());
+        if (_childArmature->inheritAnimation) {
+            if (_childArmature->getCacheFrameRate() == 0 && _armature->getCacheFrameRate() != 0) {
+                _childArmature->setCacheFrameRate(_armature->getCacheFrameRate());
+            }
+            const std::vector<ActionData*>* actions = nullptr;
+            if (display != nullptr && display->type == DisplayType::Armature) {
+                actions = &static_cast<ArmatureDisplayData*>(display)->actions;
+            }
+            if (actions != nullptr && !actions->empty()) {
+                for (ActionData* action : *actions) {
+                    EventObject* event = BaseObject::borrowObject<EventObject>();
+                    EventObject::actionDataToInstance(action, event, _armature);
+                    _childArmature->_bufferAction(event, false);
+                }
+            } else {
+                _childArmature->getAnimation()->play();
+            }
+        }
+    }
+    _onUpdateDisplay();
+    _updateFrame();
+}
+
+void Slot::_setZorder(int value)
+{
+    if (_zOrder == value) {
+        return;
+    }
+    _zOrder = value;
+    _zOrderDirty = true;
+}
+
+void Slot::setVisible(bool value)
+{
+    if (_visible == value) {
+        return;
+    }
+    _visible = value;
+    _updateVisible();
+}
+
+void Slot::setColor(const ColorTransform& value)
+{
+    colorTransform = value;
+    _colorDirty = true;
+}
+
+void Slot::update()
+{
+    if (_displayDirty) {
+        updateDisplay();
+    }
+    if (_zOrderDirty) {
+        _zOrderDirty = false;
+        _updateZOrder();
+    }
+    if (_blendModeDirty) {
+        _blendModeDirty = false;
+        _updateBlendMode();
+    }
+    if (_colorDirty) {
+        _colorDirty = false;
+        _updateColor();
+    }
+    if (origin != nullptr) {
+        global = *origin;
+        global.add(offset);
+    } else {
+        global = offset;
+    }
+    global.toMatrix(_localMatrix);
+    globalTransformMatrix = _localMatrix;
+    globalTransformMatrix.concat(_parent->globalTransformMatrix);
+    global.fromMatrix(globalTransformMatrix);
+    if (_meshData != nullptr) {
+        _updateMesh();
+    }
+    _updateTransform();
+}
+
+void Slot::getMeshVertices(std::vector<float>& out) const
+{
+    out.clear();
+    if (_meshData == nullptr) {
+        return;
+    }
+    const float scale = _armature->getArmatureData()->scale;
+    const MeshDisplayData& mesh = *_meshData;
+    const unsigned vertexCount = mesh.vertexCount();
+    out.reserve(vertexCount * 2);
+    if (mesh.weight == nullptr) {
+        for (unsigned i = 0; i < vertexCount; ++i) {
+            float x = mesh.vertices[i * 2] * scale, y = mesh.vertices[i * 2 + 1] * scale;
+            if (i * 2 + 1 < deformVertices.size()) {
+                x += deformVertices[i * 2];
+                y += deformVertices[i * 2 + 1];
+            }
+            Point p;
+            globalTransformMatrix.transformPoint(x, y, p);
+            out.push_back(p.x);
+            out.push_back(p.y);
+        }
+        return;
+    }
+    const WeightData& weight = *mesh.weight;
+    const auto& armatureBones = _armature->getArmatureData()->bones;
+    std::size_t iF = 0;
+    for (unsigned i = 0; i < vertexCount && i < weight.counts.size(); ++i) {
+        float xG = 0.0f, yG = 0.0f;
+        for (unsigned j = 0; j < weight.counts[i]; ++j, ++iF) {
+            const unsigned rawBone = weight.bones[weight.influences[iF]];
+            const Bone* bone = rawBone < armatureBones.size() ? _armature->getBone(armatureBones[rawBone]->name) : nullptr;
+            float xL = weight.values[iF * 3 + 1] * scale, yL = weight.values[iF * 3 + 2] * scale;
+            if (iF * 2 + 1 < deformVertices.size()) {
+                xL += deformVertices[iF * 2];
+                yL += deformVertices[iF * 2 + 1];
+            }
+            if (bone == nullptr) {
+                continue;
+            }
+            const Matrix& m = bone->globalTransformMatrix;
+            const float w = weight.values[iF * 3];
+            xG += (m.a * xL + m.c * yL + m.tx) * w;
+            yG += (m.b * xL + m.d * yL + m.ty) * w;
+        }
+        out.push_back(xG);
+        out.push_back(yG);
+    }
+}
+
+bool Slot::containsPoint(float x, float y)
+{
+    BoundingBoxData* box = getBoundingBoxData();
+    if (box == nullptr) {
+        return false;
+    }
+    Matrix inverse = globalTransformMatrix;
+    inverse.invert();
+    Point p;
+    inverse.transformPoint(x, y, p);
+    return box->containsPoint(p.x, p.y);
+}
+
+int Slot::intersectsSegment(float xA, float yA, float xB, float yB, Point* a, Point* b)
+{
+    BoundingBoxData* box = getBoundingBoxData();
+    if (box == nullptr) {
+        return 0;
+    }
+    Matrix inverse = globalTransformMatrix;
+    inverse.invert();
+    Point pA, pB;
+    inverse.transformPoint(xA, yA, pA);
+    inverse.transformPoint(xB, yB, pB);
+    Point hitA, hitB;
+    const int count = box->intersectsSegment(pA.x, pA.y, pB.x, pB.y, &hitA, &hitB);
+    if (count > 0 && a != nullptr) {
+        globalTransformMatrix.transformPoint(hitA.x, hitA.y, *a);
+    }
+    if (count > 1 && b != nullptr) {
+        globalTransformMatrix.transformPoint(hitB.x, hitB.y, *b);
+    }
+    return count;
+}
+
+// ---------------------------------------------------------------------------------------------------------------
+Armature::Armature() = default;
+Armature::~Armature() = default;
+
+void Armature::_onClear()
+{
+    if (_clock != nullptr) {
+        WorldClock* clock = _clock;
+        _clock = nullptr;
+        clock->remove(this);
+    }
+    for (Bone* bone : _bones) {
+        bone->returnToPool();
+    }
+    for (Slot* slot : _slots) {
+        slot->returnToPool();
+    }
+    for (IKConstraint* constraint : _constraints) {
+        constraint->returnToPool();
+    }
+    for (EventObject* action : _actions) {
+        action->returnToPool();
+    }
+    if (_animation != nullptr) {
+        _animation->returnToPool();
+    }
+    if (_proxy != nullptr) {
+        IArmatureProxy* proxy = _proxy;
+        _proxy = nullptr;
+        proxy->dbClear();
+    }
+    inheritAnimation = true;
+    userData = nullptr;
+    _lockUpdate = false;
+    _cacheFrameIndex = -1;
+    _armatureData = nullptr;
+    _animation = nullptr;
+    _display = nullptr;
+    _dragonBones = nullptr;
+    _parent = nullptr;
+    _skinData = nullptr;
+    _bones.clear();
+    _slots.clear();
+    _constraints.clear();
+    _actions.clear();
+    _flipX = _flipY = false;
+    _slotsDirty = _zOrderDirty = false;
+    _cacheFrameRate = 0;
+}
+
+void Armature::init(ArmatureData* data, IArmatureProxy* proxy, void* display, DragonBones* dragonBones)
+{
+    if (_armatureData != nullptr) {
+        return;
+    }
+    _armatureData = data;
+    _animation = BaseObject::borrowObject<Animation>();
+    _proxy = proxy;
+    _display = display;
+    _dragonBones = dragonBones;
+    _animation->init(this);
+    if (_proxy != nullptr) {
+        _proxy->dbInit(this);
+    }
+}
+
+const std::string& Armature::getName() const
+{
+    static const std::string empty;
+    return _armatureData != nullptr ? _armatureData->name : empty;
+}
+
+void Armature::addBone(Bone* value) { _bones.push_back(value); }
+void Armature::addSlot(Slot* value)
+{
+    _slots.push_back(value);
+    _slotsDirty = true;
+}
+void Armature::addConstraint(IKConstraint* value) { _constraints.push_back(value); }
+
+void Armature::clearProxy(IArmatureProxy* proxy)
+{
+    if (_proxy == proxy) {
+        _proxy = nullptr;
+    }
+}
+
+void Armature::dispose()
+{
+    if (_armatureData == nullptr) {
+        return;
+    }
+    _lockUpdate = true;
+    if (_dragonBones != nullptr) {
+        _dragonBones->bufferObject(this);
+    } else {
+        returnToPool();
+    }
+}
+
+void Armature::setClock(WorldClock* value)
+{
+    if (_clock == value) {
+        return;
+    }
+    WorldClock* previous = _clock;
+    _clock = value;
+    if (previous != nullptr) {
+        previous->remove(this);
+    }
+    if (_clock != nullptr) {
+        _clock->add(this);
+    }
+    for (Slot* slot : _slots) {
+        if (Armature* child = slot->getChildArmature()) {
+            child->setClock(_clock);
+        }
+    }
+}
+
+void Armature::setCacheFrameRate(unsigned value)
+{
+    if (_cacheFrameRate == value) {
+        return;
+    }
+    _cacheFrameRate = value;
+    for (Slot* slot : _slots) {
+        if (Armature* child = slot->getChildArmature()) {
+            if (child->getCacheFrameRate() == 0) {
+                child->setCacheFrameRate(value);
+            }
+        }
+    }
+}
+
+void Armature::_sortZOrder(const std::vector<int>* slotIndices)
+{
+    const auto& slotDatas = _armatureData->sortedSlots;
+    const bool isOriginal = slotIndices == nullptr;
+    if (!_zOrderDirty && isOriginal) {
+        return;
+    }
+    for (std::size_t i = 0; i < slotDatas.size(); ++i) {
+        const int slotIndex = isOriginal ? static_cast<int>(i) : (i < slotIndices->size() ? (*slotIndices)[i] : -1);
+        if (slotIndex < 0 || static_cast<std::size_t>(slotIndex) >= slotDatas.size()) {
+            continue;
+        }
+        if (Slot* slot = getSlot(slotDatas[static_cast<std::size_t>(slotIndex)]->name)) {
+            slot->_setZorder(static_cast<int>(i));
+        }
+    }
+    _slotsDirty = true;
+    _zOrderDirty = !isOriginal;
+}
+
+void Armature::_bufferAction(EventObject* action, bool append)
+{
+    if (std::find(_actions.begin(), _actions.end(), action) != _actions.end()) {
+        return;
+    }
+    if (append) {
+        _actions.push_back(action);
+    } else {
+        _actions.insert(_actions.begin(), action);
+    }
+}
+
+void Armature::updateBonesAndConstraints()
+{
+    for (Bone* bone : _bones) {
+        bone->updateWorld();
+    }
+    for (IKConstraint* constraint : _constraints) {
+        constraint->update();
+        // Bones below the constraint's root follow the changed chain.
+        Bone* root = constraint->getRoot();
+        for (Bone* bone : _bones) {
+            if (root != nullptr && root->contains(bone) && bone->getBoneData() != constraint->getData()->bone) {
+                bone->updateWorld();
+            }
+        }
+    }
+}
+
+void Armature::advanceTime(float passedTime)
+{
+    // Armatures whose data is gone (disposed, waiting for their pool) are not updated.
+    if (_lockUpdate || _armatureData == nullptr || _armatureData->parent == nullptr) {
+        return;
+    }
+    _animation->advanceTime(passedTime);
+    if (_slotsDirty) {
+        _slotsDirty = false;
+        std::stable_sort(_slots.begin(), _slots.end(), [](const Slot* a, const Slot* b) { return a->getZOrder() < b->getZOrder(); });
+    }
+    updateBonesAndConstraints();
+    for (Slot* slot : _slots) {
+        slot->update();
+    }
+    if (!_actions.empty()) {
+        _lockUpdate = true;
+        std::vector<EventObject*> actions;
+        actions.swap(_actions);
+        for (EventObject* action : actions) {
+            const ActionData* data = action->actionData;
+            if (data != nullptr && data->type == ActionType::Play) {
+                if (action->slot != nullptr) {
+                    if (Armature* child = action->slot->getChildArmature()) {
+                        child->getAnimation()->fadeIn(data->name);
+                    }
+                } else if (action->bone != nullptr) {
+                    for (Slot* slot : _slots) {
+                        if (slot->getParent() == action->bone && slot->getChildArmature() != nullptr) {
+                            slot->getChildArmature()->getAnimation()->fadeIn(data->name);
+                        }
+                    }
+                } else {
+                    _animation->fadeIn(data->name);
+                }
+            }
+            action->returnToPool();
+        }
+        _lockUpdate = false;
+    }
+    if (_proxy != nullptr) {
+        _proxy->dbUpdate();
+    }
+}
+
+void Armature::invalidUpdate(const std::string&, bool) { _cacheFrameIndex = -1; }
+
+Slot* Armature::containsPoint(float x, float y) const
+{
+    for (Slot* slot : _slots) {
+        if (slot->containsPoint(x, y)) {
+            return slot;
+        }
+    }
+    return nullptr;
+}
+
+Slot* Armature::intersectsSegment(float xA, float yA, float xB, float yB, Point* a, Point* b) const
+{
+    for (Slot* slot : _slots) {
+        if (slot->intersectsSegment(xA, yA, xB, yB, a, b) > 0) {
+            return slot;
+        }
+    }
+    return nullptr;
+}
+
+Bone* Armature::getBone(const std::string& n) const
+{
+    for (Bone* bone : _bones) {
+        if (bone->name == n) {
+            return bone;
+        }
+    }
+    return nullptr;
+}
+
+Slot* Armature::getSlot(const std::string& n) const
+{
+    for (Slot* slot : _slots) {
+        if (slot->name == n) {
+            return slot;
+        }
+    }
+    return nullptr;
+}
+
+IKConstraint* Armature::getConstraint(const std::string& n) const
+{
+    for (IKConstraint* constraint : _constraints) {
+        if (constraint->name == n) {
+            return constraint;
+        }
+    }
+    return nullptr;
+}
+
+// ---------------------------------------------------------------------------------------------------------------
+const char* const EventObject::START = "start";
+const char* const EventObject::LOOP_COMPLETE = "loopComplete";
+const char* const EventObject::COMPLETE = "complete";
+const char* const EventObject::FADE_IN = "fadeIn";
+const char* const EventObject::FADE_IN_COMPLETE = "fadeInComplete";
+const char* const EventObject::FADE_OUT = "fadeOut";
+const char* const EventObject::FADE_OUT_COMPLETE = "fadeOutComplete";
+const char* const EventObject::FRAME_EVENT = "frameEvent";
+const char* const EventObject::SOUND_EVENT = "soundEvent";
+
+void EventObject::actionDataToInstance(const ActionData* data, EventObject* instance, Armature* armature)
+{
+    instance->actionData = data;
+    instance->name = data->name;
+    instance->data = data->data;
+    instance->bone = data->bone != nullptr ? armature->getBone(data->bone->name) : nullptr;
+    instance->slot = data->slot != nullptr ? armature->getSlot(data->slot->name) : nullptr;
+}
+
+void EventObject::_onClear()
+{
+    time = 0.0f;
+    type.clear();
+    name.clear();
+    armature = nullptr;
+    bone = nullptr;
+    slot = nullptr;
+    animationState = nullptr;
+    actionData = nullptr;
+    data = nullptr;
+}
+
+// ---------------------------------------------------------------------------------------------------------------
+const char* const DragonBones::VERSION = "5.6.300";
+bool DragonBones::yDown = true;
+bool DragonBones::debug = false;
+
+DragonBones::DragonBones(IArmatureProxy* eventManager) : _eventManager(eventManager) {}
+
+DragonBones::~DragonBones()
+{
+    for (EventObject* event : _events) {
+        event->returnToPool();
+    }
+    for (BaseObject* object : _objects) {
+        object->returnToPool();
+    }
+}
+
+bool DragonBones::advanceTime(float passedTime)
+{
+    bool returned = false;
+    if (!_objects.empty()) {
+        std::vector<BaseObject*> objects;
+        objects.swap(_objects);
+        for (BaseObject* object : objects) {
+            // A child armature may already have gone back with its parent's slot, or sit here twice.
+            if (!object->isInPool()) {
+                object->returnToPool();
+            }
+        }
+        returned = true;
+    }
+    _clock.advanceTime(passedTime);
+    if (!_events.empty()) {
+        std::vector<EventObject*> events;
+        events.swap(_events);
+        for (EventObject* event : events) {
+            Armature* armature = event->armature;
+            if (armature != nullptr && armature->getArmatureData() != nullptr && armature->getProxy() != nullptr) {
+                armature->getProxy()->dispatchDBEvent(event->type, event);
+                if (event->type == EventObject::SOUND_EVENT && _eventManager != nullptr) {
+                    _eventManager->dispatchDBEvent(event->type, event);
+                }
+            }
+            bufferObject(event);
+        }
+    }
+    return returned;
+}
+
+void DragonBones::bufferEvent(EventObject* value) { _events.push_back(value); }
+
+void DragonBones::bufferObject(BaseObject* object)
+{
+    if (object != nullptr && std::find(_objects.begin(), _objects.end(), object) == _objects.end()) {
+        _objects.push_back(object);
+    }
+}
+
+} // namespace dragonBones

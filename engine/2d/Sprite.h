@@ -1,0 +1,75 @@
+// A node that shows a rectangle of a texture as one quad, tinted by its colour and opacity.
+// Drawing is a custom render command; headless it is queued but touches no GL.
+#pragma once
+
+#include <string>
+
+#include "2d/Node.h"
+#include "renderer/CustomCommand.h"
+
+namespace cocos2d {
+
+class Texture2D;
+
+// GL blend factors (GLenum values).
+struct BlendFunc {
+    unsigned int src;
+    unsigned int dst;
+
+    static const BlendFunc DISABLE;
+    static const BlendFunc ALPHA_PREMULTIPLIED;
+    static const BlendFunc ALPHA_NON_PREMULTIPLIED;
+    bool operator==(const BlendFunc& o) const { return src == o.src && dst == o.dst; }
+};
+
+class Sprite : public Node {
+public:
+    static Sprite* create();
+    // The file's texture from the Director's texture cache; nullptr when it cannot be loaded.
+    static Sprite* create(const std::string& filename);
+    static Sprite* create(const std::string& filename, const Rect& rect);
+    static Sprite* createWithTexture(Texture2D* texture);
+    static Sprite* createWithTexture(Texture2D* texture, const Rect& rect, bool rotated = false);
+
+    ~Sprite() override;
+
+    bool init() override;
+    bool initWithTexture(Texture2D* texture);
+    bool initWithTexture(Texture2D* texture, const Rect& rect, bool rotated = false);
+    bool initWithFile(const std::string& filename);
+    bool initWithFile(const std::string& filename, const Rect& rect);
+
+    // Retains the texture; the whole texture becomes the rect when none was set.
+    virtual void setTexture(Texture2D* texture);
+    virtual void setTexture(const std::string& filename);
+    virtual Texture2D* getTexture() const { return _texture; }
+    // The part of the texture shown, in pixels; also the content size.
+    virtual void setTextureRect(const Rect& rect);
+    virtual void setTextureRect(const Rect& rect, bool rotated, const Size& untrimmedSize);
+    const Rect& getTextureRect() const { return _rect; }
+    bool isTextureRectRotated() const { return _rectRotated; }
+
+    void setFlippedX(bool flippedX) { _flippedX = flippedX; }
+    bool isFlippedX() const { return _flippedX; }
+    void setFlippedY(bool flippedY) { _flippedY = flippedY; }
+    bool isFlippedY() const { return _flippedY; }
+    void setBlendFunc(const BlendFunc& blendFunc) { _blendFunc = blendFunc; }
+    const BlendFunc& getBlendFunc() const { return _blendFunc; }
+
+    void draw(Renderer* renderer, const Mat4& transform, uint32_t flags) override;
+    std::string getDescription() const override;
+
+protected:
+    Sprite();
+    void drawQuad(const Mat4& transform);
+
+    Texture2D* _texture = nullptr;
+    Rect _rect;
+    bool _rectRotated = false;
+    bool _flippedX = false;
+    bool _flippedY = false;
+    BlendFunc _blendFunc = BlendFunc::ALPHA_PREMULTIPLIED;
+    CustomCommand _customCommand;
+};
+
+}  // namespace cocos2d

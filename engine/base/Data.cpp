@@ -1,0 +1,82 @@
+// Byte buffer ownership.
+#include "base/Data.h"
+
+#include <cstdlib>
+#include <cstring>
+
+namespace cocos2d {
+
+const Data Data::Null;
+
+Data::Data(const Data& other) { copy(other._bytes, other._size); }
+
+Data::Data(Data&& other) noexcept { move(other); }
+
+Data::~Data() { clear(); }
+
+Data& Data::operator=(const Data& other) {
+    if (this != &other) copy(other._bytes, other._size);
+    return *this;
+}
+
+Data& Data::operator=(Data&& other) noexcept {
+    if (this != &other) {
+        clear();
+        move(other);
+    }
+    return *this;
+}
+
+void Data::move(Data& other) {
+    _bytes = other._bytes;
+    _size = other._size;
+    other._bytes = nullptr;
+    other._size = 0;
+}
+
+void Data::copy(const unsigned char* bytes, ssize_t size) {
+    unsigned char* fresh = nullptr;
+    if (bytes && size > 0) {
+        fresh = static_cast<unsigned char*>(std::malloc(static_cast<size_t>(size)));
+        if (fresh) std::memcpy(fresh, bytes, static_cast<size_t>(size));
+    }
+    // Freed after copying so that copying a part of our own buffer works.
+    clear();
+    _bytes = fresh;
+    _size = fresh ? size : 0;
+}
+
+void Data::fastSet(unsigned char* bytes, ssize_t size) {
+    if (bytes == _bytes) {
+        _size = bytes ? size : 0;
+        return;
+    }
+    clear();
+    _bytes = bytes;
+    _size = bytes && size > 0 ? size : 0;
+}
+
+void Data::clear() {
+    std::free(_bytes);
+    _bytes = nullptr;
+    _size = 0;
+}
+
+unsigned char* Data::takeBuffer(ssize_t* size) {
+    unsigned char* buffer = _bytes;
+    if (size) *size = _size;
+    _bytes = nullptr;
+    _size = 0;
+    return buffer;
+}
+
+std::string Data::toString() const {
+    return isNull() ? std::string() : std::string(reinterpret_cast<const char*>(_bytes), static_cast<size_t>(_size));
+}
+
+bool Data::operator==(const Data& o) const {
+    if (_size != o._size) return false;
+    return _size == 0 || std::memcmp(_bytes, o._bytes, static_cast<size_t>(_size)) == 0;
+}
+
+}  // namespace cocos2d

@@ -1,0 +1,485 @@
+// The downloader's curl backend: one curl multi handle per downloader, advanced without blocking
+// once per scheduler tick; reports are collected first and delivered after, so that a callback may
+// add tasks to, or destroy, the downloader that calls it.
+#include "network/Downloader.h"
+
+#include "base/Director.h"
+#include "base/Scheduler.h"
+
+#include <curl/curl.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cerrno>
+#include <cstdarg>
+#include <cstdio>
+#include <cstring>
+#include <deque>
+#include <filesystem>
+#include <list>
+#include <mutex>
+#include <system_error>
+
+#include <fcntl.h>
+#include <strings.h>
+#include <unistd.h>
+
+namespace cocos2d {
+namespace network {
+
+namespace {
+
+// A connected transfer that receives nothing for this long (or for the connection timeout, when
+// that is shorter) is dead.
+constexpr long kStallSeconds = 5;
+constexpr long kMaxRedirects = 2;
+// Receiving and writing stop for the frame once a tick has spent this long on them, so that a
+// fast download on a fast link cannot stretch a frame; the transfer resumes on the next tick.
+constexpr std::chrono::microseconds kTickBudget(4000);
+constexpr long kReceiveBufferBytes = 512 * 1024;
+
+void initCurlOnce()
+{
+    static std::once_flag once;
+    std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
+}
+
+std::string formatText(const char* fmt, ...) __attribute__((format(printf, 1, 2)));
+std::string formatText(const char* fmt, ...)
+{
+    char buf[1024];
+    va_list args;
+    va_start(args, fmt);
+    vsnprintf(buf, sizeof(buf), fmt, args);
+    va_end(args);
+    return buf;
+}
+
+bool isHttpScheme(CURL* easy)
+{
+    const char* scheme = nullptr;
+    if (curl_easy_getinfo(easy, CURLINFO_SCHEME, &scheme) != CURLE_OK || !scheme)
+        return false;
+    return strcasecmp(scheme, "http") == 0 || strcasecmp(scheme, "https") == 0;
+}
+
+}  // namespace
+
+class Downloader::Impl : public std::enable_shared_from_this<Downloader::Impl> {
+public:
+    Impl(Downloader* owner, const DownloaderHints& hints) : _owner(owner), _hints(hints)
+    {
+        initCurlOnce();
+        _multi = curl_multi_init();
+    }
+    ~Impl() { shutdown(); }
+
+    void start()
+    {
+        _scheduler = Director::getInstance()->getScheduler();
+        _scheduler->retain();
+        _key = formatText("DownloaderCURL(%p)", static_cast<void*>(this));
+        std::weak_ptr<Impl> weak = shared_from_this();
+        _scheduler->schedule(
+            [weak](float) {
+                // The local reference keeps this backend alive even if a callback destroys the
+                // downloader (and with it this scheduled function) mid-tick.
+                if (auto self = weak.lock())
+                    self->tick();
+            },
+            this, 0.0f, false, _key);
+    }
+
+    std::shared_ptr<const DownloadTask> add(const std::string& url, const std::string& path,
+                                            const std::string& identifier, bool toFile)
+    {
+        auto task = std::make_shared<DownloadTask>();
+        task->identifier = identifier;
+        task->requestURL = url;
+        task->storagePath = path;
+        auto transfer = std::make_unique<Transfer>();
+        transfer->task = task;
+        transfer->toFile = toFile;
+        _pending.push_back(std::move(transfer));
+        return task;
+    }
+
+    // Ends everything without a callback: the owner is gone or going.
+    void shutdown()
+    {
+        _owner = nullptr;
+        if (_scheduler) {
+            _scheduler->unschedule(_key, this);
+            _scheduler->release();
+            _scheduler = nullptr;
+        }
+        for (auto& transfer : _active)
+            discard(*transfer);
+        _active.clear();
+        _pending.clear();
+        if (_multi) {
+            curl_multi_cleanup(_multi);
+            _multi = nullptr;
+        }
+    }
+
+private:
+    struct Transfer {
+        std::shared_ptr<DownloadTask> task;
+        bool toFile = true;
+        CURL* easy = nullptr;
+        int fd = -1;
+        std::string tempPath;
+        std::vector<unsigned char> data;
+        int64_t received = 0;
+        int64_t reported = 0;
+        std::chrono::steady_clock::time_point lastActivity;
+        int writeErrno = 0;
+        bool paused = false;
+        const std::chrono::steady_clock::time_point* tickDeadline = nullptr;
+        char curlError[CURL_ERROR_SIZE] = {0};
+    };
+
+    struct Report {
+        enum Kind { Progress, Success, Error };
+        Report() = default;
+        Report(Kind k, const Transfer& transfer) : kind(k), task(transfer.task), toFile(transfer.toFile) {}
+
+        Kind kind = Progress;
+        std::shared_ptr<DownloadTask> task;
+        int64_t step = 0, total = 0, expected = 0;
+        int code = 0, internal = 0;
+        std::string text;
+        std::vector<unsigned char> data;
+        bool toFile = true;
+    };
+
+    static size_t onWrite(char* bytes, size_t size, size_t count, void* user)
+    {
+        auto* transfer = static_cast<Transfer*>(user);
+        const size_t length = size * count;
+        if (!transfer->paused && std::chrono::steady_clock::now() > *transfer->tickDeadline) {
+            transfer->paused = true;
+            return CURL_WRITEFUNC_PAUSE;  // curl keeps these bytes and hands them over again
+        }
+        if (transfer->toFile) {
+            size_t done = 0;
+            while (done < length) {
+                ssize_t n = ::write(transfer->fd, bytes + done, length - done);
+                if (n < 0) {
+                    if (errno == EINTR)
+                        continue;
+                    transfer->writeErrno = errno;
+                    return 0;  // curl ends the transfer with CURLE_WRITE_ERROR
+                }
+                done += static_cast<size_t>(n);
+            }
+        } else {
+            transfer->data.insert(transfer->data.end(), bytes, bytes + length);
+        }
+        transfer->received += static_cast<int64_t>(length);
+        return length;
+    }
+
+    void tick()
+    {
+        std::vector<Report> reports;
+        startPending(reports);
+        if (!_active.empty()) {
+            _tickDeadline = std::chrono::steady_clock::now() + kTickBudget;
+            for (auto& transfer : _active) {
+                if (transfer->paused) {
+                    transfer->paused = false;
+                    curl_easy_pause(transfer->easy, CURLPAUSE_CONT);
+                }
+            }
+            int running = 0;
+            curl_multi_perform(_multi, &running);
+            for (auto& transfer : _active)
+                collectProgress(*transfer, reports);
+            collectFinished(reports);
+            collectStalled(reports);
+        }
+        deliver(reports);
+    }
+
+    void startPending(std::vector<Report>& reports)
+    {
+        const size_t limit = _hints.countOfMaxProcessingTasks;
+        while (!_pending.empty() && (limit == 0 || _active.size() < limit)) {
+            auto transfer = std::move(_pending.front());
+            _pending.pop_front();
+            Report failure;
+            if (begin(*transfer, failure)) {
+                _active.push_back(std::move(transfer));
+            } else {
+                discard(*transfer);
+                reports.push_back(std::move(failure));
+            }
+        }
+    }
+
+    static Report errorReport(const Transfer& transfer, int code, int internal, std::string text)
+    {
+        Report r(Report::Error, transfer);
+        r.code = code;
+        r.internal = internal;
+        r.text = std::move(text);
+        return r;
+    }
+
+    bool begin(Transfer& transfer, Report& failure)
+    {
+        const DownloadTask& task = *transfer.task;
+        if (task.requestURL.empty() || (transfer.toFile && task.storagePath.empty())) {
+            failure = errorReport(transfer, DownloadTask::ERROR_INVALID_PARAMS, 0,
+                                  "URL or storage path is empty.");
+            return false;
+        }
+        if (transfer.toFile && !openTempFile(transfer, failure))
+            return false;
+
+        CURL* easy = curl_easy_init();
+        if (!easy) {
+            failure = errorReport(transfer, DownloadTask::ERROR_IMPL_INTERNAL, 0,
+                                  "Could not create a curl handle.");
+            return false;
+        }
+        transfer.easy = easy;
+        transfer.tickDeadline = &_tickDeadline;
+        curl_easy_setopt(easy, CURLOPT_URL, task.requestURL.c_str());
+        curl_easy_setopt(easy, CURLOPT_PRIVATE, &transfer);
+        curl_easy_setopt(easy, CURLOPT_WRITEFUNCTION, &Impl::onWrite);
+        curl_easy_setopt(easy, CURLOPT_WRITEDATA, &transfer);
+        curl_easy_setopt(easy, CURLOPT_ERRORBUFFER, transfer.curlError);
+        curl_easy_setopt(easy, CURLOPT_NOSIGNAL, 1L);
+        curl_easy_setopt(easy, CURLOPT_BUFFERSIZE, kReceiveBufferBytes);
+        curl_easy_setopt(easy, CURLOPT_CONNECTTIMEOUT, static_cast<long>(_hints.timeoutInSeconds));
+        curl_easy_setopt(easy, CURLOPT_FOLLOWLOCATION, 1L);
+        curl_easy_setopt(easy, CURLOPT_MAXREDIRS, kMaxRedirects);
+        // A 4xx/5xx body is the server's error page, never the file: stop at the status line.
+        curl_easy_setopt(easy, CURLOPT_FAILONERROR, 1L);
+        transfer.lastActivity = std::chrono::steady_clock::now();
+        if (curl_multi_add_handle(_multi, easy) != CURLM_OK) {
+            failure = errorReport(transfer, DownloadTask::ERROR_IMPL_INTERNAL, 0,
+                                  "Could not start the transfer.");
+            return false;
+        }
+        return true;
+    }
+
+    bool openTempFile(Transfer& transfer, Report& failure)
+    {
+        transfer.tempPath = transfer.task->storagePath + _hints.tempFileNameSuffix;
+        for (const auto& other : _active) {
+            if (other->toFile && other->tempPath == transfer.tempPath) {
+                failure = errorReport(
+                    transfer, DownloadTask::ERROR_FILE_OP_FAILED, 0,
+                    "More than one download file task write to same file: " + transfer.tempPath);
+                transfer.tempPath.clear();  // the other task owns that file
+                return false;
+            }
+        }
+        const std::filesystem::path dir = std::filesystem::path(transfer.task->storagePath).parent_path();
+        std::error_code ec;
+        if (!dir.empty())
+            std::filesystem::create_directories(dir, ec);
+        // Each attempt starts from an empty file: bytes of an earlier attempt, or of another
+        // version of the file, must never end up in front of this one's.
+        transfer.fd = ::open(transfer.tempPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+        if (transfer.fd < 0) {
+            const int err = errno;
+            failure = errorReport(transfer, DownloadTask::ERROR_FILE_OP_FAILED, err,
+                                  "Can't open file: " + transfer.tempPath + " (" + std::strerror(err) + ")");
+            transfer.tempPath.clear();
+            return false;
+        }
+        return true;
+    }
+
+    void collectProgress(Transfer& transfer, std::vector<Report>& reports)
+    {
+        // Until the request goes out (connection and TLS set-up) curl's connection timeout rules.
+        curl_off_t pretransfer = 0;
+        curl_easy_getinfo(transfer.easy, CURLINFO_PRETRANSFER_TIME_T, &pretransfer);
+        if (transfer.received != transfer.reported || pretransfer == 0)
+            transfer.lastActivity = std::chrono::steady_clock::now();
+        if (transfer.received == transfer.reported)
+            return;
+        curl_off_t length = -1;
+        curl_easy_getinfo(transfer.easy, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &length);
+        Report r(Report::Progress, transfer);
+        r.step = transfer.received - transfer.reported;
+        r.total = transfer.received;
+        r.expected = length > 0 ? static_cast<int64_t>(length) : 0;
+        transfer.reported = transfer.received;
+        reports.push_back(std::move(r));
+    }
+
+    void collectFinished(std::vector<Report>& reports)
+    {
+        int left = 0;
+        while (CURLMsg* msg = curl_multi_info_read(_multi, &left)) {
+            if (msg->msg != CURLMSG_DONE)
+                continue;
+            auto it = std::find_if(_active.begin(), _active.end(),
+                                   [&](const auto& t) { return t->easy == msg->easy_handle; });
+            if (it == _active.end())
+                continue;
+            const CURLcode result = msg->data.result;  // msg is invalid once the handle goes
+            std::unique_ptr<Transfer> transfer = std::move(*it);
+            _active.erase(it);
+            reports.push_back(finish(*transfer, result));
+        }
+    }
+
+    // curl's low-speed rule averages over several seconds; a plain "nothing since" check ends a
+    // stalled transfer after the stall window itself.
+    void collectStalled(std::vector<Report>& reports)
+    {
+        const long timeout = static_cast<long>(_hints.timeoutInSeconds);
+        const long window = timeout > 0 ? std::min(kStallSeconds, timeout) : kStallSeconds;
+        const auto now = std::chrono::steady_clock::now();
+        for (auto it = _active.begin(); it != _active.end();) {
+            if (now - (*it)->lastActivity < std::chrono::seconds(window)) {
+                ++it;
+                continue;
+            }
+            std::unique_ptr<Transfer> transfer = std::move(*it);
+            it = _active.erase(it);
+            reports.push_back(errorReport(*transfer, DownloadTask::ERROR_IMPL_INTERNAL, CURLE_OPERATION_TIMEDOUT,
+                                          formatText("Transfer stalled: no data for %ld seconds.", window)));
+            discard(*transfer);
+        }
+    }
+
+    Report finish(Transfer& transfer, CURLcode result)
+    {
+        long status = 0;
+        curl_easy_getinfo(transfer.easy, CURLINFO_RESPONSE_CODE, &status);
+        const bool http = isHttpScheme(transfer.easy);
+        Report report;
+        if (result == CURLE_WRITE_ERROR && transfer.writeErrno != 0) {
+            report = errorReport(transfer, DownloadTask::ERROR_FILE_OP_FAILED, transfer.writeErrno,
+                                 "Can't write file: " + transfer.tempPath + " (" +
+                                     std::strerror(transfer.writeErrno) + ")");
+        } else if (result == CURLE_HTTP_RETURNED_ERROR || (result == CURLE_OK && http && (status < 200 || status > 299))) {
+            report = errorReport(transfer, DownloadTask::ERROR_IMPL_INTERNAL, static_cast<int>(status),
+                                 formatText("Download failed: the server answered with HTTP status %ld.", status));
+        } else if (result != CURLE_OK) {
+            report = errorReport(transfer, DownloadTask::ERROR_IMPL_INTERNAL, static_cast<int>(result),
+                                 transfer.curlError[0] ? transfer.curlError : curl_easy_strerror(result));
+        } else if (transfer.toFile) {
+            report = moveIntoPlace(transfer);
+        } else {
+            report = Report(Report::Success, transfer);
+            report.data = std::move(transfer.data);
+        }
+        discard(transfer);
+        return report;
+    }
+
+    Report moveIntoPlace(Transfer& transfer)
+    {
+        const int fd = transfer.fd;
+        transfer.fd = -1;
+        if (::close(fd) != 0) {
+            const int err = errno;
+            return errorReport(transfer, DownloadTask::ERROR_FILE_OP_FAILED, err,
+                               "Can't write file: " + transfer.tempPath + " (" + std::strerror(err) + ")");
+        }
+        // rename() replaces an existing file atomically: readers see the old file or the new one.
+        if (::rename(transfer.tempPath.c_str(), transfer.task->storagePath.c_str()) != 0) {
+            const int err = errno;
+            return errorReport(transfer, DownloadTask::ERROR_FILE_OP_FAILED, err,
+                               "Can't rename file " + transfer.tempPath + " to " +
+                                   transfer.task->storagePath + " (" + std::strerror(err) + ")");
+        }
+        transfer.tempPath.clear();
+        return Report(Report::Success, transfer);
+    }
+
+    // Releases what a transfer holds; a temporary file still present is an unfinished download.
+    void discard(Transfer& transfer)
+    {
+        if (transfer.easy) {
+            if (_multi)
+                curl_multi_remove_handle(_multi, transfer.easy);
+            curl_easy_cleanup(transfer.easy);
+            transfer.easy = nullptr;
+        }
+        if (transfer.fd >= 0) {
+            ::close(transfer.fd);
+            transfer.fd = -1;
+        }
+        if (!transfer.tempPath.empty()) {
+            ::unlink(transfer.tempPath.c_str());
+            transfer.tempPath.clear();
+        }
+    }
+
+    void deliver(std::vector<Report>& reports)
+    {
+        for (auto& r : reports) {
+            if (!_owner)
+                return;  // a callback destroyed the downloader: the rest is dropped with it
+            // Copies, so that a callback may replace or destroy what it was called through.
+            const std::shared_ptr<DownloadTask> task = r.task;
+            switch (r.kind) {
+            case Report::Progress:
+                if (auto cb = _owner->onTaskProgress)
+                    cb(*task, r.step, r.total, r.expected);
+                break;
+            case Report::Success:
+                if (r.toFile) {
+                    if (auto cb = _owner->onFileTaskSuccess)
+                        cb(*task);
+                } else if (auto cb = _owner->onDataTaskSuccess) {
+                    cb(*task, r.data);
+                }
+                break;
+            case Report::Error:
+                if (auto cb = _owner->onTaskError)
+                    cb(*task, r.code, r.internal, r.text);
+                break;
+            }
+        }
+    }
+
+    Downloader* _owner;
+    DownloaderHints _hints;
+    CURLM* _multi = nullptr;
+    Scheduler* _scheduler = nullptr;
+    std::string _key;
+    std::chrono::steady_clock::time_point _tickDeadline;
+    std::deque<std::unique_ptr<Transfer>> _pending;
+    std::list<std::unique_ptr<Transfer>> _active;
+};
+
+Downloader::Downloader() : Downloader(DownloaderHints{6, 45, ".tmp"}) {}
+
+Downloader::Downloader(const DownloaderHints& hints) : _impl(std::make_shared<Impl>(this, hints))
+{
+    _impl->start();
+}
+
+Downloader::~Downloader()
+{
+    _impl->shutdown();
+}
+
+std::shared_ptr<const DownloadTask> Downloader::createDownloadDataTask(const std::string& srcUrl,
+                                                                       const std::string& identifier)
+{
+    return _impl->add(srcUrl, "", identifier, false);
+}
+
+std::shared_ptr<const DownloadTask> Downloader::createDownloadFileTask(const std::string& srcUrl,
+                                                                       const std::string& storagePath,
+                                                                       const std::string& identifier)
+{
+    return _impl->add(srcUrl, storagePath, identifier, true);
+}
+
+}  // namespace network
+}  // namespace cocos2d

@@ -1,0 +1,74 @@
+// File and memory downloads over libcurl's multi interface, polled from the director's scheduler,
+// so that every callback runs on the main thread after the call that created its task returned.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace cocos2d {
+namespace network {
+
+// What a caller knows of one download; the handle stays valid after the task has finished.
+class DownloadTask final {
+public:
+    static constexpr int ERROR_NO_ERROR = 0;
+    static constexpr int ERROR_INVALID_PARAMS = -1;
+    static constexpr int ERROR_FILE_OP_FAILED = -2;
+    static constexpr int ERROR_IMPL_INTERNAL = -3;
+
+    std::string identifier;
+    std::string requestURL;
+    std::string storagePath;  // empty for a task that downloads into memory
+};
+
+class DownloaderHints {
+public:
+    uint32_t countOfMaxProcessingTasks;  // 0: no limit; tasks beyond it wait their turn
+    uint32_t timeoutInSeconds;           // connection timeout; also caps the stall window (5 s)
+    std::string tempFileNameSuffix;      // a file task writes to storagePath + this suffix
+};
+
+class Downloader final {
+public:
+    Downloader();  // hints {6, 45, ".tmp"}
+    explicit Downloader(const DownloaderHints& hints);
+    // Stops every unfinished task, removes its temporary file and calls nothing more.
+    ~Downloader();
+    Downloader(const Downloader&) = delete;
+    Downloader& operator=(const Downloader&) = delete;
+
+    std::function<void(const DownloadTask& task, std::vector<unsigned char>& data)> onDataTaskSuccess;
+    std::function<void(const DownloadTask& task)> onFileTaskSuccess;
+    // bytesReceived: since the last report; totalBytesExpected: 0 when the server gave no length.
+    std::function<void(const DownloadTask& task, int64_t bytesReceived, int64_t totalBytesReceived,
+                       int64_t totalBytesExpected)>
+        onTaskProgress;
+    std::function<void(const DownloadTask& task, int errorCode, int errorCodeInternal,
+                       const std::string& errorStr)>
+        onTaskError;
+
+    void setOnFileTaskSuccess(const std::function<void(const DownloadTask&)>& callback)
+    {
+        onFileTaskSuccess = callback;
+    }
+    void setOnTaskProgress(const decltype(onTaskProgress)& callback) { onTaskProgress = callback; }
+    void setOnTaskError(const decltype(onTaskError)& callback) { onTaskError = callback; }
+
+    std::shared_ptr<const DownloadTask> createDownloadDataTask(const std::string& srcUrl,
+                                                               const std::string& identifier = "");
+    // The file appears at storagePath only once the whole body arrived with a success status;
+    // invalid arguments are reported through onTaskError on the next tick like any other failure.
+    std::shared_ptr<const DownloadTask> createDownloadFileTask(const std::string& srcUrl,
+                                                               const std::string& storagePath,
+                                                               const std::string& identifier = "");
+
+private:
+    class Impl;
+    std::shared_ptr<Impl> _impl;
+};
+
+}  // namespace network
+}  // namespace cocos2d

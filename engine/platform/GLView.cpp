@@ -1,0 +1,425 @@
+// GLFW window with a GLEW-initialised OpenGL 2.1 context, or a headless view. GLFW is initialised
+// with the first window and terminated with the last, so tests can open and close views freely.
+#include <GL/glew.h>
+
+#include "platform/GLView.h"
+
+#include <GLFW/glfw3.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
+
+#include "base/Log.h"
+#include "platform/Application.h"
+
+// Last: the X11 headers define macros (None, Bool, Status) that nothing after them should see.
+#define GLFW_EXPOSE_NATIVE_X11
+#include <GLFW/glfw3native.h>
+
+namespace cocos2d {
+
+GLContextAttrs GLView::s_glContextAttrs;
+
+namespace {
+
+int s_glfwUsers = 0;
+
+void onGlfwError(int code, const char* description) {
+    log("GLFW error %d: %s", code, description ? description : "");
+}
+
+bool acquireGlfw() {
+    if (s_glfwUsers == 0) {
+        glfwSetErrorCallback(onGlfwError);
+        if (glfwInit() != GLFW_TRUE) {
+            return false;
+        }
+    }
+    ++s_glfwUsers;
+    return true;
+}
+
+void releaseGlfw() {
+    if (s_glfwUsers > 0 && --s_glfwUsers == 0) {
+        glfwTerminate();
+    }
+}
+
+GLView* viewOf(GLFWwindow* window) {
+    return static_cast<GLView*>(glfwGetWindowUserPointer(window));
+}
+
+void onWindowClose(GLFWwindow* window) {
+    // The close is only a request: whoever handles the event decides whether it happens.
+    glfwSetWindowShouldClose(window, GLFW_FALSE);
+    if (GLView* view = viewOf(window)) {
+        view->dispatchWindowEvent(WindowEvent{WindowEvent::Kind::Close, false, {}});
+    }
+}
+
+void onWindowFocus(GLFWwindow* window, int focused) {
+    if (GLView* view = viewOf(window)) {
+        view->dispatchWindowEvent(WindowEvent{WindowEvent::Kind::Focus, focused == GLFW_TRUE, {}});
+    }
+}
+
+void onWindowIconify(GLFWwindow* window, int iconified) {
+    if (GLView* view = viewOf(window)) {
+        auto kind = iconified == GLFW_TRUE ? WindowEvent::Kind::Iconify : WindowEvent::Kind::Restore;
+        view->dispatchWindowEvent(WindowEvent{kind, false, {}});
+    }
+}
+
+void onWindowDrop(GLFWwindow* window, int count, const char** paths) {
+    GLView* view = viewOf(window);
+    if (!view || count <= 0 || !paths) {
+        return;
+    }
+    WindowEvent event{WindowEvent::Kind::Drop, false, {}};
+    for (int i = 0; i < count; ++i) {
+        if (paths[i]) {
+            event.paths.emplace_back(paths[i]);
+        }
+    }
+    view->dispatchWindowEvent(event);
+}
+
+}  // namespace
+
+bool GLView::headlessRequested() {
+    const char* headless = getenv("CLIENT_HEADLESS");
+    if (headless && strcmp(headless, "1") == 0) {
+        return true;
+    }
+    const char* display = getenv("DISPLAY");
+    return display == nullptr || display[0] == '\0';
+}
+
+GLView* GLView::create(const std::string& viewName) {
+    return createWithRect(viewName, Rect(0, 0, 960, 640));
+}
+
+GLView* GLView::createWithRect(const std::string& viewName, Rect rect, float frameZoomFactor, bool resizable) {
+    auto* view = new GLView();
+    if (!view->initWithRect(viewName, rect, frameZoomFactor, resizable)) {
+        delete view;
+        return nullptr;
+    }
+    view->autorelease();
+    return view;
+}
+
+void GLView::setGLContextAttrs(GLContextAttrs& attrs) {
+    s_glContextAttrs = attrs;
+}
+
+GLContextAttrs GLView::getGLContextAttrs() {
+    return s_glContextAttrs;
+}
+
+GLView::~GLView() {
+    destroyWindow();
+}
+
+bool GLView::initWithRect(const std::string& viewName, Rect rect, float frameZoomFactor, bool resizable) {
+    _viewName = viewName;
+    _frameZoomFactor = frameZoomFactor > 0 ? frameZoomFactor : 1.0f;
+    _posX = static_cast<int>(rect.origin.x);
+    _posY = static_cast<int>(rect.origin.y);
+    _headless = headlessRequested() || !openWindow(rect, resizable);
+    setFrameSize(rect.size.width, rect.size.height);
+    return true;
+}
+
+bool GLView::openWindow(const Rect& rect, bool resizable) {
+    if (!acquireGlfw()) {
+        log("GLView: no window system, running headless");
+        return false;
+    }
+    const GLContextAttrs& a = s_glContextAttrs;
+    glfwDefaultWindowHints();
+    glfwWindowHint(GLFW_CLIENT_API, GLFW_OPENGL_API);
+    glfwWindowHint(GLFW_CONTEXT_VERSION_MAJOR, 2);
+    glfwWindowHint(GLFW_CONTEXT_VERSION_MINOR, 1);
+    glfwWindowHint(GLFW_RESIZABLE, resizable ? GLFW_TRUE : GLFW_FALSE);
+    glfwWindowHint(GLFW_RED_BITS, a.redBits);
+    glfwWindowHint(GLFW_GREEN_BITS, a.greenBits);
+    glfwWindowHint(GLFW_BLUE_BITS, a.blueBits);
+    glfwWindowHint(GLFW_ALPHA_BITS, a.alphaBits);
+    glfwWindowHint(GLFW_DEPTH_BITS, a.depthBits);
+    glfwWindowHint(GLFW_STENCIL_BITS, a.stencilBits);
+    glfwWindowHint(GLFW_SAMPLES, a.multisamplingCount);
+
+    int width = std::max(1, static_cast<int>(std::lround(rect.size.width * _frameZoomFactor)));
+    int height = std::max(1, static_cast<int>(std::lround(rect.size.height * _frameZoomFactor)));
+    _window = glfwCreateWindow(width, height, _viewName.c_str(), nullptr, nullptr);
+    if (!_window) {
+        log("GLView: cannot create a %dx%d OpenGL 2.1 window, running headless", width, height);
+        releaseGlfw();
+        return false;
+    }
+    glfwMakeContextCurrent(_window);
+    glewExperimental = GL_TRUE;
+    GLenum glewStatus = glewInit();
+    if (glewStatus != GLEW_OK) {
+        log("GLView: GLEW initialisation failed (%s), running headless",
+            reinterpret_cast<const char*>(glewGetErrorString(glewStatus)));
+        glfwDestroyWindow(_window);
+        _window = nullptr;
+        releaseGlfw();
+        return false;
+    }
+    glfwSetWindowUserPointer(_window, this);
+    glfwSetWindowCloseCallback(_window, onWindowClose);
+    glfwSetWindowFocusCallback(_window, onWindowFocus);
+    glfwSetWindowIconifyCallback(_window, onWindowIconify);
+    glfwSetDropCallback(_window, onWindowDrop);
+
+    int fbWidth = 0;
+    int fbHeight = 0;
+    glfwGetFramebufferSize(_window, &fbWidth, &fbHeight);
+    _retinaFactor = std::max(1, fbWidth / width);
+    return true;
+}
+
+void GLView::destroyWindow() {
+    if (!_window) {
+        return;
+    }
+    glfwSetWindowUserPointer(_window, nullptr);
+    glfwDestroyWindow(_window);
+    _window = nullptr;
+    releaseGlfw();
+}
+
+bool GLView::isOpenGLReady() const {
+    return _window != nullptr && !_ended;
+}
+
+void GLView::end() {
+    if (_ended) {
+        return;
+    }
+    _ended = true;
+    dispatchWindowEvent(WindowEvent{WindowEvent::Kind::Destroy, false, {}});
+    // GLFW forbids destroying a window from its own callbacks: pollEvents finishes the job.
+    if (!_polling) {
+        destroyWindow();
+    }
+    release();
+}
+
+void GLView::swapBuffers() {
+    if (_window) {
+        glfwSwapBuffers(_window);
+    }
+}
+
+bool GLView::windowShouldClose() const {
+    if (_ended || _closeRequested) {
+        return true;
+    }
+    return _window != nullptr && glfwWindowShouldClose(_window) == GLFW_TRUE;
+}
+
+void GLView::setWindowShouldClose(bool close) {
+    _closeRequested = close;
+    if (_window) {
+        glfwSetWindowShouldClose(_window, close ? GLFW_TRUE : GLFW_FALSE);
+    }
+}
+
+void GLView::pollEvents() {
+    if (!_window) {
+        return;
+    }
+    // A handler may end the view while GLFW is still delivering events.
+    retain();
+    _polling = true;
+    glfwPollEvents();
+    _polling = false;
+    if (_ended) {
+        destroyWindow();
+    }
+    release();
+}
+
+void GLView::setFrameSize(float width, float height) {
+    _frameSize = Size(width, height);
+    // Only a design resolution nobody chose follows the frame.
+    if (_designResolutionSize.equals(Size::ZERO)) {
+        _designResolutionSize = _frameSize;
+    }
+    applyWindowSize();
+    updateDesignResolution();
+}
+
+void GLView::setFrameZoomFactor(float zoomFactor) {
+    if (zoomFactor <= 0 || std::fabs(zoomFactor - _frameZoomFactor) < 1e-6f) {
+        return;
+    }
+    _frameZoomFactor = zoomFactor;
+    applyWindowSize();
+}
+
+void GLView::applyWindowSize() {
+    if (!_window) {
+        return;
+    }
+    int width = std::max(1, static_cast<int>(std::lround(_frameSize.width * _frameZoomFactor)));
+    int height = std::max(1, static_cast<int>(std::lround(_frameSize.height * _frameZoomFactor)));
+    int current[2] = {0, 0};
+    glfwGetWindowSize(_window, &current[0], &current[1]);
+    if (current[0] != width || current[1] != height) {
+        glfwSetWindowSize(_window, width, height);
+    }
+}
+
+float GLView::getContentScale() const {
+    float x = 1.0f;
+    float y = 1.0f;
+    if (_window) {
+        glfwGetWindowContentScale(_window, &x, &y);
+    }
+    return x > 0 ? x : 1.0f;
+}
+
+void GLView::setDesignResolutionSize(float width, float height, ResolutionPolicy policy) {
+    if (width <= 0 || height <= 0) {
+        return;
+    }
+    _designResolutionSize = Size(width, height);
+    _resolutionPolicy = policy;
+    updateDesignResolution();
+}
+
+void GLView::updateDesignResolution() {
+    if (_frameSize.width <= 0 || _frameSize.height <= 0 || _designResolutionSize.width <= 0 ||
+        _designResolutionSize.height <= 0) {
+        return;
+    }
+    _scaleX = _frameSize.width / _designResolutionSize.width;
+    _scaleY = _frameSize.height / _designResolutionSize.height;
+    switch (_resolutionPolicy) {
+        case ResolutionPolicy::NO_BORDER:
+            _scaleX = _scaleY = std::max(_scaleX, _scaleY);
+            break;
+        case ResolutionPolicy::SHOW_ALL:
+            _scaleX = _scaleY = std::min(_scaleX, _scaleY);
+            break;
+        case ResolutionPolicy::FIXED_HEIGHT:
+            _scaleX = _scaleY;
+            _designResolutionSize.width = std::ceil(_frameSize.width / _scaleX);
+            break;
+        case ResolutionPolicy::FIXED_WIDTH:
+            _scaleY = _scaleX;
+            _designResolutionSize.height = std::ceil(_frameSize.height / _scaleY);
+            break;
+        case ResolutionPolicy::EXACT_FIT:
+        case ResolutionPolicy::UNKNOWN:
+            break;
+    }
+    float viewW = _designResolutionSize.width * _scaleX;
+    float viewH = _designResolutionSize.height * _scaleY;
+    _viewPortRect = Rect((_frameSize.width - viewW) / 2, (_frameSize.height - viewH) / 2, viewW, viewH);
+}
+
+Size GLView::getVisibleSize() const {
+    if (_resolutionPolicy == ResolutionPolicy::NO_BORDER) {
+        return Size(_frameSize.width / _scaleX, _frameSize.height / _scaleY);
+    }
+    return _designResolutionSize;
+}
+
+Vec2 GLView::getVisibleOrigin() const {
+    if (_resolutionPolicy == ResolutionPolicy::NO_BORDER) {
+        Size visible = getVisibleSize();
+        return Vec2((_designResolutionSize.width - visible.width) / 2,
+                    (_designResolutionSize.height - visible.height) / 2);
+    }
+    return Vec2(0, 0);
+}
+
+void GLView::setViewName(const std::string& viewName) {
+    _viewName = viewName;
+    if (_window) {
+        glfwSetWindowTitle(_window, _viewName.c_str());
+    }
+}
+
+void GLView::setWindowPosition(int x, int y) {
+    _posX = x;
+    _posY = y;
+    if (_window) {
+        glfwSetWindowPos(_window, x, y);
+    }
+}
+
+void GLView::getWindowPosition(int* x, int* y) const {
+    int px = _posX;
+    int py = _posY;
+    if (_window) {
+        glfwGetWindowPos(_window, &px, &py);
+    }
+    if (x) *x = px;
+    if (y) *y = py;
+}
+
+void GLView::setWindowVisible(bool visible) {
+    _visible = visible;
+    if (_window) {
+        visible ? glfwShowWindow(_window) : glfwHideWindow(_window);
+    }
+}
+
+bool GLView::isWindowVisible() const {
+    return _window ? glfwGetWindowAttrib(_window, GLFW_VISIBLE) == GLFW_TRUE : _visible;
+}
+
+void GLView::setWindowFloating(bool floating) {
+    _floating = floating;
+    if (_window) {
+        glfwSetWindowAttrib(_window, GLFW_FLOATING, floating ? GLFW_TRUE : GLFW_FALSE);
+    }
+}
+
+bool GLView::isWindowFloating() const {
+    return _window ? glfwGetWindowAttrib(_window, GLFW_FLOATING) == GLFW_TRUE : _floating;
+}
+
+unsigned long GLView::getX11Window() const {
+    return _window ? static_cast<unsigned long>(glfwGetX11Window(_window)) : 0UL;
+}
+
+void GLView::dispatchWindowEvent(const WindowEvent& event) {
+    if (_eventHandler) {
+        // A copy keeps the handler alive if it replaces itself while running.
+        WindowEventHandler handler = _eventHandler;
+        handler(event);
+    } else {
+        defaultWindowEvent(event);
+    }
+}
+
+void GLView::defaultWindowEvent(const WindowEvent& event) {
+    Application* app = Application::getInstance();
+    switch (event.kind) {
+        case WindowEvent::Kind::Close:
+            setWindowShouldClose(true);
+            break;
+        case WindowEvent::Kind::Iconify:
+            if (app) app->applicationDidEnterBackground();
+            break;
+        case WindowEvent::Kind::Restore:
+            if (app) app->applicationWillEnterForeground();
+            break;
+        case WindowEvent::Kind::Focus:
+        case WindowEvent::Kind::Drop:
+        case WindowEvent::Kind::Destroy:
+            break;
+    }
+}
+
+}  // namespace cocos2d

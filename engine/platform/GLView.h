@@ -1,0 +1,157 @@
+// The game's view: a GLFW window with an OpenGL 2.1 context (GLEW), or a headless view when no
+// display can be had, in which frames still tick but no GL call is ever made.
+#pragma once
+
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "base/Ref.h"
+#include "base/Types.h"
+
+struct GLFWwindow;
+
+namespace cocos2d {
+
+// Bits of the default framebuffer; aggregate so that hosts can write {8, 8, 8, 8, 24, 8, 0}.
+struct GLContextAttrs {
+    int redBits = 8;
+    int greenBits = 8;
+    int blueBits = 8;
+    int alphaBits = 8;
+    int depthBits = 24;
+    int stencilBits = 8;
+    int multisamplingCount = 0;
+};
+
+enum class ResolutionPolicy {
+    EXACT_FIT,
+    NO_BORDER,
+    SHOW_ALL,
+    FIXED_HEIGHT,
+    FIXED_WIDTH,
+    UNKNOWN,
+};
+
+// What the window tells its owner. The host's window procedure receives these through
+// GLView::setWindowEventHandler; without a handler GLView::defaultWindowEvent applies.
+struct WindowEvent {
+    enum class Kind { Close, Focus, Iconify, Restore, Drop, Destroy };
+    Kind kind = Kind::Close;
+    bool focused = false;            // Focus: gained (true) or lost (false)
+    std::vector<std::string> paths;  // Drop: the dropped files, UTF-8
+};
+
+class GLView : public Ref {
+public:
+    using WindowEventHandler = std::function<void(const WindowEvent&)>;
+
+    // Autoreleased views; a view that cannot open a window falls back to headless.
+    static GLView* create(const std::string& viewName);
+    static GLView* createWithRect(const std::string& viewName, Rect rect, float frameZoomFactor = 1.0f,
+                                  bool resizable = false);
+
+    static void setGLContextAttrs(GLContextAttrs& attrs);
+    static GLContextAttrs getGLContextAttrs();
+
+    // True when CLIENT_HEADLESS=1 or there is no DISPLAY: views made now will be headless.
+    static bool headlessRequested();
+
+    ~GLView() override;
+
+    bool isOpenGLReady() const;
+    bool isHeadless() const { return _headless; }
+
+    // Marks the window closed, destroys it (after a Destroy event; from inside a window callback,
+    // once pollEvents has returned) and gives up the reference the Director took in
+    // setOpenGLView, as the stock engine does. A second call does nothing.
+    void end();
+    bool isEnded() const { return _ended; }
+    void swapBuffers();
+    bool windowShouldClose() const;
+    // Allows or vetoes closing; the host's default close handling calls it with true.
+    void setWindowShouldClose(bool close);
+    void pollEvents();
+
+    const Size& getFrameSize() const { return _frameSize; }
+    void setFrameSize(float width, float height);
+    float getFrameZoomFactor() const { return _frameZoomFactor; }
+    void setFrameZoomFactor(float zoomFactor);
+    int getRetinaFactor() const { return _retinaFactor; }
+    bool isRetinaDisplay() const { return _retinaFactor != 1; }
+    // Monitor content scale (1 when headless or unknown); the host derives its DPI from it.
+    float getContentScale() const;
+
+    void setDesignResolutionSize(float width, float height, ResolutionPolicy policy);
+    const Size& getDesignResolutionSize() const { return _designResolutionSize; }
+    ResolutionPolicy getResolutionPolicy() const { return _resolutionPolicy; }
+    Size getVisibleSize() const;
+    Vec2 getVisibleOrigin() const;
+    float getScaleX() const { return _scaleX; }
+    float getScaleY() const { return _scaleY; }
+    // Where the design area lands in the frame, in frame pixels.
+    const Rect& getViewPortRect() const { return _viewPortRect; }
+
+    const std::string& getViewName() const { return _viewName; }
+    void setViewName(const std::string& viewName);
+
+    // Window placement in screen coordinates; a headless view keeps them as plain values.
+    void setWindowPosition(int x, int y);
+    void getWindowPosition(int* x, int* y) const;
+    void setWindowVisible(bool visible);
+    bool isWindowVisible() const;
+    void setWindowFloating(bool floating);
+    bool isWindowFloating() const;
+
+    GLFWwindow* getWindow() const { return _window; }
+    // The GLFWwindow* (nullptr when headless).
+    void* getNativeWindowHandle() const { return _window; }
+    // The X11 Window id of the window, 0 when headless.
+    unsigned long getX11Window() const;
+
+    void setWindowEventHandler(WindowEventHandler handler) { _eventHandler = std::move(handler); }
+    bool hasWindowEventHandler() const { return static_cast<bool>(_eventHandler); }
+    // Routes one event to the installed handler, or to defaultWindowEvent when there is none.
+    void dispatchWindowEvent(const WindowEvent& event);
+    // What happens to an event nobody handled: Close allows the close, Iconify/Restore reach the
+    // Application (background/foreground), the rest is ignored.
+    void defaultWindowEvent(const WindowEvent& event);
+
+protected:
+    GLView() = default;
+    bool initWithRect(const std::string& viewName, Rect rect, float frameZoomFactor, bool resizable);
+
+private:
+    bool openWindow(const Rect& rect, bool resizable);
+    void applyWindowSize();
+    void updateDesignResolution();
+    void destroyWindow();
+
+    GLFWwindow* _window = nullptr;
+    std::string _viewName;
+    Size _frameSize;
+    Size _designResolutionSize;
+    ResolutionPolicy _resolutionPolicy = ResolutionPolicy::UNKNOWN;
+    Rect _viewPortRect;
+    float _scaleX = 1.0f;
+    float _scaleY = 1.0f;
+    float _frameZoomFactor = 1.0f;
+    int _retinaFactor = 1;
+    bool _headless = true;
+    bool _ended = false;
+    bool _polling = false;
+    bool _closeRequested = false;
+    // Placement of a headless view.
+    int _posX = 0;
+    int _posY = 0;
+    bool _visible = true;
+    bool _floating = false;
+    WindowEventHandler _eventHandler;
+
+    static GLContextAttrs s_glContextAttrs;
+};
+
+// The stock engine creates its desktop view through this name.
+using GLViewImpl = GLView;
+
+}  // namespace cocos2d

@@ -1,0 +1,183 @@
+// Packing and compositing of piece masks. Compositing walks each piece's tokens straight into the
+// target: runs of 0 only move the cursor and runs of 255 fill whole row spans, so a mask is never
+// unpacked to a bitmap.
+#include "BorderImage.h"
+
+#include <algorithm>
+#include <cstring>
+#include <new>
+#include <set>
+
+#include "platform/Image.h"
+#include "renderer/Texture2D.h"
+
+using namespace cocos2d;
+
+namespace {
+
+// The union rectangle in whole numbers; the Rect holds integers as floats.
+struct Area {
+    long long ux, uy, uw, uh;
+    explicit Area(const Rect& r)
+        : ux(static_cast<long long>(r.origin.x)), uy(static_cast<long long>(r.origin.y)),
+          uw(static_cast<long long>(r.size.width)), uh(static_cast<long long>(r.size.height)) {}
+};
+
+// Paints value v over [x0, x1) of row y: the right edge of the area is exclusive, the other
+// three inclusive, so the top row lands in the buffer's extra row.
+void accumulate_span(unsigned char* buffer, const Area& a, long long x0, long long x1, long long y, unsigned char v) {
+    if (v == 0 || y < a.uy || y > a.uy + a.uh) return;
+    x0 = std::max(x0, a.ux);
+    x1 = std::min(x1, a.ux + a.uw);
+    if (x0 >= x1) return;
+    unsigned char* cell = buffer + (x0 - a.ux) + (y - a.uy) * a.uw;
+    const long long n = x1 - x0;
+    if (v == 255) {
+        std::memset(cell, 255, static_cast<size_t>(n));
+        return;
+    }
+    for (long long i = 0; i < n; ++i) {
+        const unsigned sum = cell[i] + static_cast<unsigned>(v);
+        cell[i] = static_cast<unsigned char>(sum >= 255 ? 255 : sum);
+    }
+}
+
+// Image row r lands on y = py + ph - r: the cursor starts one row above the piece's top pixel
+// row and moves down before the first pixel of each row.
+void paint_piece(const PieceImage& piece, const Area& a, unsigned char* buffer) {
+    const long long px = static_cast<long long>(piece.rect.origin.x);
+    const long long pw = static_cast<long long>(piece.rect.size.width);
+    if (pw <= 0) return;
+    const long long xEnd = px + pw;
+    long long x = px;
+    long long y = static_cast<long long>(piece.rect.origin.y) + static_cast<long long>(piece.rect.size.height);
+    const unsigned char* p = piece.packed.get();
+    const unsigned char* const end = p + piece.packedLength;
+    while (p < end) {
+        const unsigned char v = *p++;
+        long long count = 1;
+        if (v == 0 || v == 255) {
+            if (p == end) break;
+            count = *p++;
+        }
+        while (count > 0) {
+            if (x >= xEnd) {
+                --y;
+                x = px;
+            }
+            // Rows only move down: nothing below the area can be painted any more.
+            if (y < a.uy) return;
+            const long long span = std::min(count, xEnd - x);
+            accumulate_span(buffer, a, x, x + span, y, v);
+            x += span;
+            count -= span;
+        }
+    }
+}
+
+}  // namespace
+
+std::vector<unsigned char> pack_piece_mask(const unsigned char* data, long length) {
+    std::vector<unsigned char> out;
+    if (data == nullptr || length <= 0) return out;
+    out.reserve(static_cast<size_t>(length / 2 + 2));
+    int runValue = -1;  // no run open
+    unsigned runCount = 0;
+    for (long offset = 0; offset < length; offset += 4) {
+        const unsigned char v = data[offset];
+        if (v != 0 && v != 255) {
+            if (runValue >= 0) out.push_back(static_cast<unsigned char>(runCount));
+            runValue = -1;
+            out.push_back(v);
+        } else if (runValue == v && runCount < 255) {
+            ++runCount;
+        } else {
+            if (runValue >= 0) out.push_back(static_cast<unsigned char>(runCount));
+            out.push_back(v);
+            runValue = v;
+            runCount = 1;
+        }
+    }
+    if (runValue >= 0) out.push_back(static_cast<unsigned char>(runCount));
+    return out;
+}
+
+void paint_pieces(const std::vector<const PieceImage*>& pieces, const Rect& area, unsigned char* buffer) {
+    const Area a(area);
+    for (const PieceImage* piece : pieces)
+        if (piece != nullptr && piece->rect.intersectsRect(area)) paint_piece(*piece, a, buffer);
+}
+
+void accumulate_pixel(unsigned char* buffer, const Rect& area, float x, float y, unsigned char v) {
+    const long long px = static_cast<long long>(x);
+    accumulate_span(buffer, Area(area), px, px + 1, static_cast<long long>(y), v);
+}
+
+BorderImage::BorderImage() = default;
+
+BorderImage::~BorderImage() = default;
+
+bool BorderImage::addPieceImage(const PieceSet& pieceSet) {
+    if (pieceSet.empty()) return false;
+    for (const PieceSetEntry& entry : pieceSet) {
+        Image image;
+        image.initWithImageFile(entry.path);
+        const std::vector<unsigned char> packed = pack_piece_mask(image.getData(), image.getDataLen());
+        auto piece = std::make_unique<PieceImage>();
+        piece->packed.reset(new unsigned char[packed.size()]);
+        if (!packed.empty()) std::memcpy(piece->packed.get(), packed.data(), packed.size());
+        piece->packedLength = static_cast<int>(packed.size());
+        piece->rect = Rect(entry.pos.x, entry.pos.y, static_cast<float>(image.getWidth()),
+                           static_cast<float>(image.getHeight()));
+        piece->id = entry.id;
+        pieces[entry.id] = std::move(piece);
+    }
+    return true;
+}
+
+const PieceImage* BorderImage::getPiece(int id) const {
+    auto found = pieces.find(id);
+    return found == pieces.end() ? nullptr : found->second.get();
+}
+
+bool BorderImage::composeMask(const std::vector<int>& ids, Rect* area, std::vector<unsigned char>* cells) const {
+    Rect u(0, 0, 0, 0);
+    std::set<int> others;
+    for (const auto& entry : pieces) others.insert(entry.first);
+    if (ids.empty()) others.clear();
+    for (int id : ids) {
+        // An id with no stored piece adds nothing to the union.
+        const PieceImage* piece = getPiece(id);
+        if (piece == nullptr) continue;
+        u = u.size.width == 0 ? piece->rect : u.unionWithRect(piece->rect);
+        others.erase(id);
+    }
+    *area = u;
+
+    const double n = (static_cast<double>(u.size.height) + 1.0) * (static_cast<double>(u.size.width) + 1.0);
+    if (!(n >= 1.0 && n <= kMaxMaskBytes)) return false;
+    try {
+        cells->assign(static_cast<size_t>(n), 0);
+    } catch (const std::bad_alloc&) {
+        return false;
+    }
+    std::vector<const PieceImage*> painted;
+    for (int id : others) painted.push_back(getPiece(id));
+    paint_pieces(painted, u, cells->data());
+    return true;
+}
+
+void BorderImage::getTexture(const std::vector<int>& ids, const BorderTextureCallback& callback) {
+    Rect u;
+    std::vector<unsigned char> cells;
+    Texture2D* texture = nullptr;
+    if (composeMask(ids, &u, &cells)) {
+        texture = new Texture2D();
+        const int uw = static_cast<int>(u.size.width);
+        const int uh = static_cast<int>(u.size.height);
+        texture->initWithData(cells.data(), static_cast<ssize_t>(cells.size()), Texture2D::PixelFormat::A8, uw, uh,
+                              Size(static_cast<float>(uw), static_cast<float>(uh)));
+    }
+    std::vector<unsigned char>().swap(cells);
+    if (callback) callback(texture, u.origin.x, u.origin.y);
+}

@@ -1,0 +1,32 @@
+// Lua binding of HandlerPlatform: one colon call taking a path. The binding keeps the name
+// (misspelling included) that its conversion error has always carried.
+#include "mytolua_bindings/lua_HandlerPlatform.h"
+
+#include "HandlerPlatform.h"
+#include "LuaBinding.h"
+#include "mytolua_bindings/lua_Tarvelon.h"
+
+namespace {
+
+constexpr const char* kHandlerPlatform = "HandlerPlatform";
+
+}  // namespace
+
+int lua_lua_HanderPlatform_auto_HandlerPlatform_InstallNewVersion(lua_State* L)
+{
+    return lua_static_text_call(L, kHandlerPlatform, "InstallNewVersion", __func__,
+                                 &HandlerPlatform::InstallNewVersion);
+}
+
+int lua_register_HandlerPlatform(lua_State* L)
+{
+    luab_register_class<HandlerPlatform>(
+        L, kHandlerPlatform, "",
+        {{"InstallNewVersion", lua_lua_HanderPlatform_auto_HandlerPlatform_InstallNewVersion}});
+    return 1;
+}
+
+int register_all_HandlerPlatform(lua_State* L)
+{
+    return lua_register_in_global_module(L, lua_register_HandlerPlatform);
+}

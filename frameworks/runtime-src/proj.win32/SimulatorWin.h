@@ -1,0 +1,65 @@
+// The host window: reads the project configuration, points the engine at the executable's folder,
+// opens the game window with its title and DPI scale, and runs the engine's application loop.
+#pragma once
+
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "base/Types.h"
+#include "platform/win32/Win32.h"
+#include "simulator/ProjectConfig.h"
+
+class AppDelegate;
+
+class SimulatorWin {
+public:
+    static SimulatorWin* getInstance();
+    virtual ~SimulatorWin();
+
+    // The whole start-up, then the application loop; its result is the process's exit code.
+    int run();
+
+    // The executable's folder: UTF-8, '/' separators, no trailing '/'.
+    std::string getApplicationPath();
+    // The executable's full path as the system reports it, in UTF-8.
+    std::string getExecutablePath();
+
+    // First configuration pass: the options and config.json of the project folder.
+    void readProjectConfig(ProjectConfig& config);
+    static void initGLContextAttrs();
+    void setFrameZoom(float frame);
+    // Appends text and a newline to the debug log file, when one is open.
+    void writeDebugLog(const char* log);
+
+    static LRESULT CALLBACK windowProc(HWND hWnd, UINT uMsg, WPARAM wParam, LPARAM lParam);
+
+    // The screen scale for a horizontal DPI: 1.0, 1.25, 1.5 or 2.0.
+    static float screenScaleForDpi(int dpi);
+    // The frame rectangle for the configuration on a screen of that scale, and the frame scale
+    // the view is made with (the screen scale, or 1.0 when a retina display takes it up).
+    static cocos2d::Rect frameRect(const ProjectConfig& config, float screenScale, float* frameScale);
+    // Where the window goes for an offset; false when it stays where the system put it.
+    static bool windowPosition(const cocos2d::Vec2& offset, int* x, int* y);
+    // The process's arguments, program path first, each wide unit cut to its low 8 bits.
+    static std::vector<std::string> commandLineArguments();
+
+    const ProjectConfig& getProjectConfig() const { return _project; }
+    HWND getWindowHandle() const { return _hwnd; }
+
+protected:
+    SimulatorWin();
+
+    ProjectConfig _project;
+    HWND _hwnd = nullptr;
+    AppDelegate* _app = nullptr;
+    FILE* _writeDebugLogFile = nullptr;
+
+    static SimulatorWin* _instance;
+};
+
+// The game window's procedure as it was before the host subclassed it.
+extern WNDPROC g_oldWindowProc;
+
+// A new zero-terminated UTF-8 copy of text (released with delete[]); empty when it cannot be converted.
+char* wideToUtf8(const wchar_t* text);

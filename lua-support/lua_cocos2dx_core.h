@@ -1,0 +1,20 @@
+// The engine's core Lua API ("cc" module): one registration function per class, in the order
+// bases before subclasses, and the entry that registers them all.
+#pragma once
+
+struct lua_State;
+
+int lua_register_cocos2dx_Ref(lua_State* L);
+int lua_register_cocos2dx_Director(lua_State* L);
+int lua_register_cocos2dx_Scheduler(lua_State* L);
+int lua_register_cocos2dx_Event(lua_State* L);
+int lua_register_cocos2dx_EventCustom(lua_State* L);
+int lua_register_cocos2dx_EventListener(lua_State* L);
+int lua_register_cocos2dx_EventListenerCustom(lua_State* L);
+int lua_register_cocos2dx_EventDispatcher(lua_State* L);
+int lua_register_cocos2dx_Node(lua_State* L);
+int lua_register_cocos2dx_Scene(lua_State* L);
+int lua_register_cocos2dx_FileUtils(lua_State* L);
+
+// Every class above plus the value constructors cc.p, cc.size, cc.rect and cc.c4b.
+int register_all_cocos2dx_core(lua_State* L);

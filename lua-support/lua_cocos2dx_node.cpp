@@ -1,0 +1,175 @@
+// Lua API of cc.Node and cc.Scene.
+#include "LuaBinding.h"
+#include "LuaScriptHandlerMgr.h"
+#include "2d/Node.h"
+#include "2d/Scene.h"
+#include "base/EventDispatcher.h"
+#include "lua_cocos2dx_core.h"
+
+using namespace cocos2d;
+
+namespace {
+
+int lua_cocos2dx_Node_create(lua_State* L) {
+    return luab_creator(L, "cc.Node", "create", __func__, &Node::create);
+}
+
+// addChild(child), addChild(child, z), addChild(child, z, tag) and addChild(child, z, name).
+int lua_cocos2dx_Node_addChild(lua_State* L) {
+    auto c = luab_member<Node>(L, "cc.Node", "addChild", __func__);
+    Node* child = nullptr;
+    int z = 0;
+    if (c.argc >= 1 && c.argc <= 3 && c.argObject(2, &child, "cc.Node") && (c.argc < 2 || c.arg(3, &z))) {
+        if (c.argc == 1) {
+            c.self->addChild(child);
+            return c.returnSelf();
+        }
+        if (c.argc == 2) {
+            c.self->addChild(child, z);
+            return c.returnSelf();
+        }
+        int tag = 0;
+        std::string name;
+        if (lua_type(L, 4) == LUA_TNUMBER && c.arg(4, &tag)) {
+            c.self->addChild(child, z, tag);
+            return c.returnSelf();
+        }
+        if (c.arg(4, &name)) {
+            c.self->addChild(child, z, name);
+            return c.returnSelf();
+        }
+    }
+    return c.fail(1);
+}
+
+int lua_cocos2dx_Node_removeFromParent(lua_State* L) {
+    return luab_action(L, "cc.Node", "removeFromParent", __func__, &Node::removeFromParent);
+}
+
+int lua_cocos2dx_Node_getChildren(lua_State* L) {
+    auto c = luab_member<Node>(L, "cc.Node", "getChildren", __func__);
+    if (c.argc == 0) return c.ret(c.self->getChildren());
+    return c.fail(0);
+}
+
+int lua_cocos2dx_Node_getChildrenCount(lua_State* L) {
+    return luab_getter(L, "cc.Node", "getChildrenCount", __func__, &Node::getChildrenCount);
+}
+
+// setPosition({x=, y=}) or setPosition(x, y).
+int lua_cocos2dx_Node_setPosition(lua_State* L) {
+    auto c = luab_member<Node>(L, "cc.Node", "setPosition", __func__);
+    Vec2 position;
+    if (c.argc == 1 && c.arg(2, &position)) {
+        c.self->setPosition(position);
+        return c.returnSelf();
+    }
+    if (c.argc == 2 && c.arg(2, &position.x) && c.arg(3, &position.y)) {
+        c.self->setPosition(position.x, position.y);
+        return c.returnSelf();
+    }
+    return c.wrongCount(1);
+}
+
+// Two numbers, x and y, as scripts write `local x, y = node:getPosition()`.
+int lua_cocos2dx_Node_getPosition(lua_State* L) {
+    auto c = luab_member<Node>(L, "cc.Node", "getPosition", __func__);
+    if (c.argc >= 0 && c.argc <= 2) {
+        const Vec2& p = c.self->getPosition();
+        lua_pushnumber(L, p.x);
+        lua_pushnumber(L, p.y);
+        return 2;
+    }
+    return c.fail(0);
+}
+
+int lua_cocos2dx_Node_setLocalZOrder(lua_State* L) {
+    return luab_setter(L, "cc.Node", "setLocalZOrder", __func__, &Node::setLocalZOrder);
+}
+
+int lua_cocos2dx_Node_getLocalZOrder(lua_State* L) {
+    return luab_getter(L, "cc.Node", "getLocalZOrder", __func__, &Node::getLocalZOrder);
+}
+
+int lua_cocos2dx_Node_setVisible(lua_State* L) {
+    return luab_setter(L, "cc.Node", "setVisible", __func__, &Node::setVisible);
+}
+
+int lua_cocos2dx_Node_isVisible(lua_State* L) {
+    return luab_getter(L, "cc.Node", "isVisible", __func__, &Node::isVisible);
+}
+
+int lua_cocos2dx_Node_getEventDispatcher(lua_State* L) {
+    return luab_getter(L, "cc.Node", "getEventDispatcher", __func__, &Node::getEventDispatcher);
+}
+
+int lua_cocos2dx_Node_setEventDispatcher(lua_State* L) {
+    return luab_object_setter(L, "cc.Node", "setEventDispatcher", __func__, "cc.EventDispatcher", &Node::setEventDispatcher);
+}
+
+int lua_cocos2dx_Node_setName(lua_State* L) {
+    return luab_setter(L, "cc.Node", "setName", __func__, &Node::setName);
+}
+
+int lua_cocos2dx_Node_getName(lua_State* L) {
+    return luab_getter(L, "cc.Node", "getName", __func__, &Node::getName);
+}
+
+int lua_cocos2dx_Node_getParent(lua_State* L) {
+    return luab_getter(L, "cc.Node", "getParent", __func__, &Node::getParent);
+}
+
+// The node's NODE handler, told of enter/exit/cleanup (hand-written in the engine, hence the text).
+int lua_cocos2dx_Node_registerScriptHandler(lua_State* L) {
+    auto c = luab_member<Node>(L, "cc.Node", "registerScriptHandler", __func__);
+    if (c.argc == 1) {
+        ScriptHandlerMgr::getInstance()->addObjectHandler(c.self, c.handler(2), ScriptHandlerMgr::HandlerType::NODE);
+        return c.none();
+    }
+    return luab_error(L, "'registerScriptHandler' function of Node has wrong number of arguments: %d, was expecting %d\n",
+                      c.argc, 1);
+}
+
+int lua_cocos2dx_Node_unregisterScriptHandler(lua_State* L) {
+    auto c = luab_member<Node>(L, "cc.Node", "unregisterScriptHandler", __func__);
+    if (c.argc == 0) {
+        ScriptHandlerMgr::getInstance()->removeObjectHandler(c.self, ScriptHandlerMgr::HandlerType::NODE);
+        return c.none();
+    }
+    return luab_error(L, "'unregisterScriptHandler' function of Node has wrong number of arguments: %d, was expecting %d\n",
+                      c.argc, 0);
+}
+
+int lua_cocos2dx_Scene_create(lua_State* L) {
+    return luab_creator(L, "cc.Scene", "create", __func__, &Scene::create);
+}
+
+}  // namespace
+
+int lua_register_cocos2dx_Node(lua_State* L) {
+    luab_register_class<Node>(L, "cc.Node", "cc.Ref",
+                              {{"create", lua_cocos2dx_Node_create},
+                               {"addChild", lua_cocos2dx_Node_addChild},
+                               {"removeFromParent", lua_cocos2dx_Node_removeFromParent},
+                               {"getChildren", lua_cocos2dx_Node_getChildren},
+                               {"getChildrenCount", lua_cocos2dx_Node_getChildrenCount},
+                               {"setPosition", lua_cocos2dx_Node_setPosition},
+                               {"getPosition", lua_cocos2dx_Node_getPosition},
+                               {"setLocalZOrder", lua_cocos2dx_Node_setLocalZOrder},
+                               {"getLocalZOrder", lua_cocos2dx_Node_getLocalZOrder},
+                               {"setVisible", lua_cocos2dx_Node_setVisible},
+                               {"isVisible", lua_cocos2dx_Node_isVisible},
+                               {"getEventDispatcher", lua_cocos2dx_Node_getEventDispatcher},
+                               {"setEventDispatcher", lua_cocos2dx_Node_setEventDispatcher},
+                               {"setName", lua_cocos2dx_Node_setName},
+                               {"getName", lua_cocos2dx_Node_getName},
+                               {"getParent", lua_cocos2dx_Node_getParent},
+                               {"registerScriptHandler", lua_cocos2dx_Node_registerScriptHandler},
+                               {"unregisterScriptHandler", lua_cocos2dx_Node_unregisterScriptHandler}});
+    return 1;
+}
+
+int lua_register_cocos2dx_Scene(lua_State* L) {
+    luab_register_class<Scene>(L, "cc.Scene", "cc.Node", {{"create", lua_cocos2dx_Scene_create}});
+    return 1;
+}

@@ -1,0 +1,20 @@
+// The launch's module registration: the modules beyond the engine core, in launch order.
+#include "lua_module_register.h"
+
+#include "extensions/lua_extensions.h"
+#include "lua_cocos2dx_image.h"
+#include "lua.hpp"
+
+int lua_module_register(lua_State* L) {
+    // The core "cc" classes and ScriptHandlerMgr are registered when the stack starts.
+    register_all_cocos2dx_image(L);
+
+    // ---- extension modules go here (luaopen_lua_extensions) ----
+    // The network module's part: the preload table and luasocket's Lua modules.
+    lua_getglobal(L, "_G");
+    if (lua_istable(L, -1)) luaopen_lua_extensions(L);
+    lua_pop(L, 1);
+
+    (void)L;
+    return 1;
+}

@@ -1,0 +1,232 @@
+// The engine's curl downloader against a loopback server: what reaches the storage path, which
+// callbacks run and when, and how a downloader stops.
+#include <gtest/gtest.h>
+
+#include "LoopbackServer.h"
+
+#include <memory>
+#include <vector>
+
+#include "network/Downloader.h"
+
+using cocos2d::network::DownloadTask;
+using cocos2d::network::Downloader;
+using cocos2d::network::DownloaderHints;
+using namespace dltest;
+namespace fs = std::filesystem;
+
+namespace {
+
+struct Progress {
+    int64_t step, total, expected;
+};
+struct Failure {
+    std::string url;
+    int code, internal;
+    std::string text;
+};
+
+// A downloader with its callbacks recorded.
+struct Recorder {
+    explicit Recorder(const DownloaderHints& hints = {6, 1, ".tmp"}) : downloader(std::make_unique<Downloader>(hints))
+    {
+        downloader->onTaskProgress = [this](const DownloadTask&, int64_t step, int64_t total, int64_t expected) {
+            progress.push_back({step, total, expected});
+            order.push_back('p');
+        };
+        downloader->onFileTaskSuccess = [this](const DownloadTask& task) {
+            successes.push_back(task.storagePath);
+            order.push_back('s');
+        };
+        downloader->onTaskError = [this](const DownloadTask& task, int code, int internal, const std::string& text) {
+            errors.push_back({task.requestURL, code, internal, text});
+            order.push_back('e');
+        };
+    }
+    size_t finished() const { return successes.size() + errors.size(); }
+
+    std::unique_ptr<Downloader> downloader;
+    std::vector<Progress> progress;
+    std::vector<std::string> successes;
+    std::vector<Failure> errors;
+    std::string order;
+};
+
+class DownloaderTest : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() { serverPtr = new LoopbackServer(); }
+    static void TearDownTestSuite() { delete serverPtr; }
+    void SetUp() override { ASSERT_TRUE(server.running()) << "the loopback server did not start"; }
+
+    static LoopbackServer* serverPtr;
+    const LoopbackServer& server = *serverPtr;
+    ScratchDir dir;
+};
+LoopbackServer* DownloaderTest::serverPtr = nullptr;
+
+TEST_F(DownloaderTest, FileArrivesWholeWithProgressThenOneSuccess)
+{
+    struct Case {
+        const char* query;
+        size_t size;
+        int64_t expected;
+    } cases[] = {{"/data?size=300000", 300000, 300000},
+                 {"/data?size=300000&length=0", 300000, 0},
+                 {"/data?size=0", 0, 0}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.query);
+        Recorder rec;
+        const std::string target = dir / "sub/dir/file.bin";
+        auto task = rec.downloader->createDownloadFileTask(server.url(c.query), target, "id");
+        ASSERT_TRUE(task);
+        EXPECT_EQ(task->identifier, "id");
+        EXPECT_EQ(rec.order, "") << "no callback before the creating call returns";
+        ASSERT_TRUE(runFramesUntil([&] { return rec.finished() > 0; }));
+
+        EXPECT_EQ(rec.successes, std::vector<std::string>{target});
+        EXPECT_TRUE(rec.errors.empty());
+        EXPECT_EQ(rec.order.back(), 's');
+        int64_t sum = 0;
+        for (const auto& p : rec.progress) {
+            sum += p.step;
+            EXPECT_EQ(p.total, sum);
+            EXPECT_EQ(p.expected, c.expected);
+        }
+        EXPECT_EQ(sum, int64_t(fs::file_size(target)));
+        EXPECT_EQ(readFile(target), pattern(c.size));
+        EXPECT_FALSE(fs::exists(target + ".tmp"));
+        fs::remove(target);
+    }
+}
+
+TEST_F(DownloaderTest, FailuresLeaveTheStoragePathAsItWas)
+{
+    struct Case {
+        std::string url;
+        int internal;  // the HTTP status or the curl code
+    } cases[] = {
+        {server.url("/data?status=404"), 404},
+        {server.url("/data?status=500"), 500},
+        {server.url("/data?size=100000&cut=1000"), 18},  // CURLE_PARTIAL_FILE
+        {server.url("/data?size=100000&stall=3"), 28},   // CURLE_OPERATION_TIMEDOUT (stall window 1 s)
+        {"http://127.0.0.1:1/nothing-listens", 7},       // CURLE_COULDNT_CONNECT
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.url);
+        Recorder rec;
+        const std::string target = dir / "kept.bin";
+        writeFile(target, "the previous version");
+        rec.downloader->createDownloadFileTask(c.url, target);
+        ASSERT_TRUE(runFramesUntil([&] { return rec.finished() > 0; }));
+        runFramesFor(0.05);
+
+        ASSERT_EQ(rec.errors.size(), 1u);
+        EXPECT_TRUE(rec.successes.empty());
+        EXPECT_EQ(rec.errors[0].code, DownloadTask::ERROR_IMPL_INTERNAL);
+        EXPECT_EQ(rec.errors[0].internal, c.internal) << rec.errors[0].text;
+        EXPECT_FALSE(rec.errors[0].text.empty());
+        EXPECT_EQ(readFile(target), "the previous version");
+        EXPECT_FALSE(fs::exists(target + ".tmp"));
+    }
+}
+
+TEST_F(DownloaderTest, SetupErrorsArriveOnATickWithTheirCodes)
+{
+    writeFile(dir / "plainfile", "x");
+    struct Case {
+        std::string url, path;
+        int code;
+    } cases[] = {
+        {"", dir / "a.bin", DownloadTask::ERROR_INVALID_PARAMS},
+        {server.url("/data?size=10"), "", DownloadTask::ERROR_INVALID_PARAMS},
+        {server.url("/data?size=10"), dir / "plainfile/below.bin", DownloadTask::ERROR_FILE_OP_FAILED},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.path);
+        Recorder rec;
+        EXPECT_TRUE(rec.downloader->createDownloadFileTask(c.url, c.path));
+        EXPECT_TRUE(rec.errors.empty());
+        ASSERT_TRUE(runFramesUntil([&] { return rec.finished() > 0; }));
+        ASSERT_EQ(rec.errors.size(), 1u);
+        EXPECT_EQ(rec.errors[0].code, c.code) << rec.errors[0].text;
+    }
+}
+
+TEST_F(DownloaderTest, TwoTasksOnOneFileFailTheSecond)
+{
+    Recorder rec;
+    const std::string target = dir / "same.bin";
+    rec.downloader->createDownloadFileTask(server.url("/data?size=5000"), target);
+    rec.downloader->createDownloadFileTask(server.url("/data?size=7000"), target);
+    ASSERT_TRUE(runFramesUntil([&] { return rec.finished() == 2; }));
+    ASSERT_EQ(rec.errors.size(), 1u);
+    EXPECT_EQ(rec.errors[0].code, DownloadTask::ERROR_FILE_OP_FAILED);
+    EXPECT_EQ(readFile(target), pattern(5000));
+}
+
+TEST_F(DownloaderTest, TaskLimitQueuesTheRest)
+{
+    Recorder rec(DownloaderHints{1, 2, ".part"});
+    for (int i = 0; i < 3; ++i)
+        rec.downloader->createDownloadFileTask(server.url("/data?size=" + std::to_string(1000 + i)),
+                                               dir / ("f" + std::to_string(i)));
+    ASSERT_TRUE(runFramesUntil([&] { return rec.finished() == 3; }));
+    EXPECT_EQ(rec.successes.size(), 3u);
+    for (int i = 0; i < 3; ++i)
+        EXPECT_EQ(readFile(dir / ("f" + std::to_string(i))), pattern(1000 + i));
+}
+
+TEST_F(DownloaderTest, DataTaskDeliversTheBody)
+{
+    Recorder rec;
+    std::vector<unsigned char> body;
+    rec.downloader->onDataTaskSuccess = [&](const DownloadTask& task, std::vector<unsigned char>& data) {
+        EXPECT_TRUE(task.storagePath.empty());
+        body = data;
+        rec.successes.push_back("");
+    };
+    rec.downloader->createDownloadDataTask(server.url("/data?size=4321"));
+    ASSERT_TRUE(runFramesUntil([&] { return rec.finished() > 0; }));
+    EXPECT_EQ(std::string(body.begin(), body.end()), pattern(4321));
+}
+
+TEST_F(DownloaderTest, ReleasedWhileRunningStopsSilentlyAndCleansUp)
+{
+    Recorder rec;
+    const std::string target = dir / "stopped.bin";
+    rec.downloader->createDownloadFileTask(server.url("/data?size=200000&stall=3"), target);
+    ASSERT_TRUE(runFramesUntil([&] { return !rec.progress.empty(); }));
+    EXPECT_TRUE(fs::exists(target + ".tmp"));
+    rec.downloader.reset();
+    runFramesFor(0.1);
+    EXPECT_EQ(rec.finished(), 0u);
+    EXPECT_FALSE(fs::exists(target));
+    EXPECT_FALSE(fs::exists(target + ".tmp"));
+}
+
+TEST_F(DownloaderTest, CallbackMayReleaseOrReuseItsDownloader)
+{
+    // Released from inside its own callback: the rest of that tick's reports are dropped.
+    Recorder released;
+    released.downloader->onTaskProgress = [&](const DownloadTask&, int64_t, int64_t, int64_t) {
+        released.order.push_back('p');
+        released.downloader.reset();
+    };
+    released.downloader->createDownloadFileTask(server.url("/data?size=1000"), dir / "r.bin");
+    ASSERT_TRUE(runFramesUntil([&] { return !released.order.empty(); }));
+    runFramesFor(0.05);
+    EXPECT_EQ(released.order, "p");
+
+    // A new task added from the error callback of the same downloader runs to its end.
+    Recorder reused;
+    reused.downloader->onTaskError = [&](const DownloadTask& task, int, int, const std::string&) {
+        reused.order.push_back('e');
+        reused.downloader->createDownloadFileTask(server.url("/data?size=2000"), task.storagePath);
+    };
+    reused.downloader->createDownloadFileTask(server.url("/data?status=500"), dir / "again.bin");
+    ASSERT_TRUE(runFramesUntil([&] { return !reused.successes.empty(); }));
+    EXPECT_EQ(reused.order.front(), 'e');
+    EXPECT_EQ(readFile(dir / "again.bin"), pattern(2000));
+}
+
+}  // namespace
