@@ -76,9 +76,10 @@ void WorldClock::remove(IAnimatable* value)
 
 void WorldClock::clear()
 {
-    for (IAnimatable* item : std::vector<IAnimatable*>(_animatebles)) {
-        if (item != nullptr) {
-            remove(item);
+    // Last to first over the live list: detaching an armature may empty other places (its children).
+    for (std::size_t i = _animatebles.size(); i-- > 0;) {
+        if (i < _animatebles.size() && _animatebles[i] != nullptr) {
+            remove(_animatebles[i]);
         }
     }
 }

@@ -297,9 +297,14 @@ void IKConstraint::update()
 void Slot::clearSlot()
 {
     for (Armature* child : _childArmatures) {
-        if (child != nullptr) {
-            child->_setParent(nullptr);
+        if (child == nullptr || child->isInPool()) {
+            continue;
+        }
+        child->_setParent(nullptr);
+        if (child->getArmatureData() != nullptr) {
             child->dispose();
+        } else {
+            child->returnToPool(); // cleared when it left its clock: only this list still refers to it
         }
     }
     _disposeChildren();
@@ -417,9 +422,12 @@ void Slot::updateDisplay()
                          ? _childArmatures[static_cast<std::size_t>(_displayIndex)]
                          : nullptr;
     if (previous != nullptr && previous != _childArmature) {
+        // Leaving its clock clears the child; the list above keeps it until this slot is cleared.
         previous->setClock(nullptr);
+        previous->_setParent(nullptr);
     }
-    if (_childArmature != nullptr && _childArmature != previous) {
+    // A child cleared when it was swapped out earlier has nothing left to play.
+    if (_childArmature != nullptr && _childArmature != previous && _childArmature->getArmatureData() != nullptr) {
         _childArmature->setClock(_armature->getClock());
         if (_childArmature->inheritAnimation) {
             if (_childArmature->getCacheFrameRate() == 0 && _armature->getCacheFrameRate() != 0) {
@@ -691,17 +699,31 @@ void Armature::setClock(WorldClock* value)
     if (_clock == value) {
         return;
     }
+    // The old clock's remove re-enters here with none; clearing _clock first makes that a no-op, so a move
+    // between clocks never clears the armature.
     WorldClock* previous = _clock;
-    _clock = value;
+    _clock = nullptr;
     if (previous != nullptr) {
         previous->remove(this);
     }
+    _clock = value;
     if (_clock != nullptr) {
         _clock->add(this);
     }
     for (Slot* slot : _slots) {
         if (Armature* child = slot->getChildArmature()) {
             child->setClock(_clock);
+        }
+    }
+    // Left with no clock (not moved to another one): nothing will update it, so clear it now. A top-level
+    // armature is then referred to by nothing (its display let it go), so it goes to its pool at the next step;
+    // a child stays listed by its slot, which returns it when the slot is cleared.
+    if (_clock == nullptr && _armatureData != nullptr) {
+        DragonBones* instance = _dragonBones;
+        const bool topLevel = _parent == nullptr;
+        _onClear();
+        if (topLevel && instance != nullptr) {
+            instance->bufferObject(this);
         }
     }
 }

@@ -117,6 +117,8 @@ public:
     MeshDisplayData* getMeshData() const { return _meshData; }
     BoundingBoxData* getBoundingBoxData() const;
     Armature* getChildArmature() const;
+    // Every child armature the display list holds (null for other displays).
+    const std::vector<Armature*>& getChildArmatures() const { return _childArmatures; }
     // Installs a built child armature as the display at index (the slot owns it from then on).
     void setChildArmatureAt(unsigned index, Armature* child);
     void setColor(const ColorTransform& value);
@@ -129,6 +131,7 @@ public:
     void _setDisplayIndex(int value, bool isAnimation);
     void _setZorder(int value);
     void _setColorDirty() { _colorDirty = true; }
+    void _setDisplayDirty() { _displayDirty = true; }
 
 protected:
     void clearSlot();

@@ -10,14 +10,15 @@ unsigned BaseObject::_defaultMaxCount = 3000;
 
 std::map<std::size_t, unsigned>& BaseObject::maxCounts()
 {
-    static std::map<std::size_t, unsigned> counts;
-    return counts;
+    // Never destroyed: armatures cleared by static clocks at exit still return their parts here.
+    static auto* counts = new std::map<std::size_t, unsigned>();
+    return *counts;
 }
 
 std::map<std::size_t, std::vector<BaseObject*>>& BaseObject::pools()
 {
-    static std::map<std::size_t, std::vector<BaseObject*>> all;
-    return all;
+    static auto* all = new std::map<std::size_t, std::vector<BaseObject*>>();
+    return *all;
 }
 
 BaseObject::BaseObject() : hashCode(_hashCode++) {}

@@ -237,6 +237,8 @@ void BaseFactory::buildSlots(const BuildArmaturePackage& package, Armature* arma
                 }
             }
         }
+        // The slot chose its display before the textures were attached; let it show them at the next update.
+        slot->_setDisplayDirty();
     }
 }
 
@@ -285,9 +287,7 @@ Armature* HeadlessFactory::_buildArmature(const BuildArmaturePackage& package)
 
 Slot* HeadlessFactory::_buildSlot(const BuildArmaturePackage&, SlotData* slotData, Armature* armature)
 {
-    Slot* slot = BaseObject::borrowObject<HeadlessSlot>();
-    slot->init(slotData, armature);
-    return slot;
+    return borrowSlot<HeadlessSlot>(slotData, armature);
 }
 
 } // namespace dragonBones

@@ -53,6 +53,13 @@ protected:
     void buildBones(const BuildArmaturePackage& package, Armature* armature);
     void buildSlots(const BuildArmaturePackage& package, Armature* armature);
     TextureData* getTextureData(const std::string& textureAtlasName, const std::string& textureName) const;
+    template <class SlotClass>
+    static Slot* borrowSlot(SlotData* slotData, Armature* armature)
+    {
+        Slot* slot = BaseObject::borrowObject<SlotClass>();
+        slot->init(slotData, armature);
+        return slot;
+    }
 
     DragonBones* _dragonBones;
     std::map<std::string, DragonBonesData*> _dragonBonesDataMap;

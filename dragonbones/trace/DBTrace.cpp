@@ -181,4 +181,35 @@ int runDBTrace(int argc, char** argv)
     return status;
 }
 
+int exerciseDragonBonesData(const char* data, std::size_t size, int ticks)
+{
+    int built = 0;
+    DragonBones instance;
+    {
+        HeadlessFactory factory(&instance);
+        DragonBonesData* parsed = factory.parseDragonBonesData(data, size, "fuzz");
+        if (parsed != nullptr) {
+            for (const std::string& name : parsed->armatureNames) {
+                Armature* armature = factory.buildArmature(name, "fuzz");
+                if (armature == nullptr) {
+                    continue;
+                }
+                ++built;
+                instance.getClock()->add(armature);
+                for (const std::string& animation : armature->getArmatureData()->animationNames) {
+                    armature->getAnimation()->fadeIn(animation, 0.05f);
+                    for (int tick = 0; tick < ticks; ++tick) {
+                        instance.advanceTime(1.0f / 30.0f);
+                    }
+                }
+                armature->dispose();
+                instance.advanceTime(0.0f);
+            }
+        }
+        factory.clear(true);
+    }
+    instance.advanceTime(0.0f);
+    return built;
+}
+
 } // namespace dragonBones

@@ -110,6 +110,9 @@ public:
     unsigned long getX11Window() const;
 
     void setWindowEventHandler(WindowEventHandler handler) { _eventHandler = std::move(handler); }
+    // Runs at the end of every pollEvents, headless views too: the platform's other sources of
+    // window messages (copy-data sent by other processes).
+    void setPollHandler(std::function<void()> handler) { _pollHandler = std::move(handler); }
     bool hasWindowEventHandler() const { return static_cast<bool>(_eventHandler); }
     // Routes one event to the installed handler, or to defaultWindowEvent when there is none.
     void dispatchWindowEvent(const WindowEvent& event);
@@ -147,6 +150,7 @@ private:
     bool _visible = true;
     bool _floating = false;
     WindowEventHandler _eventHandler;
+    std::function<void()> _pollHandler;
 
     static GLContextAttrs s_glContextAttrs;
 };

@@ -19,8 +19,9 @@ protected:
     void SetUp() override
     {
         ConfigParser::purge();
-        // The first use reads "config.json" through the file access: give it a root with none.
+        // The first use reads "config.json" through the file access: give it only a root with none.
         cocos2d::FileUtils::getInstance()->setDefaultResourceRootPath(folder.root());
+        cocos2d::FileUtils::getInstance()->setSearchPaths({});
         parser = ConfigParser::getInstance();
     }
     void TearDown() override { ConfigParser::purge(); }

@@ -52,6 +52,7 @@ TEST(BackgroundAndForeground, ReachTheScriptsOnceEachInOrder)
     platformtest::TempDir folder;
     folder.write("src/tarvelonMain.lua", kListeningScript);
     cocos2d::FileUtils::getInstance()->setDefaultResourceRootPath(folder.root());
+    cocos2d::FileUtils::getInstance()->setSearchPaths({});
 
     AppDelegate app;
     auto* view = cocos2d::GLView::createWithRect("Tarvelon", cocos2d::Rect(0, 0, 200, 100), 1.0f, false);

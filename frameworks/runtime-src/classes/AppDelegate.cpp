@@ -24,8 +24,8 @@ extern "C" {
 #if __has_include("mytolua_bindings/lua_Q61NetData.h")
 #include "mytolua_bindings/lua_Q61NetData.h"
 #endif
-#if __has_include("dragonbones/lua_dragonbones.h")
-#include "dragonbones/lua_dragonbones.h"
+#if __has_include("dragonbones/lua_dragonbones_auto.h")
+#include "dragonbones/lua_dragonbones_auto.h"
 #endif
 #if __has_include("mytolua_bindings/lua_CheckCSLoaderState.h")
 #include "mytolua_bindings/lua_CheckCSLoaderState.h"
@@ -67,7 +67,7 @@ const ModuleEntry kGameModules[] = {
 #if __has_include("mytolua_bindings/lua_Q61NetData.h")
     register_all_Q61NetData,
 #endif
-#if __has_include("dragonbones/lua_dragonbones.h")
+#if __has_include("dragonbones/lua_dragonbones_auto.h")
     register_db_module,
 #endif
 #if __has_include("mytolua_bindings/lua_CheckCSLoaderState.h")

@@ -17,6 +17,18 @@ public:
     static SimulatorWin* getInstance();
     virtual ~SimulatorWin();
 
+    // Operations of the player: end, restart or start the client again, and the window.
+    virtual void quit();
+    // Starts a copy at the window's current place, then ends this one.
+    virtual void relaunch();
+    virtual void openNewInstance();
+    // Starts the executable again with the configuration's options (an argument vector, no shell).
+    virtual void openNewInstanceWithConfig(const ProjectConfig& config);
+    virtual void openProjectWithConfig(const ProjectConfig& config);
+    virtual int getPositionX();
+    virtual int getPositionY();
+    virtual void showWindow(bool show);
+
     // The whole start-up, then the application loop; its result is the process's exit code.
     int run();
 
@@ -33,6 +45,18 @@ public:
     void writeDebugLog(const char* log);
 
     static LRESULT CALLBACK windowProc(HWND hWnd, UINT uMsg, WPARAM wParam, LPARAM lParam);
+
+    // The About dialog, modal; headless, its text is logged.
+    static void openAboutDialog();
+    // Sends WM_CLOSE to the game window, so that the request meets the scripts' veto.
+    static void requestClose();
+    // The user's documents folder with a trailing '/'.
+    std::string getDocumentsPath();
+    // The executable's folder made absolute; empty when it cannot be had.
+    std::string getNativeApplicationFolder();
+    static std::string toForwardSlashes(std::string path);
+    // The options of a configuration as arguments for a new process.
+    static std::vector<std::string> commandLineForConfig(const ProjectConfig& config);
 
     // The screen scale for a horizontal DPI: 1.0, 1.25, 1.5 or 2.0.
     static float screenScaleForDpi(int dpi);

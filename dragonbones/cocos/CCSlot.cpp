@@ -1,0 +1,278 @@
+// Engine slots. The armature computes in y-down space; the display node is y-up, so every transform is mirrored
+// in y on the way out.
+#include "cocos/CCSlot.h"
+
+#include "cocos/CCArmatureDisplay.h"
+#include "cocos/CCFactory.h"
+#include "cocos/CCNodeCreate.h"
+
+#include "2d/Sprite.h"
+#include "renderer/Texture2D.h"
+
+#include <algorithm>
+#include <new>
+
+namespace dragonBones {
+
+namespace {
+
+// A sprite whose node-to-parent transform is set whole by its slot.
+class SlotSprite final : public cocos2d::Sprite {
+public:
+    static SlotSprite* create() { return createNode<SlotSprite>(); }
+    void setTransform(float a, float b, float c, float d, float tx, float ty)
+    {
+        _slotTransform.m[0] = a;
+        _slotTransform.m[1] = b;
+        _slotTransform.m[4] = c;
+        _slotTransform.m[5] = d;
+        _slotTransform.m[12] = tx;
+        _slotTransform.m[13] = ty;
+        markTransformDirty();
+    }
+    const cocos2d::Mat4& getNodeToParentTransform() const override { return _slotTransform; }
+
+private:
+    cocos2d::Mat4 _slotTransform;
+};
+
+// Holds a mesh's geometry in the armature display's space (identity transform).
+class MeshNode final : public cocos2d::Node {
+public:
+    static MeshNode* create() { return createNode<MeshNode>(); }
+};
+
+cocos2d::Texture2D* renderTextureOf(const TextureData* texture)
+{
+    return texture != nullptr && texture->parent != nullptr
+               ? static_cast<const CCTextureAtlasData*>(texture->parent)->getRenderTexture()
+               : nullptr;
+}
+
+const TextureData* textureOf(const DisplayData* display)
+{
+    if (display == nullptr) {
+        return nullptr;
+    }
+    if (display->type == DisplayType::Image) {
+        return static_cast<const ImageDisplayData*>(display)->texture;
+    }
+    if (display->type == DisplayType::Mesh) {
+        return static_cast<const MeshDisplayData*>(display)->texture;
+    }
+    return nullptr;
+}
+
+} // namespace
+
+cocos2d::Sprite* CCSlot::getSprite() const { return static_cast<cocos2d::Sprite*>(_image); }
+
+cocos2d::Node* CCSlot::armatureNode() const
+{
+    return getArmature() != nullptr ? static_cast<CCArmatureDisplay*>(getArmature()->getDisplay()) : nullptr;
+}
+
+cocos2d::Node* CCSlot::imageNode()
+{
+    if (_image == nullptr) {
+        _image = SlotSprite::create();
+        _image->retain();
+    }
+    return _image;
+}
+
+cocos2d::Node* CCSlot::meshNode()
+{
+    if (_meshNode == nullptr) {
+        _meshNode = MeshNode::create();
+        _meshNode->retain();
+    }
+    return _meshNode;
+}
+
+void CCSlot::keepChildDisplays()
+{
+    for (Armature* child : getChildArmatures()) {
+        auto* node = child != nullptr ? static_cast<CCArmatureDisplay*>(child->getDisplay()) : nullptr;
+        if (node != nullptr && std::find(_childDisplays.begin(), _childDisplays.end(), node) == _childDisplays.end()) {
+            node->retain();
+            _childDisplays.push_back(node);
+        }
+    }
+}
+
+void CCSlot::_onUpdateDisplay()
+{
+    keepChildDisplays();
+    const DisplayData* display = getDisplayData();
+    cocos2d::Node* next = nullptr;
+    if (Armature* child = getChildArmature()) {
+        next = static_cast<CCArmatureDisplay*>(child->getDisplay());
+    } else if (display != nullptr && display->type == DisplayType::Image) {
+        next = imageNode();
+    } else if (display != nullptr && display->type == DisplayType::Mesh) {
+        next = meshNode();
+    }
+    if (next == _shown) {
+        return;
+    }
+    cocos2d::Node* parent = armatureNode();
+    if (_shown != nullptr && _shown->getParent() != nullptr) {
+        _shown->removeFromParent();
+    }
+    _shown = next;
+    if (_shown != nullptr && parent != nullptr) {
+        parent->addChild(_shown, getZOrder());
+        _shown->setVisible(getVisible());
+    }
+}
+
+void CCSlot::_updateZOrder()
+{
+    if (_shown != nullptr && _shown->getParent() != nullptr) {
+        _shown->getParent()->reorderChild(_shown, getZOrder());
+    }
+}
+
+void CCSlot::_updateVisible()
+{
+    if (_shown != nullptr) {
+        _shown->setVisible(getVisible());
+    }
+}
+
+void CCSlot::_updateBlendMode()
+{
+    if (_image == nullptr) {
+        return;
+    }
+    auto* sprite = static_cast<cocos2d::Sprite*>(_image);
+    // Only additive blending is carried over to the engine, as the reference adapter does.
+    constexpr unsigned kOne = 1, kSrcAlpha = 0x0302;
+    if (getBlendMode() == BlendMode::Add) {
+        const cocos2d::Texture2D* texture = sprite->getTexture();
+        sprite->setBlendFunc({texture == nullptr || texture->hasPremultipliedAlpha() ? kOne : kSrcAlpha, kOne});
+    } else {
+        sprite->setBlendFunc(cocos2d::BlendFunc::ALPHA_PREMULTIPLIED);
+    }
+}
+
+void CCSlot::_updateColor()
+{
+    auto clamp = [](float v) { return static_cast<uint8_t>(std::max(0.0f, std::min(255.0f, v * 255.0f))); };
+    for (cocos2d::Node* node : {_image, _meshNode}) {
+        if (node != nullptr) {
+            node->setOpacity(clamp(colorTransform.alphaMultiplier));
+            node->setColor(cocos2d::Color3B(clamp(colorTransform.redMultiplier), clamp(colorTransform.greenMultiplier),
+                                            clamp(colorTransform.blueMultiplier)));
+        }
+    }
+}
+
+void CCSlot::_updateFrame()
+{
+    const DisplayData* display = getDisplayData();
+    const TextureData* texture = textureOf(display);
+    cocos2d::Texture2D* renderTexture = renderTextureOf(texture);
+    if (display == nullptr || texture == nullptr || renderTexture == nullptr) {
+        if (_image != nullptr && _shown == _image) {
+            _image->setVisible(false);
+        }
+        _mesh.texture = nullptr;
+        return;
+    }
+    _textureScale = getArmature()->getArmatureData()->scale * texture->parent->scale;
+    if (display->type == DisplayType::Mesh) {
+        _mesh.texture = renderTexture;
+        return;
+    }
+    auto* sprite = static_cast<SlotSprite*>(imageNode());
+    const Rectangle& r = texture->region;
+    sprite->setTexture(renderTexture);
+    sprite->setTextureRect(cocos2d::Rect(r.x, r.y, r.width, r.height), texture->rotated,
+                           cocos2d::Size(r.width, r.height));
+    sprite->setVisible(getVisible());
+    // Where the region sits in the untrimmed image, and the pivot inside that image.
+    const auto* image = static_cast<const ImageDisplayData*>(display);
+    const bool swap = texture->rotated && !texture->hasFrame;
+    const float width = texture->hasFrame ? texture->frame.width : (swap ? r.height : r.width);
+    const float height = texture->hasFrame ? texture->frame.height : (swap ? r.width : r.height);
+    _offsetX = (texture->hasFrame ? -texture->frame.x : 0.0f) - image->pivot.x * width;
+    _offsetY = (texture->hasFrame ? -texture->frame.y : 0.0f) - image->pivot.y * height;
+    _height = r.height;
+    _updateBlendMode();
+    _updateColor();
+}
+
+void CCSlot::_updateMesh()
+{
+    const MeshDisplayData* mesh = getMeshData();
+    const TextureData* texture = textureOf(mesh);
+    getMeshVertices(_vertices);
+    _mesh.positions.resize(_vertices.size());
+    for (std::size_t i = 0; i + 1 < _vertices.size(); i += 2) {
+        _mesh.positions[i] = _vertices[i];
+        _mesh.positions[i + 1] = -_vertices[i + 1];
+    }
+    if (texture == nullptr || _mesh.texture == nullptr || !_mesh.texCoords.empty()) {
+        return;
+    }
+    // Texture coordinates and indices depend only on the data; built once per shown mesh.
+    const float texW = static_cast<float>(_mesh.texture->getPixelsWide());
+    const float texH = static_cast<float>(_mesh.texture->getPixelsHigh());
+    const Rectangle& r = texture->region;
+    for (std::size_t i = 0; i + 1 < mesh->uvs.size(); i += 2) {
+        const float u = mesh->uvs[i], v = mesh->uvs[i + 1];
+        const float x = texture->rotated ? r.x + (1.0f - v) * r.width : r.x + u * r.width;
+        const float y = texture->rotated ? r.y + u * r.height : r.y + v * r.height;
+        _mesh.texCoords.push_back(texW > 0.0f ? x / texW : 0.0f);
+        _mesh.texCoords.push_back(texH > 0.0f ? y / texH : 0.0f);
+    }
+    _mesh.indices.assign(mesh->triangles.begin(), mesh->triangles.end());
+}
+
+void CCSlot::_updateTransform()
+{
+    if (_image == nullptr || _shown != _image) {
+        return;
+    }
+    // Sprite space (y up, origin at the region's bottom left) -> image space (y down, pivot at the origin)
+    // -> armature space through the slot matrix -> the display's y-up space.
+    const Matrix& m = globalTransformMatrix;
+    const float s = _textureScale;
+    const float ox = s * _offsetX, oy = s * (_height + _offsetY);
+    static_cast<SlotSprite*>(_image)->setTransform(m.a * s, -m.b * s, -m.c * s, m.d * s, m.a * ox + m.c * oy + m.tx,
+                                                   -(m.b * ox + m.d * oy + m.ty));
+}
+
+void CCSlot::_disposeChildren()
+{
+    for (cocos2d::Node* node : _childDisplays) {
+        node->release();
+    }
+    _childDisplays.clear();
+}
+
+void CCSlot::_onClear()
+{
+    // A child armature's display leaves the parent's node; the retain in _childDisplays keeps it until then.
+    if (_shown != nullptr && _shown != _image && _shown != _meshNode && _shown->getParent() != nullptr) {
+        _shown->removeFromParent();
+    }
+    clearSlot();
+    for (cocos2d::Node* node : {_image, _meshNode}) {
+        if (node != nullptr) {
+            if (node->getParent() != nullptr) {
+                node->removeFromParent();
+            }
+            node->release();
+        }
+    }
+    _image = _meshNode = _shown = nullptr;
+    _mesh = CCMeshGeometry();
+    _offsetX = _offsetY = _height = 0.0f;
+    _textureScale = 1.0f;
+    _vertices.clear();
+}
+
+} // namespace dragonBones

@@ -1,0 +1,60 @@
+// A slot shown by the engine: a sprite for an image, a triangle mesh for a mesh, or the child armature's display,
+// placed in the armature display with the slot's z order, colour, blend mode and transform.
+#pragma once
+
+#include "armature/Armature.h"
+
+#include <vector>
+
+namespace cocos2d {
+class Node;
+class Sprite;
+class Texture2D;
+}
+
+namespace dragonBones {
+
+// A mesh as the engine draws it: node-space positions (y up), texture coordinates and triangle indices.
+struct CCMeshGeometry {
+    std::vector<float> positions;
+    std::vector<float> texCoords;
+    std::vector<unsigned short> indices;
+    cocos2d::Texture2D* texture = nullptr;
+};
+
+class CCSlot final : public Slot {
+    DRAGONBONES_BIND_CLASS_TYPE(CCSlot)
+public:
+    // The node the slot shows now (sprite, mesh node or child armature display), or nullptr.
+    cocos2d::Node* getShownNode() const { return _shown; }
+    cocos2d::Sprite* getSprite() const;
+    const CCMeshGeometry& getMeshGeometry() const { return _mesh; }
+
+protected:
+    void _onClear() override;
+    void _onUpdateDisplay() override;
+    void _updateZOrder() override;
+    void _updateVisible() override;
+    void _updateBlendMode() override;
+    void _updateColor() override;
+    void _updateFrame() override;
+    void _updateMesh() override;
+    void _updateTransform() override;
+    void _disposeChildren() override;
+
+private:
+    cocos2d::Node* armatureNode() const;
+    cocos2d::Node* imageNode();
+    cocos2d::Node* meshNode();
+    void keepChildDisplays();
+
+    cocos2d::Node* _image = nullptr;   // retained sprite
+    cocos2d::Node* _meshNode = nullptr; // retained mesh node
+    cocos2d::Node* _shown = nullptr;
+    std::vector<cocos2d::Node*> _childDisplays; // retained while the display list holds their armatures
+    CCMeshGeometry _mesh;
+    float _offsetX = 0.0f, _offsetY = 0.0f, _textureScale = 1.0f, _height = 0.0f;
+    std::vector<float> _vertices;
+};
+
+} // namespace dragonBones

@@ -1,0 +1,97 @@
+// The db module entry and the binding conventions its class files share.
+#include "dragonbones/lua_dragonbones_auto.h"
+
+#include <climits>
+
+#include "dragonbones/lua_dragonbones_support.h"
+
+// The cocos2d-x adapter's classes are registered once the adapter is part of the runtime.
+#if __has_include("cocos/CCSlot.h")
+#define DBBIND_HAS_ADAPTER 1
+#else
+#define DBBIND_HAS_ADAPTER 0
+#endif
+
+namespace dbbind {
+
+int alwaysInvalid(lua_State* L, const DbClass& k, const char* binding, int expected, bool convertFirstString) {
+    auto c = member<void>(L, k, binding);
+    if (c.argc == expected) {
+        if (convertFirstString) {
+            std::string raw;
+            c.convert(1, &raw);
+        }
+        c.bad = true;
+    }
+    return c.finish(expected);
+}
+
+int unregisteredResult(lua_State* L, const DbClass& k, const char* binding) {
+    auto c = member<void>(L, k, binding);
+    if (c.argc == 0) {
+        lua_pushnil(L);
+        return 1;
+    }
+    return c.finish(0);
+}
+
+void releaseOwnership(lua_State* L, void* native) {
+    lua_pushstring(L, "tolua_gc");
+    lua_rawget(L, LUA_REGISTRYINDEX);
+    if (lua_istable(L, -1)) {
+        lua_pushlightuserdata(L, native);
+        lua_pushnil(L);
+        lua_rawset(L, -3);
+    }
+    lua_pop(L, 1);
+}
+
+void pushInterface(lua_State* L, const void* iface, cocos2d::Ref* whole) {
+    if (iface == nullptr || whole == nullptr) {
+        lua_pushnil(L);
+        return;
+    }
+    luab_push_object(L, whole);
+}
+
+void setCollector(lua_State* L, const char* luaType, lua_CFunction collector) {
+    luaL_getmetatable(L, luaType);
+    lua_pushstring(L, ".collector");
+    lua_pushcfunction(L, collector);
+    lua_rawset(L, -3);
+    lua_pop(L, 1);
+}
+
+}  // namespace dbbind
+
+int register_db_module(lua_State* L) {
+    // A Lua value may outlive its runtime object's stay out of the pool; pools that never free
+    // keep such a value pointing at memory that the bindings can still ask (isInPool).
+    dragonBones::BaseObject::setMaxCount(0, UINT_MAX);
+
+    tolua_open(L);
+    lua_pushvalue(L, LUA_GLOBALSINDEX);  // the current table of the declaration below
+    tolua_module(L, "db", 0);
+    tolua_beginmodule(L, "db");
+    lua_register_dragonbones_Slot(L);
+#if DBBIND_HAS_ADAPTER
+    lua_register_dragonbones_CCArmatureDisplay(L);
+#endif
+    lua_register_dragonbones_IAnimatable(L);
+    lua_register_dragonbones_AnimationState(L);
+    lua_register_dragonbones_BaseFactory(L);
+    lua_register_dragonbones_Animation(L);
+    lua_register_dragonbones_DragonBonesData(L);
+#if DBBIND_HAS_ADAPTER
+    lua_register_dragonbones_CCFactory(L);
+    lua_register_dragonbones_CCSlot(L);
+#endif
+    lua_register_dragonbones_Armature(L);
+    lua_register_dragonbones_WorldClock(L);
+#if DBBIND_HAS_ADAPTER
+    lua_register_dragonbones_CCTextureAtlasData(L);
+#endif
+    tolua_endmodule(L);
+    lua_pop(L, 1);
+    return 1;
+}
