@@ -11,6 +11,7 @@
 #include "animation/Animation.h"
 #include "base/ScriptSupport.h"
 #include "dragonbones/lua_dragonbones_auto.h"
+#include "dragonbones/lua_dragonbones_support.h"
 #include "factory/BaseFactory.h"
 
 using namespace dragonBones;
@@ -90,7 +91,8 @@ void BM_GetSlotFromCpp(benchmark::State& state) {
     }
     state.SetItemsProcessed(state.iterations() * kCalls);
 }
-// The slot's Lua value exists already (held in a local): the push finds it in tolua's cache.
+// The slot's Lua value exists already (held in the registry): the bindings' push finds it in
+// tolua's cache.
 void BM_PushExistingSlot(benchmark::State& state) {
     DbBench b;
     Slot* slot = b.armature->getSlot("foot_l");
@@ -98,7 +100,7 @@ void BM_PushExistingSlot(benchmark::State& state) {
     const int held = luaL_ref(b.L, LUA_REGISTRYINDEX);
     for (auto _ : state) {
         for (int i = 0; i < kCalls; ++i) {
-            luab_push_object(b.L, slot);
+            dbbind::pushObject(b.L, slot);
             lua_pop(b.L, 1);
         }
     }

@@ -111,6 +111,10 @@ BENCHMARK(BM_CocosWalk)->Unit(benchmark::kMicrosecond);
 } // namespace
 
 // Counts every heap allocation of the process; the benchmarks read the difference over their timed loop.
+// The replacement new takes its memory from malloc, so free is its match (GCC cannot see that once inlined).
+#if defined(__GNUC__) && !defined(__clang__)
+#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
+#endif
 void* operator new(std::size_t size)
 {
     g_allocations.fetch_add(1, std::memory_order_relaxed);

@@ -25,19 +25,17 @@
 #include "renderer/RenderCommand.h"
 #include "renderer/Renderer.h"
 
-// Platform pieces join as they land.
-#if __has_include("platform/Application.h")
 #include "platform/Application.h"
-#endif
-#if __has_include("platform/FileUtils.h")
 #include "platform/FileUtils.h"
-#endif
-#if __has_include("platform/GLView.h")
 #include "platform/GLView.h"
-#endif
-#if __has_include("base/ZipUtils.h")
+#include "platform/Image.h"
+#include "platform/MessageBox.h"
 #include "base/ZipUtils.h"
-#endif
+#include "2d/Sprite.h"
+#include "renderer/Texture2D.h"
+#include "renderer/TextureCache.h"
+#include "renderer/TrianglesCommand.h"
+#include "renderer/GLProgramCache.h"
 
 #define USING_NS_CC using namespace cocos2d
 #define NS_CC_BEGIN namespace cocos2d {

@@ -164,6 +164,13 @@ bool luaval_to_color4b(lua_State* L, int lo, cocos2d::Color4B* outValue, const c
     return true;
 }
 
+bool luaval_to_color3b(lua_State* L, int lo, cocos2d::Color3B* outValue, const char*) {
+    cocos2d::Color4B color;
+    if (outValue == nullptr || !luaval_to_color4b(L, lo, &color)) return false;
+    *outValue = cocos2d::Color3B(color.r, color.g, color.b);
+    return true;
+}
+
 bool luaval_to_std_vector_int(lua_State* L, int lo, std::vector<int>* ret, const char*) {
     if (L == nullptr || ret == nullptr || !isTableArg(L, lo)) return false;
     lo = absIndex(L, lo);
@@ -202,6 +209,13 @@ void color4b_to_luaval(lua_State* L, const cocos2d::Color4B& color) {
     setNumberField(L, "g", color.g);
     setNumberField(L, "b", color.b);
     setNumberField(L, "a", color.a);
+}
+
+void color3b_to_luaval(lua_State* L, const cocos2d::Color3B& color) {
+    lua_createtable(L, 0, 3);
+    setNumberField(L, "r", color.r);
+    setNumberField(L, "g", color.g);
+    setNumberField(L, "b", color.b);
 }
 
 void ccvector_std_string_to_luaval(lua_State* L, const std::vector<std::string>& inValue) {

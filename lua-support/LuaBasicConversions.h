@@ -59,6 +59,7 @@ bool luaval_to_vec2(lua_State* L, int lo, cocos2d::Vec2* outValue, const char* f
 bool luaval_to_size(lua_State* L, int lo, cocos2d::Size* outValue, const char* funcName = "");
 bool luaval_to_rect(lua_State* L, int lo, cocos2d::Rect* outValue, const char* funcName = "");
 bool luaval_to_color4b(lua_State* L, int lo, cocos2d::Color4B* outValue, const char* funcName = "");
+bool luaval_to_color3b(lua_State* L, int lo, cocos2d::Color3B* outValue, const char* funcName = "");
 // Entries 1..#t of a table; entries that are not numbers are skipped.
 bool luaval_to_std_vector_int(lua_State* L, int lo, std::vector<int>* ret, const char* funcName = "");
 
@@ -77,6 +78,7 @@ void vec2_to_luaval(lua_State* L, const cocos2d::Vec2& vec2);
 void size_to_luaval(lua_State* L, const cocos2d::Size& size);
 void rect_to_luaval(lua_State* L, const cocos2d::Rect& rect);
 void color4b_to_luaval(lua_State* L, const cocos2d::Color4B& color);
+void color3b_to_luaval(lua_State* L, const cocos2d::Color3B& color);
 // An array of the strings, each cut at its first NUL.
 void ccvector_std_string_to_luaval(lua_State* L, const std::vector<std::string>& inValue);
 

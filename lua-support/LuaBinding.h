@@ -97,6 +97,7 @@ inline void luab_push(lua_State* L, const cocos2d::Vec2& v) { vec2_to_luaval(L, 
 inline void luab_push(lua_State* L, const cocos2d::Size& v) { size_to_luaval(L, v); }
 inline void luab_push(lua_State* L, const cocos2d::Rect& v) { rect_to_luaval(L, v); }
 inline void luab_push(lua_State* L, const cocos2d::Color4B& v) { color4b_to_luaval(L, v); }
+inline void luab_push(lua_State* L, const cocos2d::Color3B& v) { color3b_to_luaval(L, v); }
 inline void luab_push(lua_State* L, const std::vector<std::string>& v) { ccvector_std_string_to_luaval(L, v); }
 template <class T>
 void luab_push(lua_State* L, T* obj) { luab_push_object(L, obj); }
@@ -129,6 +130,14 @@ struct LuabCall {
     bool arg(int idx, cocos2d::Size* out) { return check(luaval_to_size(L, idx, out, binding)); }
     bool arg(int idx, cocos2d::Rect* out) { return check(luaval_to_rect(L, idx, out, binding)); }
     bool arg(int idx, cocos2d::Color4B* out) { return check(luaval_to_color4b(L, idx, out, binding)); }
+    bool arg(int idx, cocos2d::Color3B* out) { return check(luaval_to_color3b(L, idx, out, binding)); }
+    // A byte (opacity): numbers wrap modulo 256, as the stock 16-bit conversion then the cast did.
+    bool arg(int idx, uint8_t* out) {
+        unsigned int wide = 0;
+        const bool ok = luaval_to_uint32(L, idx, &wide, binding);
+        *out = static_cast<uint8_t>(wide);
+        return check(ok);
+    }
     bool arg(int idx, std::vector<int>* out) { return check(luaval_to_std_vector_int(L, idx, out, binding)); }
     // nil gives null (as the stock conversion does); a wrong type fails.
     template <class T>

@@ -13,16 +13,6 @@ using namespace cocos2d;
 
 namespace {
 
-void pushColor3B(lua_State* L, const Color3B& color) {
-    lua_newtable(L);
-    lua_pushinteger(L, color.r);
-    lua_setfield(L, -2, "r");
-    lua_pushinteger(L, color.g);
-    lua_setfield(L, -2, "g");
-    lua_pushinteger(L, color.b);
-    lua_setfield(L, -2, "b");
-}
-
 // A Ref-derived object made by a Lua "new": autoreleased, as the stock constructors do.
 template <class T>
 int constructAutoreleased(lua_State* L, const char* luaType, const char* method, const char* binding) {
@@ -350,40 +340,6 @@ int lua_cocos2dx_Sprite_isFlippedY(lua_State* L) {
     return luab_getter(L, "cc.Sprite", "isFlippedY", __func__, &Sprite::isFlippedY);
 }
 
-// setColor({r=, g=, b=}); missing fields are 0.
-int lua_cocos2dx_Sprite_setColor(lua_State* L) {
-    auto c = luab_member<Sprite>(L, "cc.Sprite", "setColor", __func__);
-    Color4B color;
-    if (c.argc == 1 && c.arg(2, &color)) {
-        c.self->setColor(Color3B(color.r, color.g, color.b));
-        return c.returnSelf();
-    }
-    return c.fail(1);
-}
-
-int lua_cocos2dx_Sprite_getColor(lua_State* L) {
-    auto c = luab_member<Sprite>(L, "cc.Sprite", "getColor", __func__);
-    if (c.argc != 0) return c.fail(0);
-    pushColor3B(L, c.self->getColor());
-    return 1;
-}
-
-int lua_cocos2dx_Sprite_setOpacity(lua_State* L) {
-    auto c = luab_member<Sprite>(L, "cc.Sprite", "setOpacity", __func__);
-    unsigned int opacity = 0;
-    if (c.argc == 1 && c.arg(2, &opacity)) {
-        c.self->setOpacity(static_cast<uint8_t>(opacity));
-        return c.returnSelf();
-    }
-    return c.fail(1);
-}
-
-int lua_cocos2dx_Sprite_getOpacity(lua_State* L) {
-    auto c = luab_member<Sprite>(L, "cc.Sprite", "getOpacity", __func__);
-    if (c.argc == 0) return c.ret(static_cast<int>(c.self->getOpacity()));
-    return c.fail(0);
-}
-
 }  // namespace
 
 int register_all_cocos2dx_image(lua_State* L) {
@@ -442,11 +398,7 @@ int register_all_cocos2dx_image(lua_State* L) {
                                  {"setFlippedX", lua_cocos2dx_Sprite_setFlippedX},
                                  {"setFlippedY", lua_cocos2dx_Sprite_setFlippedY},
                                  {"isFlippedX", lua_cocos2dx_Sprite_isFlippedX},
-                                 {"isFlippedY", lua_cocos2dx_Sprite_isFlippedY},
-                                 {"setColor", lua_cocos2dx_Sprite_setColor},
-                                 {"getColor", lua_cocos2dx_Sprite_getColor},
-                                 {"setOpacity", lua_cocos2dx_Sprite_setOpacity},
-                                 {"getOpacity", lua_cocos2dx_Sprite_getOpacity}});
+                                 {"isFlippedY", lua_cocos2dx_Sprite_isFlippedY}});
     luab_add_functions(L, "cc.Director", {{"getTextureCache", lua_cocos2dx_Director_getTextureCache}});
     return 1;
 }

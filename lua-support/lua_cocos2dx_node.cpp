@@ -140,6 +140,66 @@ int lua_cocos2dx_Node_unregisterScriptHandler(lua_State* L) {
                       c.argc, 0);
 }
 
+int lua_cocos2dx_Node_setColor(lua_State* L) {
+    return luab_setter(L, "cc.Node", "setColor", __func__, &Node::setColor);
+}
+
+int lua_cocos2dx_Node_getColor(lua_State* L) {
+    return luab_getter(L, "cc.Node", "getColor", __func__, &Node::getColor);
+}
+
+int lua_cocos2dx_Node_setOpacity(lua_State* L) {
+    return luab_setter(L, "cc.Node", "setOpacity", __func__, &Node::setOpacity);
+}
+
+int lua_cocos2dx_Node_getOpacity(lua_State* L) {
+    return luab_getter(L, "cc.Node", "getOpacity", __func__, &Node::getOpacity);
+}
+
+int lua_cocos2dx_Node_setContentSize(lua_State* L) {
+    return luab_setter(L, "cc.Node", "setContentSize", __func__, &Node::setContentSize);
+}
+
+int lua_cocos2dx_Node_getContentSize(lua_State* L) {
+    return luab_getter(L, "cc.Node", "getContentSize", __func__, &Node::getContentSize);
+}
+
+int lua_cocos2dx_Node_setAnchorPoint(lua_State* L) {
+    return luab_setter(L, "cc.Node", "setAnchorPoint", __func__, &Node::setAnchorPoint);
+}
+
+int lua_cocos2dx_Node_getAnchorPoint(lua_State* L) {
+    return luab_getter(L, "cc.Node", "getAnchorPoint", __func__, &Node::getAnchorPoint);
+}
+
+// setScale(scale) or setScale(scaleX, scaleY).
+int lua_cocos2dx_Node_setScale(lua_State* L) {
+    auto c = luab_member<Node>(L, "cc.Node", "setScale", __func__);
+    float x = 0;
+    float y = 0;
+    if (c.argc == 1 && c.arg(2, &x)) {
+        c.self->setScale(x);
+        return c.returnSelf();
+    }
+    if (c.argc == 2 && c.arg(2, &x) && c.arg(3, &y)) {
+        c.self->setScale(x, y);
+        return c.returnSelf();
+    }
+    return c.fail(1);
+}
+
+int lua_cocos2dx_Node_getScale(lua_State* L) {
+    return luab_getter(L, "cc.Node", "getScale", __func__, &Node::getScale);
+}
+
+int lua_cocos2dx_Node_setRotation(lua_State* L) {
+    return luab_setter(L, "cc.Node", "setRotation", __func__, &Node::setRotation);
+}
+
+int lua_cocos2dx_Node_getRotation(lua_State* L) {
+    return luab_getter(L, "cc.Node", "getRotation", __func__, &Node::getRotation);
+}
+
 int lua_cocos2dx_Scene_create(lua_State* L) {
     return luab_creator(L, "cc.Scene", "create", __func__, &Scene::create);
 }
@@ -165,7 +225,19 @@ int lua_register_cocos2dx_Node(lua_State* L) {
                                {"getName", lua_cocos2dx_Node_getName},
                                {"getParent", lua_cocos2dx_Node_getParent},
                                {"registerScriptHandler", lua_cocos2dx_Node_registerScriptHandler},
-                               {"unregisterScriptHandler", lua_cocos2dx_Node_unregisterScriptHandler}});
+                               {"unregisterScriptHandler", lua_cocos2dx_Node_unregisterScriptHandler},
+                               {"setColor", lua_cocos2dx_Node_setColor},
+                               {"getColor", lua_cocos2dx_Node_getColor},
+                               {"setOpacity", lua_cocos2dx_Node_setOpacity},
+                               {"getOpacity", lua_cocos2dx_Node_getOpacity},
+                               {"setContentSize", lua_cocos2dx_Node_setContentSize},
+                               {"getContentSize", lua_cocos2dx_Node_getContentSize},
+                               {"setAnchorPoint", lua_cocos2dx_Node_setAnchorPoint},
+                               {"getAnchorPoint", lua_cocos2dx_Node_getAnchorPoint},
+                               {"setScale", lua_cocos2dx_Node_setScale},
+                               {"getScale", lua_cocos2dx_Node_getScale},
+                               {"setRotation", lua_cocos2dx_Node_setRotation},
+                               {"getRotation", lua_cocos2dx_Node_getRotation}});
     return 1;
 }
 

@@ -9,7 +9,7 @@ PACKAGES=(
   libluajit-5.1-dev libtolua++5.1-dev lua-cjson-dev lua-socket-dev lua-socket lua-filesystem-dev
   libprotobuf-dev protobuf-compiler zlib1g-dev libminizip-dev libcurl4-openssl-dev rapidjson-dev
   libpng-dev libjpeg62-turbo-dev libglfw3-dev libglew-dev
-  xvfb xauth libgl1-mesa-dri
+  xvfb xauth libgl1-mesa-dri x11-utils
   libgtest-dev libgmock-dev libbenchmark-dev python3 curl
 )
 

@@ -84,19 +84,23 @@ void WorldClock::clear()
     }
 }
 
-void WorldClock::setClock(WorldClock* value)
+void WorldClock::setClock(WorldClock* value) { moveItem(this, _clock, value); }
+
+bool WorldClock::moveItem(IAnimatable* item, WorldClock*& itemClock, WorldClock* value)
 {
-    if (_clock == value) {
-        return;
+    if (itemClock == value) {
+        return false;
     }
-    WorldClock* previous = _clock;
-    _clock = value;
+    WorldClock* previous = itemClock;
+    itemClock = nullptr;
     if (previous != nullptr) {
-        previous->remove(this);
+        previous->remove(item);
     }
+    itemClock = value;
     if (value != nullptr) {
-        value->add(this);
+        value->add(item);
     }
+    return true;
 }
 
 } // namespace dragonBones

@@ -34,6 +34,11 @@ public:
     void setClock(WorldClock* value) override;
     WorldClock* getClock() const override { return _clock; }
 
+    // The move of an item between clocks, for setClock implementations: item's own clock member is emptied
+    // before the old clock's remove calls back setClock(nullptr), which then finds nothing to do, and is set
+    // before the new clock's add calls back with the same clock. False when item already has value.
+    static bool moveItem(IAnimatable* item, WorldClock*& itemClock, WorldClock* value);
+
 private:
     std::vector<IAnimatable*> _animatebles;
     WorldClock* _clock = nullptr;

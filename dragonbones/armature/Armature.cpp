@@ -3,6 +3,7 @@
 
 #include "animation/Animation.h"
 #include "core/DragonBones.h"
+#include "core/Lookup.h"
 
 #include <algorithm>
 #include <cmath>
@@ -87,6 +88,33 @@ void Bone::setVisible(bool value)
     }
 }
 
+namespace {
+
+// The armature's flip applied to a bone's own position, where no parent transform carries it.
+void flipPosition(Transform& global, bool flipX, bool flipY)
+{
+    if (flipX) {
+        global.x = -global.x;
+    }
+    if (flipY) {
+        global.y = -global.y;
+    }
+}
+
+// The armature's flip applied to a bone's own rotation: both axes turn it half way round; one axis mirrors it,
+// which the skew takes up as a half turn.
+void flipRotation(Transform& global, bool flipX, bool flipY)
+{
+    if (flipX && flipY) {
+        global.rotation = global.rotation + DB_PI;
+    } else {
+        global.rotation = flipX ? DB_PI - global.rotation : -global.rotation;
+        global.skew += DB_PI;
+    }
+}
+
+} // namespace
+
 void Bone::updateWorld()
 {
     blendState.dirty = false;
@@ -140,12 +168,7 @@ void Bone::updateWorld()
                 global.x = parentMatrix.a * x + parentMatrix.c * y + parentMatrix.tx;
                 global.y = parentMatrix.b * x + parentMatrix.d * y + parentMatrix.ty;
             } else {
-                if (flipX) {
-                    global.x = -global.x;
-                }
-                if (flipY) {
-                    global.y = -global.y;
-                }
+                flipPosition(global, flipX, flipY);
             }
             if (_boneData->inheritRotation) {
                 rotation = _parent->global.scaleX < 0.0f ? global.rotation + _parent->global.rotation + DB_PI
@@ -158,31 +181,14 @@ void Bone::updateWorld()
                 }
                 global.rotation = rotation;
             } else if (flipX || flipY) {
-                if (flipX && flipY) {
-                    rotation = global.rotation + DB_PI;
-                } else {
-                    rotation = flipX ? DB_PI - global.rotation : -global.rotation;
-                    global.skew += DB_PI;
-                }
-                global.rotation = rotation;
+                flipRotation(global, flipX, flipY);
             }
             global.toMatrix(globalTransformMatrix);
         }
     } else {
         if (flipX || flipY) {
-            if (flipX) {
-                global.x = -global.x;
-            }
-            if (flipY) {
-                global.y = -global.y;
-            }
-            if (flipX && flipY) {
-                rotation = global.rotation + DB_PI;
-            } else {
-                rotation = flipX ? DB_PI - global.rotation : -global.rotation;
-                global.skew += DB_PI;
-            }
-            global.rotation = rotation;
+            flipPosition(global, flipX, flipY);
+            flipRotation(global, flipX, flipY);
         }
         global.toMatrix(globalTransformMatrix);
     }
@@ -696,19 +702,10 @@ void Armature::dispose()
 
 void Armature::setClock(WorldClock* value)
 {
-    if (_clock == value) {
+    // The old clock's remove re-enters here with none and finds nothing to do, so a move between clocks never
+    // clears the armature.
+    if (!WorldClock::moveItem(this, _clock, value)) {
         return;
-    }
-    // The old clock's remove re-enters here with none; clearing _clock first makes that a no-op, so a move
-    // between clocks never clears the armature.
-    WorldClock* previous = _clock;
-    _clock = nullptr;
-    if (previous != nullptr) {
-        previous->remove(this);
-    }
-    _clock = value;
-    if (_clock != nullptr) {
-        _clock->add(this);
     }
     for (Slot* slot : _slots) {
         if (Armature* child = slot->getChildArmature()) {
@@ -859,35 +856,11 @@ Slot* Armature::intersectsSegment(float xA, float yA, float xB, float yB, Point*
     return nullptr;
 }
 
-Bone* Armature::getBone(const std::string& n) const
-{
-    for (Bone* bone : _bones) {
-        if (bone->name == n) {
-            return bone;
-        }
-    }
-    return nullptr;
-}
+Bone* Armature::getBone(const std::string& n) const { return findByName(_bones, n); }
 
-Slot* Armature::getSlot(const std::string& n) const
-{
-    for (Slot* slot : _slots) {
-        if (slot->name == n) {
-            return slot;
-        }
-    }
-    return nullptr;
-}
+Slot* Armature::getSlot(const std::string& n) const { return findByName(_slots, n); }
 
-IKConstraint* Armature::getConstraint(const std::string& n) const
-{
-    for (IKConstraint* constraint : _constraints) {
-        if (constraint->name == n) {
-            return constraint;
-        }
-    }
-    return nullptr;
-}
+IKConstraint* Armature::getConstraint(const std::string& n) const { return findByName(_constraints, n); }
 
 // ---------------------------------------------------------------------------------------------------------------
 const char* const EventObject::START = "start";

@@ -7,7 +7,9 @@
 #include "cocos/CCNodeCreate.h"
 
 #include "2d/Sprite.h"
+#include "renderer/Renderer.h"
 #include "renderer/Texture2D.h"
+#include "renderer/TrianglesCommand.h"
 
 #include <algorithm>
 #include <new>
@@ -36,10 +38,37 @@ private:
     cocos2d::Mat4 _slotTransform;
 };
 
-// Holds a mesh's geometry in the armature display's space (identity transform).
+// Draws its slot's mesh geometry, which is already in the armature display's space (identity transform).
 class MeshNode final : public cocos2d::Node {
 public:
     static MeshNode* create() { return createNode<MeshNode>(); }
+    // The slot sets none before its geometry goes, so a node still held elsewhere draws nothing.
+    void setGeometry(const CCMeshGeometry* geometry) { _geometry = geometry; }
+    void setBlendFunc(const cocos2d::BlendFunc& blendFunc) { _blendFunc = blendFunc; }
+
+    void draw(cocos2d::Renderer* renderer, const cocos2d::Mat4& transform, uint32_t flags) override
+    {
+        if (renderer == nullptr || _geometry == nullptr || _geometry->texture == nullptr ||
+            _geometry->indices.empty()) {
+            return;
+        }
+        // Deformed positions may lag the texture coordinates by a frame while a new mesh is set up.
+        cocos2d::TrianglesCommand::Triangles triangles;
+        triangles.positions = _geometry->positions.data();
+        triangles.texCoords = _geometry->texCoords.data();
+        triangles.vertexCount =
+            static_cast<unsigned>(std::min(_geometry->positions.size(), _geometry->texCoords.size()) / 2);
+        triangles.indices = _geometry->indices.data();
+        triangles.indexCount = static_cast<unsigned>(_geometry->indices.size());
+        _command.init(_globalZOrder, _geometry->texture, _blendFunc, triangles,
+                      cocos2d::Color4B(_displayedColor, _displayedOpacity), transform, flags);
+        renderer->addCommand(&_command);
+    }
+
+private:
+    const CCMeshGeometry* _geometry = nullptr;
+    cocos2d::BlendFunc _blendFunc = cocos2d::BlendFunc::ALPHA_PREMULTIPLIED;
+    cocos2d::TrianglesCommand _command;
 };
 
 cocos2d::Texture2D* renderTextureOf(const TextureData* texture)
@@ -84,8 +113,10 @@ cocos2d::Node* CCSlot::imageNode()
 cocos2d::Node* CCSlot::meshNode()
 {
     if (_meshNode == nullptr) {
-        _meshNode = MeshNode::create();
-        _meshNode->retain();
+        auto* node = MeshNode::create();
+        node->setGeometry(&_mesh);
+        node->retain();
+        _meshNode = node;
     }
     return _meshNode;
 }
@@ -143,17 +174,20 @@ void CCSlot::_updateVisible()
 
 void CCSlot::_updateBlendMode()
 {
-    if (_image == nullptr) {
-        return;
-    }
-    auto* sprite = static_cast<cocos2d::Sprite*>(_image);
     // Only additive blending is carried over to the engine, as the reference adapter does.
-    constexpr unsigned kOne = 1, kSrcAlpha = 0x0302;
-    if (getBlendMode() == BlendMode::Add) {
-        const cocos2d::Texture2D* texture = sprite->getTexture();
-        sprite->setBlendFunc({texture == nullptr || texture->hasPremultipliedAlpha() ? kOne : kSrcAlpha, kOne});
-    } else {
-        sprite->setBlendFunc(cocos2d::BlendFunc::ALPHA_PREMULTIPLIED);
+    auto blendFor = [this](const cocos2d::Texture2D* texture) {
+        constexpr unsigned kOne = 1, kSrcAlpha = 0x0302;
+        if (getBlendMode() != BlendMode::Add) {
+            return cocos2d::BlendFunc::ALPHA_PREMULTIPLIED;
+        }
+        return cocos2d::BlendFunc{texture == nullptr || texture->hasPremultipliedAlpha() ? kOne : kSrcAlpha, kOne};
+    };
+    if (_image != nullptr) {
+        auto* sprite = static_cast<cocos2d::Sprite*>(_image);
+        sprite->setBlendFunc(blendFor(sprite->getTexture()));
+    }
+    if (_meshNode != nullptr) {
+        static_cast<MeshNode*>(_meshNode)->setBlendFunc(blendFor(_mesh.texture));
     }
 }
 
@@ -174,6 +208,9 @@ void CCSlot::_updateFrame()
     const DisplayData* display = getDisplayData();
     const TextureData* texture = textureOf(display);
     cocos2d::Texture2D* renderTexture = renderTextureOf(texture);
+    // A new display may be another mesh: its texture coordinates and triangles are built afresh.
+    _mesh.texCoords.clear();
+    _mesh.indices.clear();
     if (display == nullptr || texture == nullptr || renderTexture == nullptr) {
         if (_image != nullptr && _shown == _image) {
             _image->setVisible(false);
@@ -184,6 +221,8 @@ void CCSlot::_updateFrame()
     _textureScale = getArmature()->getArmatureData()->scale * texture->parent->scale;
     if (display->type == DisplayType::Mesh) {
         _mesh.texture = renderTexture;
+        _updateBlendMode();
+        _updateColor();
         return;
     }
     auto* sprite = static_cast<SlotSprite*>(imageNode());
@@ -260,6 +299,9 @@ void CCSlot::_onClear()
         _shown->removeFromParent();
     }
     clearSlot();
+    if (_meshNode != nullptr) {
+        static_cast<MeshNode*>(_meshNode)->setGeometry(nullptr);
+    }
     for (cocos2d::Node* node : {_image, _meshNode}) {
         if (node != nullptr) {
             if (node->getParent() != nullptr) {

@@ -1,6 +1,8 @@
 // Clearing, lookups and derived data of the DragonBones model classes.
 #include "model/Data.h"
 
+#include "core/Lookup.h"
+
 #include <algorithm>
 #include <cmath>
 
@@ -328,36 +330,9 @@ void AnimationData::_onClear()
     parent = nullptr;
 }
 
-BoneData* ArmatureData::getBone(const std::string& n) const
-{
-    for (BoneData* bone : bones) {
-        if (bone->name == n) {
-            return bone;
-        }
-    }
-    return nullptr;
-}
-
-SlotData* ArmatureData::getSlot(const std::string& n) const
-{
-    for (SlotData* slot : sortedSlots) {
-        if (slot->name == n) {
-            return slot;
-        }
-    }
-    return nullptr;
-}
-
-ConstraintData* ArmatureData::getConstraint(const std::string& n) const
-{
-    for (ConstraintData* constraint : constraints) {
-        if (constraint->name == n) {
-            return constraint;
-        }
-    }
-    return nullptr;
-}
-
+BoneData* ArmatureData::getBone(const std::string& n) const { return findByName(bones, n); }
+SlotData* ArmatureData::getSlot(const std::string& n) const { return findByName(sortedSlots, n); }
+ConstraintData* ArmatureData::getConstraint(const std::string& n) const { return findByName(constraints, n); }
 SkinData* ArmatureData::getSkin(const std::string& n) const { return findIn(skins, n); }
 AnimationData* ArmatureData::getAnimation(const std::string& n) const { return findIn(animations, n); }
 

@@ -909,6 +909,13 @@ AnimationData* Parser::parseAnimation(const Value& raw)
                 }
             });
     }
+    // Translate and scale frames: an x, y pair, each missing value taken as the identity's.
+    auto xyFrame = [](float identity) {
+        return [identity](const Value& frame, TimelineData& timeline, unsigned) {
+            timeline.values.push_back(getFloat(frame, "x", identity));
+            timeline.values.push_back(getFloat(frame, "y", identity));
+        };
+    };
     if (const Value* bones = getArray(raw, "bone")) {
         for (const Value& rawBone : bones->GetArray()) {
             BoneData* bone = _armature->getBone(getString(rawBone, "name", ""));
@@ -934,11 +941,7 @@ AnimationData* Parser::parseAnimation(const Value& raw)
                     timeline.values.insert(timeline.values.end(), {t.x, t.y, rotation, t.skew, t.scaleX, t.scaleY});
                     parseActionsInFrame(frame, start, bone, nullptr);
                 }));
-            add(parseTimeline(getArray(rawBone, "translateFrame"), TimelineType::BoneTranslate, 2, true,
-                [&](const Value& frame, TimelineData& timeline, unsigned) {
-                    timeline.values.push_back(getFloat(frame, "x", 0.0f));
-                    timeline.values.push_back(getFloat(frame, "y", 0.0f));
-                }));
+            add(parseTimeline(getArray(rawBone, "translateFrame"), TimelineType::BoneTranslate, 2, true, xyFrame(0.0f)));
             _prevRotation = 0.0f;
             _prevClockwise = 0;
             add(parseTimeline(getArray(rawBone, "rotateFrame"), TimelineType::BoneRotate, 2, true,
@@ -948,11 +951,7 @@ AnimationData* Parser::parseAnimation(const Value& raw)
                     timeline.values.push_back(rotation);
                     timeline.values.push_back(getFloat(frame, "skew", 0.0f) * DEG_RAD);
                 }));
-            add(parseTimeline(getArray(rawBone, "scaleFrame"), TimelineType::BoneScale, 2, true,
-                [&](const Value& frame, TimelineData& timeline, unsigned) {
-                    timeline.values.push_back(getFloat(frame, "x", 1.0f));
-                    timeline.values.push_back(getFloat(frame, "y", 1.0f));
-                }));
+            add(parseTimeline(getArray(rawBone, "scaleFrame"), TimelineType::BoneScale, 2, true, xyFrame(1.0f)));
             if (list.empty()) {
                 animation->boneTimelines.erase(bone->name);
             }

@@ -1,10 +1,9 @@
-// Sprite set-up and its quad: one GLSL 1.20 program (texture times vertex colour), built per GL
-// context on first use, and client-side vertex arrays, which OpenGL 2.1 allows.
+// Sprite set-up and its quad, handed to the renderer as two textured triangles.
 #include "2d/Sprite.h"
 
 #include <GL/glew.h>
-#include <GLFW/glfw3.h>
 
+#include <algorithm>
 #include <utility>
 
 #include "base/Director.h"
@@ -19,109 +18,7 @@ const BlendFunc BlendFunc::DISABLE = {GL_ONE, GL_ZERO};
 const BlendFunc BlendFunc::ALPHA_PREMULTIPLIED = {GL_ONE, GL_ONE_MINUS_SRC_ALPHA};
 const BlendFunc BlendFunc::ALPHA_NON_PREMULTIPLIED = {GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA};
 
-namespace {
-
-const char* const kVertexShader = R"(#version 120
-attribute vec2 a_position;
-attribute vec2 a_texCoord;
-attribute vec4 a_color;
-uniform mat4 u_mvp;
-varying vec2 v_texCoord;
-varying vec4 v_color;
-void main() {
-    gl_Position = u_mvp * vec4(a_position, 0.0, 1.0);
-    v_texCoord = a_texCoord;
-    v_color = a_color;
-}
-)";
-
-const char* const kFragmentShader = R"(#version 120
-uniform sampler2D u_texture;
-varying vec2 v_texCoord;
-varying vec4 v_color;
-void main() {
-    gl_FragColor = v_color * texture2D(u_texture, v_texCoord);
-}
-)";
-
-enum Attribute : GLuint { kPosition = 0, kTexCoord = 1, kColor = 2 };
-
-struct SpriteProgram {
-    GLFWwindow* context = nullptr;
-    GLuint program = 0;
-    GLint mvp = -1;
-    GLint texture = -1;
-};
-
-GLuint compile(GLenum kind, const char* source) {
-    GLuint shader = glCreateShader(kind);
-    glShaderSource(shader, 1, &source, nullptr);
-    glCompileShader(shader);
-    GLint ok = GL_FALSE;
-    glGetShaderiv(shader, GL_COMPILE_STATUS, &ok);
-    if (ok != GL_TRUE) {
-        glDeleteShader(shader);
-        return 0;
-    }
-    return shader;
-}
-
-// The program of the current context; a new context (a new window) gets its own.
-const SpriteProgram* spriteProgram() {
-    static SpriteProgram cached;
-    GLFWwindow* context = glfwGetCurrentContext();
-    if (context == nullptr) return nullptr;
-    if (cached.program != 0 && cached.context == context && glIsProgram(cached.program)) return &cached;
-    cached = SpriteProgram{};
-    const GLuint vs = compile(GL_VERTEX_SHADER, kVertexShader);
-    const GLuint fs = compile(GL_FRAGMENT_SHADER, kFragmentShader);
-    if (vs == 0 || fs == 0) {
-        if (vs) glDeleteShader(vs);
-        if (fs) glDeleteShader(fs);
-        return nullptr;
-    }
-    const GLuint program = glCreateProgram();
-    glAttachShader(program, vs);
-    glAttachShader(program, fs);
-    glBindAttribLocation(program, kPosition, "a_position");
-    glBindAttribLocation(program, kTexCoord, "a_texCoord");
-    glBindAttribLocation(program, kColor, "a_color");
-    glLinkProgram(program);
-    glDeleteShader(vs);
-    glDeleteShader(fs);
-    GLint linked = GL_FALSE;
-    glGetProgramiv(program, GL_LINK_STATUS, &linked);
-    if (linked != GL_TRUE) {
-        glDeleteProgram(program);
-        return nullptr;
-    }
-    cached.context = context;
-    cached.program = program;
-    cached.mvp = glGetUniformLocation(program, "u_mvp");
-    cached.texture = glGetUniformLocation(program, "u_texture");
-    return &cached;
-}
-
-// Maps the Director's window size in points to clip space, origin at the bottom left.
-Mat4 windowProjection() {
-    const Size win = Director::getInstance()->getWinSize();
-    Mat4 projection;
-    if (win.width > 0 && win.height > 0) {
-        projection.m[0] = 2.0f / win.width;
-        projection.m[5] = 2.0f / win.height;
-        projection.m[10] = -1.0f / 1024.0f;
-        projection.m[12] = -1.0f;
-        projection.m[13] = -1.0f;
-    }
-    return projection;
-}
-
-}  // namespace
-
-Sprite::Sprite() {
-    _anchorPoint = Vec2::ANCHOR_MIDDLE;
-    _customCommand.func = [this]() { drawQuad(_customCommand.getModelView()); };
-}
+Sprite::Sprite() { _anchorPoint = Vec2::ANCHOR_MIDDLE; }
 
 Sprite::~Sprite() { CC_SAFE_RELEASE_NULL(_texture); }
 
@@ -217,57 +114,32 @@ void Sprite::setTextureRect(const Rect& rect, bool rotated, const Size& untrimme
 
 void Sprite::draw(Renderer* renderer, const Mat4& transform, uint32_t flags) {
     if (_texture == nullptr || renderer == nullptr) return;
-    _customCommand.init(_globalZOrder, transform, flags);
-    renderer->addCommand(&_customCommand);
+    static const unsigned short kQuadIndices[] = {0, 1, 2, 2, 1, 3};
+    updateQuad();
+    TrianglesCommand::Triangles quad;
+    quad.positions = _quadPositions;
+    quad.texCoords = _quadTexCoords;
+    quad.vertexCount = 4;
+    quad.indices = kQuadIndices;
+    quad.indexCount = 6;
+    _trianglesCommand.init(_globalZOrder, _texture, _blendFunc, quad, Color4B(_displayedColor, _displayedOpacity),
+                           transform, flags);
+    renderer->addCommand(&_trianglesCommand);
 }
 
-void Sprite::drawQuad(const Mat4& transform) {
-    if (_texture == nullptr || _texture->getName() == 0 || !Texture2D::isGLAvailable()) return;
-    const SpriteProgram* program = spriteProgram();
-    if (program == nullptr) return;
-
+void Sprite::updateQuad() {
     const float texW = static_cast<float>(_texture->getPixelsWide());
     const float texH = static_cast<float>(_texture->getPixelsHigh());
-    float left = _rect.getMinX() / texW, right = _rect.getMaxX() / texW;
+    float left = texW > 0 ? _rect.getMinX() / texW : 0.0f, right = texW > 0 ? _rect.getMaxX() / texW : 0.0f;
     // Texture row 0 is the image's first (top) row.
-    float top = _rect.getMinY() / texH, bottom = _rect.getMaxY() / texH;
+    float top = texH > 0 ? _rect.getMinY() / texH : 0.0f, bottom = texH > 0 ? _rect.getMaxY() / texH : 0.0f;
     if (_flippedX) std::swap(left, right);
     if (_flippedY) std::swap(top, bottom);
     const float w = _rect.size.width, h = _rect.size.height;
-    const GLfloat positions[] = {0, 0, w, 0, 0, h, w, h};
-    const GLfloat texCoords[] = {left, bottom, right, bottom, left, top, right, top};
-
-    const float alpha = _displayedOpacity / 255.0f;
-    const float tint = _texture->hasPremultipliedAlpha() ? alpha : 1.0f;
-    const GLubyte r = static_cast<GLubyte>(_displayedColor.r * tint), g = static_cast<GLubyte>(_displayedColor.g * tint),
-                  b = static_cast<GLubyte>(_displayedColor.b * tint), a = _displayedOpacity;
-    const GLubyte colors[] = {r, g, b, a, r, g, b, a, r, g, b, a, r, g, b, a};
-
-    const Mat4 mvp = windowProjection() * transform;
-    glUseProgram(program->program);
-    glUniformMatrix4fv(program->mvp, 1, GL_FALSE, mvp.m);
-    glUniform1i(program->texture, 0);
-    glActiveTexture(GL_TEXTURE0);
-    glBindTexture(GL_TEXTURE_2D, _texture->getName());
-    if (_blendFunc == BlendFunc::DISABLE) {
-        glDisable(GL_BLEND);
-    } else {
-        glEnable(GL_BLEND);
-        glBlendFunc(_blendFunc.src, _blendFunc.dst);
-    }
-    glBindBuffer(GL_ARRAY_BUFFER, 0);
-    glEnableVertexAttribArray(kPosition);
-    glEnableVertexAttribArray(kTexCoord);
-    glEnableVertexAttribArray(kColor);
-    glVertexAttribPointer(kPosition, 2, GL_FLOAT, GL_FALSE, 0, positions);
-    glVertexAttribPointer(kTexCoord, 2, GL_FLOAT, GL_FALSE, 0, texCoords);
-    glVertexAttribPointer(kColor, 4, GL_UNSIGNED_BYTE, GL_TRUE, 0, colors);
-    glDrawArrays(GL_TRIANGLE_STRIP, 0, 4);
-    glDisableVertexAttribArray(kPosition);
-    glDisableVertexAttribArray(kTexCoord);
-    glDisableVertexAttribArray(kColor);
-    glBindTexture(GL_TEXTURE_2D, 0);
-    glUseProgram(0);
+    const float positions[] = {0, 0, w, 0, 0, h, w, h};
+    const float texCoords[] = {left, bottom, right, bottom, left, top, right, top};
+    std::copy(positions, positions + 8, _quadPositions);
+    std::copy(texCoords, texCoords + 8, _quadTexCoords);
 }
 
 std::string Sprite::getDescription() const {

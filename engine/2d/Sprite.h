@@ -1,11 +1,11 @@
 // A node that shows a rectangle of a texture as one quad, tinted by its colour and opacity.
-// Drawing is a custom render command; headless it is queued but touches no GL.
+// The quad is drawn as two triangles by a triangles command; headless it is queued but touches no GL.
 #pragma once
 
 #include <string>
 
 #include "2d/Node.h"
-#include "renderer/CustomCommand.h"
+#include "renderer/TrianglesCommand.h"
 
 namespace cocos2d {
 
@@ -61,7 +61,8 @@ public:
 
 protected:
     Sprite();
-    void drawQuad(const Mat4& transform);
+    // The quad's corners and texture coordinates for the current rect and flips.
+    void updateQuad();
 
     Texture2D* _texture = nullptr;
     Rect _rect;
@@ -69,7 +70,9 @@ protected:
     bool _flippedX = false;
     bool _flippedY = false;
     BlendFunc _blendFunc = BlendFunc::ALPHA_PREMULTIPLIED;
-    CustomCommand _customCommand;
+    float _quadPositions[8] = {};
+    float _quadTexCoords[8] = {};
+    TrianglesCommand _trianglesCommand;
 };
 
 }  // namespace cocos2d

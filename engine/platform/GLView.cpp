@@ -232,16 +232,20 @@ void GLView::setWindowShouldClose(bool close) {
 }
 
 void GLView::pollEvents() {
-    if (!_window) {
-        return;
-    }
     // A handler may end the view while GLFW is still delivering events.
     retain();
-    _polling = true;
-    glfwPollEvents();
-    _polling = false;
-    if (_ended) {
-        destroyWindow();
+    if (_window) {
+        _polling = true;
+        glfwPollEvents();
+        _polling = false;
+        if (_ended) {
+            destroyWindow();
+        }
+    }
+    if (_pollHandler && !_ended) {
+        // A copy: the handler may replace itself.
+        std::function<void()> handler = _pollHandler;
+        handler();
     }
     release();
 }

@@ -34,6 +34,8 @@ public:
     bool isRendering() const { return _isRendering; }
 
     size_t getQueuedCommandCount() const { return _queue.size(); }
+    // What a visit queued, in queue order (not yet sorted); lets a caller inspect it before render().
+    const std::vector<RenderCommand*>& getQueuedCommands() const { return _queue; }
     unsigned int getDrawnBatches() const { return _drawnBatches; }
 
 private:

@@ -1,5 +1,5 @@
--- The default game: shows that the launch ran, what the host handed the scripts, and the
--- application going to the background and coming back.
+-- The default game: shows that the launch ran, what the host handed the scripts, the
+-- application going to the background and coming back, and asks once before the window closes.
 local function say(text)
     print("tarvelonMain: " .. text)
 end
@@ -9,6 +9,19 @@ say("started")
 if Tarvelon then
     say("command line: " .. Tarvelon:getCommandLine())
     say("application path: " .. Tarvelon:getApplicationPath())
+
+    -- The first close request only asks; the next one lets the window go.
+    local asked = false
+    Tarvelon:setCloseWindowCallBack(function()
+        if asked then
+            say("closing")
+            return true
+        end
+        asked = true
+        say("close requested: close again to quit")
+        Tarvelon:showMessageBox("Close the window again to quit.\n\nCommand line: " .. Tarvelon:getCommandLine())
+        return false
+    end)
 end
 
 if cc and cc.FileUtils then
@@ -28,3 +41,12 @@ if cc and cc.Director and cc.EventListenerCustom then
         dispatcher:addEventListenerWithFixedPriority(listener, 1)
     end
 end
+
+if cc and cc.Director and cc.EventListenerCustom then
+    local listener = cc.EventListenerCustom:create("APP.EVENT.DROP", function()
+        say("a file was dropped on the window")
+    end)
+    cc.Director:getInstance():getEventDispatcher():addEventListenerWithFixedPriority(listener, 1)
+end
+
+for _, demo in ipairs({ "demos.gamenet", "demos.download", "demos.images" }) do local ok, err = pcall(require, demo) if not ok then print("LUA ERROR: " .. demo .. ": " .. tostring(err)) end end

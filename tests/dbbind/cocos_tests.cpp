@@ -2,6 +2,9 @@
 // db.CCTextureAtlasData, on the factory singleton with the mecha_1406 fixture.
 #include "DbFixture.h"
 
+#include "LuaBasicConversions.h"
+#include "base/EventCustom.h"
+#include "base/EventDispatcher.h"
 #include "cocos/CCFactory.h"
 
 namespace {
@@ -98,6 +101,40 @@ TEST_F(DbCocos, DisposedAndDestroyedDisplays) {
     drainPool();
     EXPECT_EQ(eval("return select('#', gone:dispose())"), "0");
     EXPECT_NE(eval("return gone:getArmature()").rfind("error: ", 0), std::string::npos);
+}
+
+// The display's own dispatcher carries the armature's events: enabled natively (as scripts do
+// through the node), it hears dispatchDBEvent until removeDBEventListener drops the type.
+TEST_F(DbCocos, RemoveDBEventListenerDropsEveryListenerOfTheType) {
+    ASSERT_TRUE(run(kLoad));
+    lua_getglobal(L, "display");
+    auto* display = dynamic_cast<dragonBones::CCArmatureDisplay*>(static_cast<cocos2d::Ref*>(luaval_to_native(L, -1)));
+    lua_pop(L, 1);
+    ASSERT_NE(display, nullptr);
+    cocos2d::EventDispatcher* dispatcher = display->getEventDispatcher();
+    dispatcher->setEnabled(true);
+    int heard = 0;
+    dispatcher->addCustomEventListener("complete", [&heard](cocos2d::EventCustom*) { ++heard; });
+    dispatcher->addCustomEventListener("complete", [&heard](cocos2d::EventCustom*) { ++heard; });
+    EXPECT_EQ(eval("return display:hasDBEventListener('complete')"), "true");
+    ASSERT_TRUE(run("display:dispatchDBEvent('complete', nil)"));
+    EXPECT_EQ(heard, 2);
+    ASSERT_TRUE(run("display:removeDBEventListener('complete', function() end) display:dispatchDBEvent('complete', nil)"));
+    EXPECT_EQ(heard, 2);
+    // Cleared, the display keeps no dispatcher of its own: nothing is heard, nothing raises.
+    ASSERT_TRUE(run("display:dbClear()"));
+    EXPECT_EQ(eval("return display:hasDBEventListener('complete')"), "false");
+    EXPECT_EQ(eval("return rawequal(display:removeDBEventListener('complete', nil), display)"), "true");
+}
+
+// A state that faded out goes back to its pool at a later step; its value is then refused.
+TEST_F(DbCocos, FadedOutStatesAreRefused) {
+    ASSERT_TRUE(run(std::string(kLoad) + " walk = arm:getAnimation():play('walk')"
+                                          " arm:getAnimation():fadeIn('idle', 0.1) arm:advanceTime(0.5) arm:advanceTime(0.5)"));
+    EXPECT_EQ(eval("return arm:getAnimation():getState('walk')"), "nil");
+    EXPECT_EQ(eval("return walk:getName()"), "walk");  // still waiting for the runtime's step
+    dragonBones::CCFactory::getFactory()->dragonBonesClockStep(0.0f);
+    EXPECT_EQ(eval("return walk:getName()"), "error: invalid 'cobj' in function 'lua_dragonbones_AnimationState_getName'");
 }
 
 }  // namespace

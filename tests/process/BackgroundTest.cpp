@@ -61,6 +61,7 @@ TEST(BackgroundAndForeground, ReachTheScriptsOnceEachInOrder)
     HWND hwnd = win32::windowForView(view);
     g_oldWindowProc = reinterpret_cast<WNDPROC>(
         SetWindowLongW(hwnd, GWL_WNDPROC, reinterpret_cast<LONG_PTR>(SimulatorWin::windowProc)));
+    SimulatorWin::getInstance();  // the host's procedure handles messages only while the host exists
     ASSERT_TRUE(app.applicationDidFinishLaunching());
     lua_State* L = LuaEngine::getInstance()->getLuaStack()->getLuaState();
 

@@ -8,9 +8,11 @@
 #include "AppDelegate.h"
 #include "Tarvelon.h"
 #include "base/Director.h"
+#include "base/Log.h"
 #include "platform/Application.h"
 #include "platform/FileUtils.h"
 #include "platform/GLView.h"
+#include "platform/win32/CopyData.h"
 #include "simulator/ConfigParser.h"
 #include "simulator/PlayerWin.h"
 #include "simulator/RuntimeEngine.h"
@@ -143,11 +145,6 @@ void SimulatorWin::writeDebugLog(const char* log)
     fflush(_writeDebugLogFile);
 }
 
-LRESULT CALLBACK SimulatorWin::windowProc(HWND hWnd, UINT uMsg, WPARAM wParam, LPARAM lParam)
-{
-    return CallWindowProcW(g_oldWindowProc, hWnd, uMsg, wParam, lParam);
-}
-
 void SimulatorWin::readProjectConfig(ProjectConfig& config)
 {
     ProjectConfig project;
@@ -216,6 +213,9 @@ int SimulatorWin::run()
     _hwnd = win32::windowForView(glview);
     player::PlayerWin::createWithHwnd(_hwnd);
     DragAcceptFiles(_hwnd, TRUE);
+    // Other processes' WM_COPYDATA: without a socket only they lose, so a failure is just logged.
+    if (!win32::ListenForCopyData(_hwnd, TRUE))
+        cocos2d::log("copy-data: no socket for other processes");
     Tarvelon::setWindowHandle(_hwnd);
 
     Director* director = Director::getInstance();

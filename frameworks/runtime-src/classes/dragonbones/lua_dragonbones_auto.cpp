@@ -2,6 +2,7 @@
 #include "dragonbones/lua_dragonbones_auto.h"
 
 #include <climits>
+#include <unordered_map>
 
 #include "dragonbones/lua_dragonbones_support.h"
 
@@ -13,6 +14,16 @@
 #endif
 
 namespace dbbind {
+
+const char* luaTypeOf(const std::type_info& type) {
+    // Registrations only ever add names, so a found name stays valid; misses are asked again.
+    static std::unordered_map<const std::type_info*, std::string> known;
+    auto it = known.find(&type);
+    if (it != known.end()) return it->second.c_str();
+    const char* name = luab_static_type_name(type);
+    if (name == nullptr) return nullptr;
+    return known.emplace(&type, name).first->second.c_str();
+}
 
 int alwaysInvalid(lua_State* L, const DbClass& k, const char* binding, int expected, bool convertFirstString) {
     auto c = member<void>(L, k, binding);

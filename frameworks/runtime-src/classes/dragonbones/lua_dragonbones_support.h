@@ -6,6 +6,7 @@
 #include <cstring>
 #include <string>
 #include <type_traits>
+#include <typeinfo>
 
 #include "LuaBinding.h"
 #include "animation/Animation.h"
@@ -39,6 +40,27 @@ bool isPooled(const T* p) {
     } else {
         (void)p;
         return false;
+    }
+}
+
+// The Lua type name registered for a native dynamic type, or null; cached by type identity so a
+// push costs no string building.
+const char* luaTypeOf(const std::type_info& type);
+
+// Pushes a runtime or engine object under its most derived registered type (nil when null or
+// of no registered type).
+template <class T>
+void pushObject(lua_State* L, T* p) {
+    if constexpr (std::is_base_of<cocos2d::Ref, T>::value || std::is_void<T>::value) {
+        luab_push_object(L, p);
+    } else {
+        const char* type = p != nullptr ? luaTypeOf(typeid(*p)) : nullptr;
+        if (type == nullptr && p != nullptr) type = luab_registered_name<T>();
+        if (type == nullptr) {
+            lua_pushnil(L);
+            return;
+        }
+        tolua_pushusertype(L, static_cast<void*>(p), type);
     }
 }
 
@@ -79,7 +101,11 @@ struct DbCall : LuabMember<T> {
     }
     template <class V>
     int ret(const V& v) const {
-        luab_push(this->L, v);
+        if constexpr (std::is_pointer<V>::value) {
+            pushObject(this->L, v);
+        } else {
+            luab_push(this->L, v);
+        }
         return 1;
     }
     int retIndex(std::size_t index) const {

@@ -1,0 +1,100 @@
+// The default game's demos run by the real client on the shipped game folder: the message demo's
+// log, the loopback-only download demo, the image demo and the absence of Lua errors.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+
+#include "../download/LoopbackServer.h"
+#include "../process/ClientProcess.h"
+
+namespace {
+
+using processtest::ClientFolder;
+using processtest::ClientRun;
+
+const char kReplyLine[] = "[LUA-print] gamenet: reply msgId=1001 code=-1 compressed=false msg=ok data=hello";
+
+// A client folder whose scripts, resources and configuration are the shipped game's own.
+class GameDemo : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_FALSE(folder.path().empty());
+        const std::filesystem::path game = std::filesystem::path(CLIENT_SOURCE_DIR) / "game";
+        for (const char* entry : {"src", "res", "config.json"})
+            std::filesystem::create_symlink(game / entry, folder.file(entry));
+    }
+
+    // Runs the client until `line` is logged (plus a short grace) or its bounded time is up.
+    ClientRun runUntil(const std::vector<std::string>& args, const std::string& line, double limitSeconds = 10)
+    {
+        ClientFolder::Options options;
+        options.waitForLine = line;
+        options.graceSeconds = 0.3;
+        options.limitSeconds = limitSeconds;
+        return folder.run(args, options);
+    }
+
+    static void expectNoLuaError(const ClientRun& run)
+    {
+        EXPECT_EQ(run.output.find("LUA ERROR"), std::string::npos) << run.output;
+        EXPECT_EQ(run.output.find("stack traceback"), std::string::npos) << run.output;
+    }
+
+    ClientFolder folder;
+};
+
+TEST_F(GameDemo, MessageDemoFramesARequestAndReadsAReply)
+{
+    ClientRun run = runUntil({}, kReplyLine);
+    EXPECT_TRUE(run.hasLine("[LUA-print] gamenet: request frame 12 bytes: 0000000808e9071203616263")) << run.output;
+    EXPECT_TRUE(run.hasLine(kReplyLine)) << run.output;
+    // The other demos ran after it; without an argument the download demo stays quiet.
+    EXPECT_TRUE(run.hasLine("[LUA-print] images: border mask shown, 12x12 at 100,100")) << run.output;
+    EXPECT_TRUE(run.linesStartingWith("[LUA-print] download:").empty()) << run.output;
+    expectNoLuaError(run);
+}
+
+TEST_F(GameDemo, DownloadDemoFetchesFromLoopbackOnly)
+{
+    dltest::LoopbackServer server;
+    ASSERT_TRUE(server.running());
+    const std::string url = server.url("/data?size=3000");
+    ClientRun run = runUntil({"-download", url}, "[LUA-print] download: done: " + folder.file("downloads/data"));
+    EXPECT_TRUE(run.hasLine("[LUA-print] download: done: " + folder.file("downloads/data"))) << run.output;
+    EXPECT_FALSE(run.linesStartingWith("[LUA-print] download: progress ").empty()) << run.output;
+    EXPECT_EQ(dltest::readFile(folder.file("downloads/data")), dltest::pattern(3000));
+    expectNoLuaError(run);
+
+    // Other hosts are refused before any request is made.
+    for (const char* refused : {"http://10.0.0.1/x", "http://127.0.0.1.example/x", "file:///etc/passwd"}) {
+        SCOPED_TRACE(refused);
+        ClientRun other = runUntil({"-download", refused}, kReplyLine);
+        EXPECT_TRUE(other.hasLine(std::string("[LUA-print] download: refused, not a loopback http address: ") + refused))
+            << other.output;
+        EXPECT_TRUE(other.linesStartingWith("[LUA-print] download: started").empty()) << other.output;
+        expectNoLuaError(other);
+    }
+}
+
+// With a real GL context the blurred screenshot becomes a sprite (under xvfb-run in the suite).
+TEST_F(GameDemo, ImageDemoShowsTheBlurredScreenshotWithGL)
+{
+    const char* display = std::getenv("DISPLAY");
+    if (display == nullptr || display[0] == '\0')
+        GTEST_SKIP() << "no DISPLAY: run the suite under xvfb-run -a for the GL tests";
+    ClientFolder::Options options;
+    options.waitForLine = "[LUA-print] images: border mask shown, 12x12 at 100,100";
+    options.graceSeconds = 1.5;  // the capture waits for the first drawn frame
+    options.limitSeconds = 10;
+    options.environment = {{"CLIENT_HEADLESS", "0"}};
+    ClientRun run = folder.run({}, options);
+    const auto blurred = run.linesStartingWith("[LUA-print] images: blurred screenshot shown, ");
+    ASSERT_EQ(blurred.size(), 1u) << run.output;
+    // A quarter of the 1500x750 window of config.json, rounded down.
+    EXPECT_EQ(blurred[0], "[LUA-print] images: blurred screenshot shown, 375x187 at 300,200");
+    expectNoLuaError(run);
+}
+
+}  // namespace
