@@ -1,8 +1,6 @@
 // Sprite set-up and its quad, handed to the renderer as two textured triangles.
 #include "2d/Sprite.h"
 
-#include <GL/glew.h>
-
 #include <algorithm>
 #include <utility>
 
@@ -13,10 +11,6 @@
 #include "renderer/TextureCache.h"
 
 namespace cocos2d {
-
-const BlendFunc BlendFunc::DISABLE = {GL_ONE, GL_ZERO};
-const BlendFunc BlendFunc::ALPHA_PREMULTIPLIED = {GL_ONE, GL_ONE_MINUS_SRC_ALPHA};
-const BlendFunc BlendFunc::ALPHA_NON_PREMULTIPLIED = {GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA};
 
 Sprite::Sprite() { _anchorPoint = Vec2::ANCHOR_MIDDLE; }
 

@@ -11,17 +11,6 @@ namespace cocos2d {
 
 class Texture2D;
 
-// GL blend factors (GLenum values).
-struct BlendFunc {
-    unsigned int src;
-    unsigned int dst;
-
-    static const BlendFunc DISABLE;
-    static const BlendFunc ALPHA_PREMULTIPLIED;
-    static const BlendFunc ALPHA_NON_PREMULTIPLIED;
-    bool operator==(const BlendFunc& o) const { return src == o.src && dst == o.dst; }
-};
-
 class Sprite : public Node {
 public:
     static Sprite* create();

@@ -1,6 +1,8 @@
 // Constants and the non-trivial arithmetic of the value types.
 #include "base/Types.h"
 
+#include <GL/glew.h>
+
 #include <algorithm>
 #include <cstring>
 
@@ -33,6 +35,10 @@ const Color4F Color4F::BLACK(0.0f, 0.0f, 0.0f, 1.0f);
 const Color4F Color4F::RED(1.0f, 0.0f, 0.0f, 1.0f);
 const Color4F Color4F::GREEN(0.0f, 1.0f, 0.0f, 1.0f);
 const Color4F Color4F::BLUE(0.0f, 0.0f, 1.0f, 1.0f);
+const BlendFunc BlendFunc::DISABLE = {GL_ONE, GL_ZERO};
+const BlendFunc BlendFunc::ALPHA_PREMULTIPLIED = {GL_ONE, GL_ONE_MINUS_SRC_ALPHA};
+const BlendFunc BlendFunc::ALPHA_NON_PREMULTIPLIED = {GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA};
+
 
 namespace {
 uint8_t toByte(float v) { return static_cast<uint8_t>(clampf(v, 0.0f, 1.0f) * 255.0f + 0.5f); }

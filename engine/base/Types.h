@@ -1,5 +1,5 @@
-// Plain value types shared by the whole engine: points, sizes, rectangles, colours and the 4x4
-// matrix used for node transforms (column-major, as GL expects it).
+// Plain value types shared by the whole engine: points, sizes, rectangles, colours, blend factors
+// and the 4x4 matrix used for node transforms (column-major, as GL expects it).
 #pragma once
 
 #include <cmath>
@@ -173,6 +173,17 @@ struct Color4F {
     bool operator!=(const Color4F& c) const { return !(*this == c); }
 
     static const Color4F WHITE, BLACK, RED, GREEN, BLUE;
+};
+
+// GL blend factors (GLenum values).
+struct BlendFunc {
+    unsigned int src;
+    unsigned int dst;
+
+    static const BlendFunc DISABLE;
+    static const BlendFunc ALPHA_PREMULTIPLIED;
+    static const BlendFunc ALPHA_NON_PREMULTIPLIED;
+    bool operator==(const BlendFunc& o) const { return src == o.src && dst == o.dst; }
 };
 
 // 4x4 matrix stored column-major: m[12], m[13], m[14] hold the translation.

@@ -150,6 +150,7 @@ bool Texture2D::initWithData(const void* data, ssize_t dataLen, PixelFormat pixe
     if (needed > 0 && (data == nullptr || dataLen < 0 || static_cast<size_t>(dataLen) < needed)) return false;
 
     releaseGLTexture();
+    _pendingPixels.clear();
     _pixelFormat = pixelFormat;
     _pixelsWide = pixelsWide;
     _pixelsHigh = pixelsHigh;
@@ -157,8 +158,21 @@ bool Texture2D::initWithData(const void* data, ssize_t dataLen, PixelFormat pixe
     _maxS = pixelsWide > 0 ? contentSize.width / static_cast<float>(pixelsWide) : 0.0f;
     _maxT = pixelsHigh > 0 ? contentSize.height / static_cast<float>(pixelsHigh) : 0.0f;
     _hasPremultipliedAlpha = false;
-    if (needed == 0 || !isGLAvailable()) return true;
-    return upload(static_cast<const unsigned char*>(data));
+    if (needed == 0) return true;
+    const auto* bytes = static_cast<const unsigned char*>(data);
+    if (isGLAvailable()) return upload(bytes);
+    // Textures are often made before the window opens; the copy waits for the first draw.
+    _pendingPixels.assign(bytes, bytes + needed);
+    return true;
+}
+
+bool Texture2D::uploadPendingPixels() {
+    if (!_pendingPixels.empty() && isGLAvailable()) {
+        // A failed upload is not retried every frame: the pixels would fail the same way.
+        upload(_pendingPixels.data());
+        std::vector<unsigned char>().swap(_pendingPixels);
+    }
+    return _name != 0;
 }
 
 bool Texture2D::upload(const unsigned char* data) {

@@ -1,8 +1,9 @@
 // A 2D texture: pixels in one of the engine's formats, uploaded to GL when a live context exists.
-// Headless it keeps its size and format only, so code that builds textures runs in tests too.
+// Made with no live context (headless, or before the view opens) it keeps its pixels until first drawn.
 #pragma once
 
 #include <string>
+#include <vector>
 
 #include "base/Ref.h"
 #include "base/Types.h"
@@ -56,8 +57,13 @@ public:
     PixelFormat getPixelFormat() const { return _pixelFormat; }
     int getPixelsWide() const { return _pixelsWide; }
     int getPixelsHigh() const { return _pixelsHigh; }
-    // The GL texture name; 0 when nothing was uploaded (headless, or no pixels).
+    // The GL texture name; 0 while nothing was uploaded (headless, no pixels, or not drawn yet).
     unsigned int getName() const { return _name; }
+    // Uploads the pixels kept while there was no live GL context, once there is one, and drops the
+    // copy. True when the texture has a GL name to bind. The renderer calls it before drawing.
+    bool uploadPendingPixels();
+    // True while pixels wait for a live GL context.
+    bool hasPendingPixels() const { return !_pendingPixels.empty(); }
     Size getContentSize() const { return _contentSize; }
     const Size& getContentSizeInPixels() const { return _contentSize; }
     float getMaxS() const { return _maxS; }
@@ -96,6 +102,7 @@ private:
     bool _hasPremultipliedAlpha = false;
     bool _antialias = true;
     std::string _filePath;
+    std::vector<unsigned char> _pendingPixels;
 };
 
 }  // namespace cocos2d

@@ -6,7 +6,6 @@
 
 #include <algorithm>
 
-#include "2d/Sprite.h"
 #include "renderer/GLProgramCache.h"
 #include "renderer/Texture2D.h"
 
@@ -37,8 +36,8 @@ void TrianglesCommand::init(float globalOrder, Texture2D* texture, const BlendFu
 BlendFunc TrianglesCommand::getBlendType() const { return {_blendSrc, _blendDst}; }
 
 void TrianglesCommand::execute(bool glEnabled) {
-    if (!glEnabled || !_drawable || _texture == nullptr || _texture->getName() == 0) return;
-    if (!Texture2D::isGLAvailable()) return;
+    if (!glEnabled || !_drawable || _texture == nullptr || !Texture2D::isGLAvailable()) return;
+    if (!_texture->uploadPendingPixels()) return;
     draw();
 }
 

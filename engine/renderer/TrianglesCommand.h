@@ -4,12 +4,12 @@
 
 #include <cstdint>
 
+#include "base/Types.h"
 #include "renderer/RenderCommand.h"
 
 namespace cocos2d {
 
 class Texture2D;
-struct BlendFunc;
 
 class TrianglesCommand : public RenderCommand {
 public:

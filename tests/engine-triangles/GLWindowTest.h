@@ -5,12 +5,10 @@
 #include <GL/glew.h>
 #include <gtest/gtest.h>
 
-#include <cstdlib>
 #include <string>
 
-#include "base/AutoreleasePool.h"
+#include "GLWindow.h"
 #include "base/Director.h"
-#include "platform/GLView.h"
 #include "renderer/Renderer.h"
 #include "renderer/Texture2D.h"
 
@@ -22,30 +20,11 @@ protected:
 
     void SetUp() override
     {
-        using namespace cocos2d;
-        if (const char* old = std::getenv("CLIENT_HEADLESS")) _oldHeadless = old;
-        unsetenv("CLIENT_HEADLESS");
-        if (GLView::headlessRequested()) GTEST_SKIP() << "no DISPLAY: run the suite under xvfb-run -a for the GL tests";
-        Director* director = Director::getInstance();
-        _previousView = director->getOpenGLView();
-        CC_SAFE_RETAIN(_previousView);
-        _view = GLView::createWithRect("triangles", Rect(0, 0, kWidth, kHeight));
-        _view->retain();
-        if (_view->isHeadless()) GTEST_SKIP() << "DISPLAY is set but no OpenGL window could be opened";
-        director->setOpenGLView(_view);
-        ASSERT_TRUE(Texture2D::isGLAvailable());
+        const std::string skip = _window.open("triangles", kWidth, kHeight);
+        if (!skip.empty()) GTEST_SKIP() << skip;
+        ASSERT_TRUE(cocos2d::Texture2D::isGLAvailable());
     }
-    void TearDown() override
-    {
-        using namespace cocos2d;
-        if (_view != nullptr) {
-            if (!_view->isHeadless()) Director::getInstance()->setOpenGLView(_previousView);
-            _view->end(); // gives up the test's reference
-        }
-        CC_SAFE_RELEASE(_previousView);
-        PoolManager::getInstance()->getCurrentPool()->clear();
-        if (!_oldHeadless.empty()) setenv("CLIENT_HEADLESS", _oldHeadless.c_str(), 1);
-    }
+    void TearDown() override { _window.close(); }
 
     // Clears to blue, lets queue add commands to the Director's renderer, runs them and waits for GL.
     template <class Queue>
@@ -58,13 +37,7 @@ protected:
         renderer->render();
         glFinish();
     }
-    // Pixel (x, y) of the frame, counted from the bottom left.
-    static cocos2d::Color4B readPixel(int x, int y)
-    {
-        unsigned char p[4] = {};
-        glReadPixels(x, y, 1, 1, GL_RGBA, GL_UNSIGNED_BYTE, p);
-        return cocos2d::Color4B(p[0], p[1], p[2], p[3]);
-    }
+    static cocos2d::Color4B readPixel(int x, int y) { return testsupport::GLWindow::readPixel(x, y); }
     // How many pixels of the frame are not the clear colour.
     static int paintedPixels()
     {
@@ -78,9 +51,7 @@ protected:
         return painted;
     }
 
-    std::string _oldHeadless;
-    cocos2d::GLView* _previousView = nullptr;
-    cocos2d::GLView* _view = nullptr;
+    testsupport::GLWindow _window;
 };
 
 } // namespace trianglestest

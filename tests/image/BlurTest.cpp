@@ -3,6 +3,7 @@
 #include <cstdlib>
 #include <random>
 
+#include "GLWindow.h"
 #include "GaussianBlur.h"
 #include "LuaFixture.h"
 #include "2d/Scene.h"
@@ -235,16 +236,9 @@ TEST(BlurCapture, RefusalsReportFalseAndNoImage) {
 class BlurGLTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        if (const char* old = std::getenv("CLIENT_HEADLESS")) _oldHeadless = old;
-        unsetenv("CLIENT_HEADLESS");
-        if (GLView::headlessRequested()) GTEST_SKIP() << "no DISPLAY: run the suite under xvfb-run -a for the GL tests";
+        const std::string skip = _window.open("blur", 64, 48);
+        if (!skip.empty()) GTEST_SKIP() << skip;
         Director* director = Director::getInstance();
-        _previousView = director->getOpenGLView();
-        CC_SAFE_RETAIN(_previousView);
-        _view = GLView::createWithRect("blur", Rect(0, 0, 64, 48));
-        _view->retain();
-        if (_view->isHeadless()) GTEST_SKIP() << "DISPLAY is set but no OpenGL window could be opened";
-        director->setOpenGLView(_view);
         director->setClearColor(Color4F(0, 0, 1, 1));
 
         const unsigned char red[4] = {255, 0, 0, 255};
@@ -262,22 +256,16 @@ protected:
             director->runWithScene(scene);
     }
     void TearDown() override {
-        Director* director = Director::getInstance();
-        if (_view != nullptr) {
-            CC_SAFE_RELEASE_NULL(_texture);
+        CC_SAFE_RELEASE_NULL(_texture);
+        if (Texture2D::isGLAvailable()) {
+            Director* director = Director::getInstance();
             director->replaceScene(Scene::create());
             director->drawScene();
-            director->setOpenGLView(_previousView);
-            _view->end();
         }
-        CC_SAFE_RELEASE(_previousView);
-        PoolManager::getInstance()->getCurrentPool()->clear();
-        if (!_oldHeadless.empty()) setenv("CLIENT_HEADLESS", _oldHeadless.c_str(), 1);
+        _window.close();
     }
 
-    std::string _oldHeadless;
-    GLView* _previousView = nullptr;
-    GLView* _view = nullptr;
+    testsupport::GLWindow _window;
     Texture2D* _texture = nullptr;
 };
 

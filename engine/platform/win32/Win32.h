@@ -14,6 +14,7 @@ typedef uint32_t DWORD;
 typedef int32_t LONG;
 typedef unsigned int UINT;
 typedef intptr_t LONG_PTR;
+typedef intptr_t INT_PTR;
 typedef uintptr_t UINT_PTR;
 typedef uintptr_t ULONG_PTR;
 typedef UINT_PTR WPARAM;
@@ -83,10 +84,12 @@ typedef COPYDATASTRUCT* PCOPYDATASTRUCT;
 // Window messages that the game window's procedures receive.
 #define WM_NULL 0x0000
 #define WM_DESTROY 0x0002
+#define WM_MOVE 0x0003
 #define WM_SIZE 0x0005
 #define WM_ACTIVATE 0x0006
 #define WM_CLOSE 0x0010
 #define WM_COPYDATA 0x004A
+#define WM_INITDIALOG 0x0110
 #define WM_COMMAND 0x0111
 #define WM_SYSCOMMAND 0x0112
 #define WM_DROPFILES 0x0233
@@ -98,6 +101,12 @@ typedef COPYDATASTRUCT* PCOPYDATASTRUCT;
 
 // Window longs. Pointers are 64 bits here, so the long is a LONG_PTR.
 #define GWL_WNDPROC (-4)
+
+// Dialog command ids.
+#define IDOK 1
+#define IDCANCEL 2
+
+#define SM_CYMENU 15
 
 #define SW_HIDE 0
 #define SW_SHOW 5
@@ -192,6 +201,8 @@ LRESULT CallWindowProcW(WNDPROC proc, HWND window, UINT message, WPARAM wParam, 
 LRESULT DefWindowProcW(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
 LRESULT SendMessageW(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
 BOOL GetWindowRect(HWND window, LPRECT rect);
+// Only the menu bar's height is known: Windows' default of 19 pixels; other metrics are 0.
+inline int GetSystemMetrics(int index) { return index == SM_CYMENU ? 19 : 0; }
 BOOL MoveWindow(HWND window, int x, int y, int width, int height, BOOL repaint);
 BOOL ShowWindow(HWND window, int command);
 BOOL SetWindowPos(HWND window, HWND insertAfter, int x, int y, int cx, int cy, UINT flags);

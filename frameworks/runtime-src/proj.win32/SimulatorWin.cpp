@@ -45,6 +45,7 @@ SimulatorWin::SimulatorWin() = default;
 
 SimulatorWin::~SimulatorWin()
 {
+    removeMenuListeners();
     delete _app;
     _app = nullptr;
     if (_writeDebugLogFile != nullptr) {

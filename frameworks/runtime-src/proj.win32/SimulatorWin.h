@@ -12,6 +12,36 @@
 
 class AppDelegate;
 
+namespace cocos2d {
+class EventCustom;
+class EventListenerCustom;
+}
+
+namespace player {
+class PlayerMenuItem;
+}
+
+// A dialog as its resource describes it; positions and sizes are in dialog units.
+struct DialogControl {
+    const char* className;
+    const char* text;
+    int id;
+    int x;
+    int y;
+    int width;
+    int height;
+};
+
+struct DialogTemplate {
+    int resourceId;
+    const char* caption;
+    int fontPointSize;
+    const char* fontName;
+    int width;
+    int height;
+    std::vector<DialogControl> controls;
+};
+
 class SimulatorWin {
 public:
     static SimulatorWin* getInstance();
@@ -48,6 +78,13 @@ public:
 
     // The About dialog, modal; headless, its text is logged.
     static void openAboutDialog();
+    static const DialogTemplate& aboutDialogTemplate();
+    // WM_INITDIALOG and the OK and Cancel commands are its own (TRUE); OK or Cancel ends the dialog.
+    static INT_PTR CALLBACK aboutDialogProc(HWND hDlg, UINT message, WPARAM wParam, LPARAM lParam);
+
+    // File, View and Help menus in the window's menu service, checked for the current frame, and
+    // the engine listeners for their clicks and for dropped project folders.
+    void setupMenus();
     // Sends WM_CLOSE to the game window, so that the request meets the scripts' veto.
     static void requestClose();
     // The user's documents folder with a trailing '/'.
@@ -78,6 +115,15 @@ protected:
     HWND _hwnd = nullptr;
     AppDelegate* _app = nullptr;
     FILE* _writeDebugLogFile = nullptr;
+
+    // Menu clicks ("APP.EVENT") and dropped folders ("APP.EVENT.DROP").
+    void onMenuClicked(cocos2d::EventCustom* event);
+    void onFolderDropped(cocos2d::EventCustom* event);
+    void removeMenuListeners();
+
+    cocos2d::EventListenerCustom* _menuListener = nullptr;
+    cocos2d::EventListenerCustom* _dropListener = nullptr;
+    std::vector<player::PlayerMenuItem*> _scaleMenuItems;
 
     static SimulatorWin* _instance;
 };
