@@ -1,5 +1,6 @@
-// Cost of db module calls from Lua against the same runtime calls from C++: Animation:play and
-// Armature:getSlot, plus pushing a slot that already has its Lua value. 1000 calls an iteration.
+// Cost of db module calls from Lua against the same runtime calls from C++: Animation:play (with an
+// advance by 0 after each) and Armature:getSlot, plus pushing a slot that already has its Lua value.
+// 1000 calls an iteration.
 #include <benchmark/benchmark.h>
 
 #include <fstream>
@@ -68,15 +69,20 @@ struct DbBench {
     lua_State* L = nullptr;
 };
 
+// Each play fades the previous state out; an advance by 0 lets it go, so the state list stays at
+// one state and every call costs the same (without it the list grows with the iteration count).
 void BM_PlayFromLua(benchmark::State& state) {
     DbBench b;
-    b.runLoop(state, "anim:play('walk')");
+    b.runLoop(state, "anim:play('walk') arm:advanceTime(0)");
 }
 void BM_PlayFromCpp(benchmark::State& state) {
     DbBench b;
     Animation* animation = b.armature->getAnimation();
     for (auto _ : state) {
-        for (int i = 0; i < kCalls; ++i) benchmark::DoNotOptimize(animation->play("walk"));
+        for (int i = 0; i < kCalls; ++i) {
+            benchmark::DoNotOptimize(animation->play("walk"));
+            b.armature->advanceTime(0.0f);
+        }
     }
     state.SetItemsProcessed(state.iterations() * kCalls);
 }

@@ -1,6 +1,6 @@
 // 200 mecha_1406 armatures playing "walk", advanced by 1/60 s per tick: time per armature per tick and heap
-// allocations per tick in the steady state (the pools should serve every object), headless and with the engine
-// adapter's nodes.
+// allocations per tick in the steady state (the pools should serve every object), headless (also with the frame
+// cache at 24 frames per second) and with the engine adapter's nodes.
 #include <benchmark/benchmark.h>
 
 #include "animation/Animation.h"
@@ -45,7 +45,7 @@ void report(benchmark::State& state, long allocations)
     state.counters["allocs_per_tick"] = static_cast<double>(allocations) / ticks;
 }
 
-void BM_HeadlessWalk(benchmark::State& state)
+void headlessWalk(benchmark::State& state, unsigned cacheFrameRate)
 {
     const std::string skeleton = fixture("mecha_1406_ske.json");
     const std::string atlas = fixture("mecha_1406_tex.json");
@@ -56,6 +56,7 @@ void BM_HeadlessWalk(benchmark::State& state)
     std::vector<dragonBones::Armature*> armatures;
     for (int i = 0; i < kArmatures; ++i) {
         dragonBones::Armature* armature = factory.buildArmature("mecha_1406", "mecha");
+        armature->setCacheFrameRate(cacheFrameRate);
         armature->getAnimation()->play("walk");
         instance.getClock()->add(armature);
         armatures.push_back(armature);
@@ -74,7 +75,12 @@ void BM_HeadlessWalk(benchmark::State& state)
     instance.advanceTime(0.0f);
     factory.clear(true);
 }
+
+void BM_HeadlessWalk(benchmark::State& state) { headlessWalk(state, 0); }
 BENCHMARK(BM_HeadlessWalk)->Unit(benchmark::kMicrosecond);
+
+void BM_HeadlessWalkCached(benchmark::State& state) { headlessWalk(state, 24); }
+BENCHMARK(BM_HeadlessWalkCached)->Unit(benchmark::kMicrosecond);
 
 void BM_CocosWalk(benchmark::State& state)
 {

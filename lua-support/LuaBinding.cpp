@@ -159,6 +159,15 @@ void luab_register_module(lua_State* L, const char* moduleName, std::initializer
     lua_settop(L, top);
 }
 
+int luab_register_in_global_module(lua_State* L, std::initializer_list<int (*)(lua_State*)> registrations) {
+    tolua_open(L);
+    tolua_module(L, nullptr, 0);
+    tolua_beginmodule(L, nullptr);
+    for (auto registerClass : registrations) registerClass(L);
+    tolua_endmodule(L);
+    return 1;
+}
+
 LuabStackCheck::~LuabStackCheck() {
     assert(lua_gettop(_L) == _top && "Lua stack left unbalanced");
     (void)_top;

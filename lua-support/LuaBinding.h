@@ -324,6 +324,9 @@ void luab_register_class(lua_State* L, const char* luaType, const char* baseType
 void luab_add_functions(lua_State* L, const char* luaType, std::initializer_list<LuabReg> funcs);
 // Sets plain functions into a module table ("MyLua", "cc.utils"), creating the table if needed.
 void luab_register_module(lua_State* L, const char* moduleName, std::initializer_list<LuabReg> funcs);
+// Opens the binding system and the global module, runs each class registration in it, in order, and
+// closes it; returns 1 (the shape of a register_all_* entry).
+int luab_register_in_global_module(lua_State* L, std::initializer_list<int (*)(lua_State*)> registrations);
 
 // Debug check that a native call into Lua leaves the stack as it found it.
 class LuabStackCheck {

@@ -43,6 +43,39 @@ float curveValue(float progress, const std::vector<int16_t>& samples)
     return (from + (to - from) * (progress * segmentCount - index)) * 0.0001f;
 }
 
+// Slot values are not weight-blended: during a fade they close in on the target by progress squared each tick.
+void fadeColor(Slot* slot, const ColorTransform& target, bool fading, float fadeProgress)
+{
+    ColorTransform& c = slot->colorTransform;
+    if (c == target) {
+        return;
+    }
+    if (fading) {
+        const float p = fadeProgress * fadeProgress;
+        c.alphaMultiplier += (target.alphaMultiplier - c.alphaMultiplier) * p;
+        c.redMultiplier += (target.redMultiplier - c.redMultiplier) * p;
+        c.greenMultiplier += (target.greenMultiplier - c.greenMultiplier) * p;
+        c.blueMultiplier += (target.blueMultiplier - c.blueMultiplier) * p;
+        c.alphaOffset += static_cast<int>((target.alphaOffset - c.alphaOffset) * p);
+        c.redOffset += static_cast<int>((target.redOffset - c.redOffset) * p);
+        c.greenOffset += static_cast<int>((target.greenOffset - c.greenOffset) * p);
+        c.blueOffset += static_cast<int>((target.blueOffset - c.blueOffset) * p);
+    } else {
+        c = target;
+    }
+    slot->_setColorDirty();
+}
+
+// The same for deform offsets; no target means all zero.
+void fadeDeform(std::vector<float>& v, const float* target, bool fading, float fadeProgress)
+{
+    const float p = fading ? fadeProgress * fadeProgress : 1.0f;
+    for (std::size_t i = 0; i < v.size(); ++i) {
+        const float to = target != nullptr ? target[i] : 0.0f;
+        v[i] = fading ? v[i] + (to - v[i]) * p : to;
+    }
+}
+
 void emitState(Armature* armature, AnimationState* state, const char* type)
 {
     IArmatureProxy* proxy = armature->getProxy();
@@ -402,24 +435,7 @@ void TimelineState::applyValues()
         target.greenMultiplier = _result[2] * 0.01f; target.blueMultiplier = _result[3] * 0.01f;
         target.alphaOffset = static_cast<int>(_result[4]); target.redOffset = static_cast<int>(_result[5]);
         target.greenOffset = static_cast<int>(_result[6]); target.blueOffset = static_cast<int>(_result[7]);
-        ColorTransform& c = slot->colorTransform;
-        if (fading) {
-            if (c != target) {
-                const float p = _state->_fadeProgress * _state->_fadeProgress;
-                c.alphaMultiplier += (target.alphaMultiplier - c.alphaMultiplier) * p;
-                c.redMultiplier += (target.redMultiplier - c.redMultiplier) * p;
-                c.greenMultiplier += (target.greenMultiplier - c.greenMultiplier) * p;
-                c.blueMultiplier += (target.blueMultiplier - c.blueMultiplier) * p;
-                c.alphaOffset += static_cast<int>((target.alphaOffset - c.alphaOffset) * p);
-                c.redOffset += static_cast<int>((target.redOffset - c.redOffset) * p);
-                c.greenOffset += static_cast<int>((target.greenOffset - c.greenOffset) * p);
-                c.blueOffset += static_cast<int>((target.blueOffset - c.blueOffset) * p);
-                slot->_setColorDirty();
-            }
-        } else if (c != target) {
-            c = target;
-            slot->_setColorDirty();
-        }
+        fadeColor(slot, target, fading, _state->_fadeProgress);
         _dirty = fading;
     } else if (type == TimelineType::SlotDeform) {
         if (slot->getMeshData() != _data->mesh) {
@@ -427,14 +443,7 @@ void TimelineState::applyValues()
         }
         std::vector<float>& v = slot->deformVertices;
         v.resize(_result.size(), 0.0f);
-        if (fading) {
-            const float p = _state->_fadeProgress * _state->_fadeProgress;
-            for (std::size_t i = 0; i < v.size(); ++i) {
-                v[i] += (_result[i] - v[i]) * p;
-            }
-        } else {
-            std::copy(_result.begin(), _result.end(), v.begin());
-        }
+        fadeDeform(v, _result.data(), fading, _state->_fadeProgress);
         _dirty = fading;
     }
 }
@@ -605,7 +614,8 @@ void AnimationState::_onClear()
     clearTimelines(_boneTimelines);
     clearTimelines(_slotTimelines);
     clearTimelines(_constraintTimelines);
-    clearTimelines(_poseTimelines);
+    clearPoses();
+    _poseDisplaySet = false;
     if (_actionTimeline != nullptr) {
         _actionTimeline->returnToPool();
     }
@@ -645,6 +655,13 @@ void AnimationState::clearTimelines(std::vector<TimelineState*>& list)
         timeline->returnToPool();
     }
     list.clear();
+}
+
+void AnimationState::clearPoses()
+{
+    _poseBones.clear();
+    _poseSlots.clear();
+    _poseConstraints.clear();
 }
 
 void AnimationState::init(Armature* armature, AnimationData* data, const AnimationConfig& config)
@@ -702,10 +719,21 @@ void AnimationState::updateTimelines()
     clearTimelines(_boneTimelines);
     clearTimelines(_slotTimelines);
     clearTimelines(_constraintTimelines);
+    clearPoses();
     _bonePoses.clear();
+    // The bones and slots may have changed: the frame cache hands its lists out again.
+    _armature->_invalidateCacheLists();
+    // Poses only matter until the fade-in is complete (the tick it completes included).
+    const bool poses = resetToPose && (_fadeState < 0 || (_fadeState == 0 && _subFadeState > 0));
     for (Bone* bone : _armature->getBones()) {
+        if (!containsBoneMask(bone->name)) {
+            continue;
+        }
         const auto* timelines = _animationData->getBoneTimelines(bone->name);
-        if (timelines == nullptr || !containsBoneMask(bone->name)) {
+        if (timelines == nullptr) {
+            if (poses) {
+                _poseBones.push_back(bone);
+            }
             continue;
         }
         const int poseIndex = static_cast<int>(_bonePoses.size());
@@ -719,20 +747,50 @@ void AnimationState::updateTimelines()
         }
     }
     for (Slot* slot : _armature->getSlots()) {
-        const auto* timelines = _animationData->getSlotTimelines(slot->name);
-        if (timelines == nullptr || !containsBoneMask(slot->getParent()->name)) {
+        if (slot->getParent() == nullptr || !containsBoneMask(slot->getParent()->name)) {
             continue;
         }
-        for (TimelineData* data : *timelines) {
-            TimelineState* timeline = BaseObject::borrowObject<TimelineState>();
-            timeline->slot = slot;
-            timeline->init(_armature, this, data);
-            _slotTimelines.push_back(timeline);
+        const auto* timelines = _animationData->getSlotTimelines(slot->name);
+        SlotPose pose{slot, nullptr, true, true};
+        if (timelines != nullptr) {
+            for (TimelineData* data : *timelines) {
+                TimelineState* timeline = BaseObject::borrowObject<TimelineState>();
+                timeline->slot = slot;
+                timeline->init(_armature, this, data);
+                _slotTimelines.push_back(timeline);
+                pose.displayIndex = pose.displayIndex && data->type != TimelineType::SlotDisplay;
+                pose.color = pose.color && data->type != TimelineType::SlotColor;
+            }
+        }
+        if (!poses) {
+            continue;
+        }
+        if (pose.displayIndex || pose.color) {
+            _poseSlots.push_back(pose);
+        }
+        auto deformed = [timelines](const MeshDisplayData* mesh) {
+            if (timelines != nullptr) {
+                for (const TimelineData* data : *timelines) {
+                    if (data->type == TimelineType::SlotDeform && data->mesh == mesh) {
+                        return true;
+                    }
+                }
+            }
+            return false;
+        };
+        for (DisplayData* display : slot->getRawDisplayDatas()) {
+            auto* mesh = display != nullptr && display->type == DisplayType::Mesh ? static_cast<MeshDisplayData*>(display) : nullptr;
+            if (mesh != nullptr && !deformed(mesh)) {
+                _poseSlots.push_back(SlotPose{slot, mesh, false, false});
+            }
         }
     }
     for (IKConstraint* constraint : _armature->getConstraints()) {
         const auto* timelines = _animationData->getConstraintTimelines(constraint->name);
         if (timelines == nullptr) {
+            if (poses && constraint->getData() != nullptr) {
+                _poseConstraints.push_back(constraint);
+            }
             continue;
         }
         for (TimelineData* data : *timelines) {
@@ -772,8 +830,51 @@ void AnimationState::advanceFadeTime(float passedTime)
     }
 }
 
-void AnimationState::advanceTime(float passedTime, float)
+void AnimationState::blendBone(Bone* bone, int blend, const Transform& result) const
 {
+    Transform& pose = bone->animationPose;
+    const float w = bone->blendState.blendWeight;
+    if (blend == 2) {
+        pose.x += result.x * w; pose.y += result.y * w;
+        pose.rotation += result.rotation * w; pose.skew += result.skew * w;
+        pose.scaleX += (result.scaleX - 1.0f) * w; pose.scaleY += (result.scaleY - 1.0f) * w;
+    } else if (blend == 1 && w != 1.0f) {
+        pose.x = result.x * w; pose.y = result.y * w;
+        pose.rotation = result.rotation * w; pose.skew = result.skew * w;
+        pose.scaleX = (result.scaleX - 1.0f) * w + 1.0f; pose.scaleY = (result.scaleY - 1.0f) * w + 1.0f;
+    } else if (blend == 1) {
+        pose = result;
+    }
+}
+
+void AnimationState::applySlotPoses()
+{
+    // The setup display index is set once, when the state starts playing (as a display timeline's first frame).
+    const bool started = _actionTimeline->playState >= 0;
+    for (const SlotPose& pose : _poseSlots) {
+        Slot* slot = pose.slot;
+        const std::string& controller = slot->displayController;
+        if (!controller.empty() && controller != name && controller != group) {
+            continue;
+        }
+        if (pose.displayIndex && started && !_poseDisplaySet && slot->getSlotData() != nullptr &&
+            slot->getDisplayIndex() != slot->getSlotData()->displayIndex) {
+            slot->_setDisplayIndex(slot->getSlotData()->displayIndex, true);
+        }
+        if (pose.color && slot->getSlotData() != nullptr) {
+            fadeColor(slot, slot->getSlotData()->color, isFading(), _fadeProgress);
+        }
+        if (pose.mesh != nullptr && slot->getMeshData() == pose.mesh) {
+            fadeDeform(slot->deformVertices, nullptr, isFading(), _fadeProgress);
+        }
+    }
+    _poseDisplaySet = _poseDisplaySet || started;
+}
+
+void AnimationState::advanceTime(float passedTime, float cacheFrameRate)
+{
+    const int previousCacheFrameIndex = _armature->_cacheFrameIndex;
+    _armature->_cacheFrameIndex = -1;
     if (_fadeState != 0 || _subFadeState != 0) {
         advanceFadeTime(passedTime);
     }
@@ -795,8 +896,27 @@ void AnimationState::advanceTime(float passedTime, float)
     if (_actionTimeline->playState <= 0) {
         _actionTimeline->update(time);
     }
+    bool timelinesDue = true;
+    bool bonesDue = true;
+    if (_fadeState == 0 && cacheFrameRate > 0.0f && _armature->_prepareCache(_animationData, cacheFrameRate)) {
+        // Cached frames are taken on a grid of half cache frames; a frame's first visit stores the pose for every
+        // armature of the data, later visits read it back.
+        const float interval = cacheFrameRate * 2.0f;
+        float& current = _actionTimeline->currentTime;
+        current = std::max(0.0f, std::floor(current * interval)) / interval;
+        const auto index = static_cast<unsigned>(current * cacheFrameRate);
+        if (index < _animationData->getCacheFrameCount()) {
+            const int cacheFrameIndex = static_cast<int>(index);
+            _armature->_cacheFrameIndex = cacheFrameIndex;
+            if (cacheFrameIndex == previousCacheFrameIndex) {
+                timelinesDue = bonesDue = false;
+            } else {
+                bonesDue = !_armature->_isCacheFrameStored(cacheFrameIndex);
+            }
+        }
+    }
     // Bone timelines sit grouped by bone; the group blends into the bone once all of it has run.
-    for (std::size_t i = 0; i < _boneTimelines.size();) {
+    for (std::size_t i = 0; bonesDue && i < _boneTimelines.size();) {
         Bone* bone = _boneTimelines[i]->bone;
         const int blend = bone->blendState.update(_weightResult, layer);
         std::size_t end = i;
@@ -806,41 +926,42 @@ void AnimationState::advanceTime(float passedTime, float)
             }
             ++end;
         }
-        if (blend > 0) {
-            const Transform& result = _bonePoses[static_cast<std::size_t>(_boneTimelines[i]->bonePose)].result;
-            Transform& pose = bone->animationPose;
-            const float w = bone->blendState.blendWeight;
-            if (blend == 2) {
-                pose.x += result.x * w; pose.y += result.y * w;
-                pose.rotation += result.rotation * w; pose.skew += result.skew * w;
-                pose.scaleX += (result.scaleX - 1.0f) * w; pose.scaleY += (result.scaleY - 1.0f) * w;
-            } else if (w != 1.0f) {
-                pose.x = result.x * w; pose.y = result.y * w;
-                pose.rotation = result.rotation * w; pose.skew = result.skew * w;
-                pose.scaleX = (result.scaleX - 1.0f) * w + 1.0f; pose.scaleY = (result.scaleY - 1.0f) * w + 1.0f;
-            } else {
-                pose = result;
-            }
-        }
+        blendBone(bone, blend, _bonePoses[static_cast<std::size_t>(_boneTimelines[i]->bonePose)].result);
         i = end;
     }
+    if (bonesDue && !_poseBones.empty()) {
+        const Transform setupPose;
+        for (Bone* bone : _poseBones) {
+            blendBone(bone, bone->blendState.update(_weightResult, layer), setupPose);
+        }
+    }
     if (displayControl) {
-        for (TimelineState* timeline : _slotTimelines) {
-            const std::string& controller = timeline->slot->displayController;
-            if (controller.empty() || controller == name || controller == group) {
-                timeline->update(time);
+        if (timelinesDue) {
+            for (TimelineState* timeline : _slotTimelines) {
+                const std::string& controller = timeline->slot->displayController;
+                if (controller.empty() || controller == name || controller == group) {
+                    timeline->update(time);
+                }
             }
+            applySlotPoses();
         }
         if (_zOrderTimeline != nullptr) {
             _zOrderTimeline->update(time);
         }
     }
-    for (TimelineState* timeline : _constraintTimelines) {
-        timeline->update(time);
+    if (timelinesDue) {
+        for (TimelineState* timeline : _constraintTimelines) {
+            timeline->update(time);
+        }
+        for (IKConstraint* constraint : _poseConstraints) {
+            constraint->weight = constraint->getData()->weight;
+            constraint->bendPositive = constraint->getData()->bendPositive;
+        }
     }
     if (_fadeState == 0) {
         if (_subFadeState > 0) {
             _subFadeState = 0;
+            clearPoses();
         }
         if (_actionTimeline->playState > 0 && autoFadeOutTime >= 0.0f) {
             fadeOut(autoFadeOutTime);
@@ -869,6 +990,8 @@ void AnimationState::fadeOut(float fadeOutTime, bool pausePlayhead)
         if (fadeOutTime <= 0.0f || _fadeProgress <= 0.0f) {
             _fadeProgress = 0.000001f;
         }
+        // A state leaving before it was fully in no longer brings anything back to the setup pose.
+        clearPoses();
         for (auto* list : {&_boneTimelines, &_slotTimelines, &_constraintTimelines}) {
             for (TimelineState* timeline : *list) {
                 timeline->fadeOut();
@@ -995,11 +1118,8 @@ void Animation::advanceTime(float passedTime)
             if (_lastAnimationState == state) {
                 _lastAnimationState = nullptr;
             }
-        } else {
-            if (r > 0) {
-                _animationStates[i - r] = state;
-            }
-            state->advanceTime(passedTime, 0.0f);
+        } else if (r > 0) {
+            _animationStates[i - r] = state;
         }
     }
     if (r > 0) {
@@ -1007,6 +1127,16 @@ void Animation::advanceTime(float passedTime)
         if (_lastAnimationState == nullptr && !_animationStates.empty()) {
             _lastAnimationState = _animationStates.back();
         }
+    }
+    // Frames are cached only while a single state plays; that state picks the frame (none while it fades).
+    if (_animationStates.size() == 1) {
+        AnimationState* state = _animationStates.front();
+        const bool cached = _armature->getCacheFrameRate() > 0;
+        state->advanceTime(passedTime, cached ? state->_animationData->cacheFrameRate : 0.0f);
+        return;
+    }
+    for (std::size_t i = 0; i < _animationStates.size(); ++i) {
+        _animationStates[i]->advanceTime(passedTime, 0.0f);
     }
     _armature->_cacheFrameIndex = -1;
 }

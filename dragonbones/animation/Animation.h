@@ -109,6 +109,14 @@ struct BonePose {
     Transform result;
 };
 
+// A slot this animation leaves alone, brought back to its setup look while the state fades in.
+struct SlotPose {
+    Slot* slot = nullptr;
+    MeshDisplayData* mesh = nullptr; // a mesh of the slot without a deform timeline here: deform goes to zero
+    bool displayIndex = false;       // no display timeline: setup display index
+    bool color = false;              // no colour timeline: setup colour
+};
+
 class AnimationState final : public BaseObject {
     DRAGONBONES_BIND_CLASS_TYPE(AnimationState)
 public:
@@ -146,6 +154,8 @@ public:
     void setCurrentTime(float value);
     const std::string& getName() const { return name; }
     AnimationData* getAnimationData() const { return _animationData; }
+    // The armature's bones or slots changed: timelines are rebuilt before the next evaluation.
+    void invalidateTimelines() { _timelineDirty = true; }
 
     // Runtime internals shared with timelines and the Animation controller.
     int _playheadState = 0;
@@ -166,6 +176,10 @@ private:
     void updateTimelines();
     void advanceFadeTime(float passedTime);
     void clearTimelines(std::vector<TimelineState*>& list);
+    void clearPoses();
+    void blendBone(Bone* bone, int blend, const Transform& result) const;
+    void applySlotPoses();
+    bool isFading() const { return _fadeState != 0 || _subFadeState != 0; }
     float _fadeTime = 0.0f;
     float _time = 0.0f;
     Armature* _armature = nullptr;
@@ -173,7 +187,11 @@ private:
     std::vector<TimelineState*> _boneTimelines;
     std::vector<TimelineState*> _slotTimelines;
     std::vector<TimelineState*> _constraintTimelines;
-    std::vector<TimelineState*> _poseTimelines;
+    // Targets that resetToPose brings back to the setup pose while the state fades in (dropped once it is in).
+    std::vector<Bone*> _poseBones;
+    std::vector<SlotPose> _poseSlots;
+    std::vector<IKConstraint*> _poseConstraints;
+    bool _poseDisplaySet = false;
     TimelineState* _zOrderTimeline = nullptr;
     bool _timelineDirty = true;
 };

@@ -54,6 +54,7 @@ void Bone::_onClear()
     _parent = nullptr;
     _armature = nullptr;
     _visible = true;
+    _cachedFrameIndices = nullptr;
 }
 
 void Bone::init(BoneData* data, Armature* armature)
@@ -332,9 +333,13 @@ void Slot::clearSlot()
     _blendMode = BlendMode::Normal;
     _meshData = nullptr;
     _rawDisplayDatas.clear();
+    _displayDatas.clear();
+    _pivotCorrection = Point();
     _childArmatures.clear();
     _childArmature = nullptr;
     _localMatrix.identity();
+    _cachedFrameIndices = nullptr;
+    _cacheData = nullptr;
 }
 
 void Slot::init(SlotData* data, Armature* armature)
@@ -357,6 +362,7 @@ void Slot::init(SlotData* data, Armature* armature)
             _rawDisplayDatas = *displays;
         }
     }
+    _displayDatas = _rawDisplayDatas;
     _childArmatures.assign(_rawDisplayDatas.size(), nullptr);
     _displayIndex = -1;
     _setDisplayIndex(data->displayIndex, false);
@@ -364,8 +370,8 @@ void Slot::init(SlotData* data, Armature* armature)
 
 DisplayData* Slot::getDisplayData() const
 {
-    return _displayIndex >= 0 && static_cast<std::size_t>(_displayIndex) < _rawDisplayDatas.size()
-               ? _rawDisplayDatas[static_cast<std::size_t>(_displayIndex)]
+    return _displayIndex >= 0 && static_cast<std::size_t>(_displayIndex) < _displayDatas.size()
+               ? _displayDatas[static_cast<std::size_t>(_displayIndex)]
                : nullptr;
 }
 
@@ -398,6 +404,109 @@ void Slot::setChildArmatureAt(unsigned index, Armature* child)
     }
 }
 
+void Slot::replaceRawDisplayDatas(const std::vector<DisplayData*>& value)
+{
+    const std::vector<DisplayData*> previous = _displayDatas;
+    _rawDisplayDatas = value;
+    _displayDatas = value;
+    const std::size_t count = std::max(value.size(), _childArmatures.size());
+    for (std::size_t i = 0; i < count; ++i) {
+        if (i < _childArmatures.size() && _childArmatures[i] != nullptr &&
+            (i >= value.size() || i >= previous.size() || previous[i] != value[i])) {
+            setChildArmatureAt(static_cast<unsigned>(i), nullptr);
+        }
+    }
+    _childArmatures.resize(value.size(), nullptr);
+    _displayDirty = true;
+    updateDisplay();
+}
+
+void Slot::replaceDisplayData(DisplayData* value, int index)
+{
+    if (index < 0) {
+        index = _displayIndex < 0 ? 0 : _displayIndex;
+    }
+    const std::size_t at = static_cast<std::size_t>(index);
+    // A place may be added right after the list; a place further out would make room for nothing.
+    if (at > _displayDatas.size()) {
+        return;
+    }
+    if (at == _displayDatas.size()) {
+        _displayDatas.push_back(nullptr);
+        _rawDisplayDatas.push_back(nullptr);
+    }
+    _childArmatures.resize(_displayDatas.size(), nullptr);
+    if (_displayDatas[at] == value) {
+        return;
+    }
+    _displayDatas[at] = value;
+    if (_childArmatures[at] != nullptr) {
+        setChildArmatureAt(static_cast<unsigned>(at), nullptr);
+    }
+    if (index == _displayIndex) {
+        _displayDirty = true;
+        updateDisplay();
+    }
+}
+
+void Slot::setChildArmature(Armature* value)
+{
+    if (value != nullptr) {
+        // Only a slot of an armature has a clock to give the armature it shows.
+        if (_armature == nullptr || (value->getParent() != nullptr && value->getParent() != this)) {
+            return;
+        }
+        for (Armature* a = _armature; a != nullptr; a = a->getParent() != nullptr ? a->getParent()->getArmature() : nullptr) {
+            if (a == value) {
+                return; // an armature cannot show itself or an armature it is shown in
+            }
+        }
+    }
+    const int index = _displayIndex < 0 ? 0 : _displayIndex;
+    const std::size_t at = static_cast<std::size_t>(index);
+    if (at < _childArmatures.size() && _childArmatures[at] == value) {
+        return;
+    }
+    // Moving within this slot: the old place lets it go without disposing it.
+    for (Armature*& child : _childArmatures) {
+        if (child == value && value != nullptr) {
+            child = nullptr;
+        }
+    }
+    if (at >= _displayDatas.size()) {
+        _displayDatas.resize(at + 1, nullptr);
+        _rawDisplayDatas.resize(at + 1, nullptr);
+    }
+    setChildArmatureAt(static_cast<unsigned>(at), value);
+    if (_displayIndex < 0 && value != nullptr) {
+        _setDisplayIndex(index, false);
+    }
+}
+
+void Slot::_setArmature(Armature* armature, Bone* parent)
+{
+    if (_armature == armature) {
+        _parent = parent;
+        return;
+    }
+    if (_armature != nullptr) {
+        _removeDisplay();
+        // Nothing updates an armature shown by a slot that left its armature.
+        if (_childArmature != nullptr && _childArmature->getArmatureData() != nullptr) {
+            _childArmature->setClock(nullptr);
+        }
+    }
+    _armature = armature;
+    _parent = parent;
+    if (_armature != nullptr) {
+        _addDisplay();
+        if (_childArmature != nullptr && _childArmature->getArmatureData() != nullptr) {
+            _childArmature->setClock(_armature->getClock());
+        }
+        _displayDirty = _zOrderDirty = _colorDirty = _blendModeDirty = true;
+    }
+}
+
 void Slot::setDisplayIndex(int value) { _setDisplayIndex(value, false); }
 
 void Slot::_setDisplayIndex(int value, bool)
@@ -417,7 +526,25 @@ void Slot::updateDisplay()
     }
     _displayDirty = false;
     DisplayData* display = getDisplayData();
-    origin = display != nullptr ? &display->transform : nullptr;
+    DisplayData* raw = _displayIndex >= 0 && static_cast<std::size_t>(_displayIndex) < _rawDisplayDatas.size()
+                           ? _rawDisplayDatas[static_cast<std::size_t>(_displayIndex)]
+                           : nullptr;
+    // A replaced display sits where the skin's display sat: it keeps the skin's origin, and its image moves by
+    // the difference between where the two transforms put the display's own origin.
+    origin = raw != nullptr ? &raw->transform : (display != nullptr ? &display->transform : nullptr);
+    _pivotCorrection = Point();
+    if (raw != nullptr && display != nullptr && raw != display) {
+        Point rawOrigin, displayOrigin;
+        Matrix m;
+        raw->transform.toMatrix(m);
+        m.invert();
+        m.transformPoint(0.0f, 0.0f, rawOrigin);
+        display->transform.toMatrix(m);
+        m.invert();
+        m.transformPoint(0.0f, 0.0f, displayOrigin);
+        _pivotCorrection.x = displayOrigin.x - rawOrigin.x;
+        _pivotCorrection.y = displayOrigin.y - rawOrigin.y;
+    }
     MeshDisplayData* mesh = display != nullptr && display->type == DisplayType::Mesh ? static_cast<MeshDisplayData*>(display) : nullptr;
     if (mesh != _meshData) {
         _meshData = mesh;
@@ -433,7 +560,8 @@ void Slot::updateDisplay()
         previous->_setParent(nullptr);
     }
     // A child cleared when it was swapped out earlier has nothing left to play.
-    if (_childArmature != nullptr && _childArmature != previous && _childArmature->getArmatureData() != nullptr) {
+    if (_childArmature != nullptr && _childArmature != previous && _childArmature->getArmatureData() != nullptr &&
+        _armature != nullptr) {
         _childArmature->setClock(_armature->getClock());
         if (_childArmature->inheritAnimation) {
             if (_childArmature->getCacheFrameRate() == 0 && _armature->getCacheFrameRate() != 0) {
@@ -482,7 +610,7 @@ void Slot::setColor(const ColorTransform& value)
     _colorDirty = true;
 }
 
-void Slot::update()
+void Slot::applyDirtyState()
 {
     if (_displayDirty) {
         updateDisplay();
@@ -499,6 +627,13 @@ void Slot::update()
         _colorDirty = false;
         _updateColor();
     }
+}
+
+void Slot::updateTransformAndMatrix()
+{
+    if (_parent == nullptr) {
+        return;
+    }
     if (origin != nullptr) {
         global = *origin;
         global.add(offset);
@@ -509,6 +644,30 @@ void Slot::update()
     globalTransformMatrix = _localMatrix;
     globalTransformMatrix.concat(_parent->globalTransformMatrix);
     global.fromMatrix(globalTransformMatrix);
+}
+
+// The slot's place for that cache frame, or nullptr when the frame is not one of its current armature's.
+int* Slot::cacheEntry(int cacheFrameIndex) const
+{
+    if (cacheFrameIndex < 0 || _cachedFrameIndices == nullptr || _armature == nullptr || _parent == nullptr ||
+        _armature->getArmatureData() != _cacheData ||
+        static_cast<std::size_t>(cacheFrameIndex) >= _cachedFrameIndices->size()) {
+        return nullptr;
+    }
+    return &(*_cachedFrameIndices)[static_cast<std::size_t>(cacheFrameIndex)];
+}
+
+void Slot::update(int cacheFrameIndex)
+{
+    applyDirtyState();
+    int* entry = cacheEntry(cacheFrameIndex);
+    ArmatureData* data = entry != nullptr ? _armature->getArmatureData() : nullptr;
+    if (entry == nullptr || !data->getCacheFrame(globalTransformMatrix, global, *entry)) {
+        updateTransformAndMatrix();
+        if (entry != nullptr) {
+            *entry = data->setCacheFrame(globalTransformMatrix, global);
+        }
+    }
     if (_meshData != nullptr) {
         _updateMesh();
     }
@@ -518,7 +677,7 @@ void Slot::update()
 void Slot::getMeshVertices(std::vector<float>& out) const
 {
     out.clear();
-    if (_meshData == nullptr) {
+    if (_meshData == nullptr || _armature == nullptr) {
         return;
     }
     const float scale = _armature->getArmatureData()->scale;
@@ -611,11 +770,15 @@ void Armature::_onClear()
         _clock = nullptr;
         clock->remove(this);
     }
-    for (Bone* bone : _bones) {
-        bone->returnToPool();
+    for (auto* list : {&_bones, &_unlistedBones}) {
+        for (Bone* bone : *list) {
+            bone->returnToPool();
+        }
     }
-    for (Slot* slot : _slots) {
-        slot->returnToPool();
+    for (auto* list : {&_slots, &_unlistedSlots}) {
+        for (Slot* slot : *list) {
+            slot->returnToPool();
+        }
     }
     for (IKConstraint* constraint : _constraints) {
         constraint->returnToPool();
@@ -643,11 +806,15 @@ void Armature::_onClear()
     _skinData = nullptr;
     _bones.clear();
     _slots.clear();
+    _unlistedBones.clear();
+    _unlistedSlots.clear();
     _constraints.clear();
     _actions.clear();
     _flipX = _flipY = false;
     _slotsDirty = _zOrderDirty = false;
     _cacheFrameRate = 0;
+    _cacheAnimation = nullptr;
+    _cacheUsable = false;
 }
 
 void Armature::init(ArmatureData* data, IArmatureProxy* proxy, void* display, DragonBones* dragonBones)
@@ -679,6 +846,151 @@ void Armature::addSlot(Slot* value)
     _slotsDirty = true;
 }
 void Armature::addConstraint(IKConstraint* value) { _constraints.push_back(value); }
+
+namespace {
+
+template <class T>
+bool moveBetween(std::vector<T*>& from, std::vector<T*>& to, T* value)
+{
+    auto it = std::find(from.begin(), from.end(), value);
+    if (it == from.end()) {
+        return false;
+    }
+    from.erase(it);
+    to.push_back(value);
+    return true;
+}
+
+template <class T>
+bool eraseFrom(std::vector<T*>& list, T* value)
+{
+    auto it = std::find(list.begin(), list.end(), value);
+    if (it == list.end()) {
+        return false;
+    }
+    list.erase(it);
+    return true;
+}
+
+} // namespace
+
+bool Armature::listsChanged(bool changed)
+{
+    if (!changed) {
+        return false;
+    }
+    _slotsDirty = true;
+    _cacheFrameIndex = -1;
+    if (_animation != nullptr) {
+        for (AnimationState* state : _animation->getStates()) {
+            state->invalidateTimelines();
+        }
+    }
+    return true;
+}
+
+bool Armature::addBone(Bone* value, const std::string& parentName)
+{
+    Bone* parent = parentName.empty() ? nullptr : getBone(parentName);
+    if (value == nullptr || value->_armature != nullptr || value->origin == nullptr ||
+        (parent == nullptr && !parentName.empty())) {
+        return false;
+    }
+    value->_armature = this;
+    value->_parent = parent;
+    _bones.push_back(value);
+    return listsChanged();
+}
+
+bool Armature::removeBone(Bone* value)
+{
+    if (value == nullptr || value->_armature != this) {
+        return false;
+    }
+    for (const auto* list : {&_bones, &_unlistedBones}) {
+        for (const Bone* bone : *list) {
+            if (bone->_parent == value) {
+                return false;
+            }
+        }
+    }
+    for (const auto* list : {&_slots, &_unlistedSlots}) {
+        for (const Slot* slot : *list) {
+            if (slot->getParent() == value) {
+                return false;
+            }
+        }
+    }
+    for (IKConstraint* constraint : _constraints) {
+        const IKConstraintData* data = constraint->getData();
+        if (data != nullptr && (data->root == value->_boneData || data->bone == value->_boneData || data->target == value->_boneData)) {
+            return false;
+        }
+    }
+    if (!eraseFrom(_bones, value) && !eraseFrom(_unlistedBones, value)) {
+        return false;
+    }
+    value->_armature = nullptr;
+    value->_parent = nullptr;
+    return listsChanged();
+}
+
+bool Armature::_addBoneToBoneList(Bone* value)
+{
+    if (value == nullptr || value->_armature != this || !eraseFrom(_unlistedBones, value)) {
+        return false;
+    }
+    // Parents update before their children.
+    auto child = std::find_if(_bones.begin(), _bones.end(), [value](const Bone* bone) { return value->contains(bone); });
+    _bones.insert(child, value);
+    return listsChanged();
+}
+
+bool Armature::_removeBoneFromBoneList(Bone* value)
+{
+    return listsChanged(value != nullptr && moveBetween(_bones, _unlistedBones, value));
+}
+
+bool Armature::addSlot(Slot* value, const std::string& parentName)
+{
+    Bone* parent = getBone(parentName);
+    if (value == nullptr || parent == nullptr || value->getArmature() != nullptr) {
+        return false;
+    }
+    value->_setArmature(this, parent);
+    _slots.push_back(value);
+    return listsChanged();
+}
+
+bool Armature::removeSlot(Slot* value)
+{
+    if (value == nullptr || value->getArmature() != this ||
+        (!eraseFrom(_slots, value) && !eraseFrom(_unlistedSlots, value))) {
+        return false;
+    }
+    // Actions waiting to drive this slot's armature go with it.
+    _actions.erase(std::remove_if(_actions.begin(), _actions.end(),
+                                  [value](EventObject* action) {
+                                      if (action->slot != value) {
+                                          return false;
+                                      }
+                                      action->returnToPool();
+                                      return true;
+                                  }),
+                   _actions.end());
+    value->_setArmature(nullptr, nullptr);
+    return listsChanged();
+}
+
+bool Armature::_addSlotToSlotList(Slot* value)
+{
+    return listsChanged(value != nullptr && value->getArmature() == this && moveBetween(_unlistedSlots, _slots, value));
+}
+
+bool Armature::_removeSlotFromSlotList(Slot* value)
+{
+    return listsChanged(value != nullptr && moveBetween(_slots, _unlistedSlots, value));
+}
 
 void Armature::clearProxy(IArmatureProxy* proxy)
 {
@@ -731,6 +1043,10 @@ void Armature::setCacheFrameRate(unsigned value)
         return;
     }
     _cacheFrameRate = value;
+    _cacheFrameIndex = -1;
+    if (_armatureData != nullptr) {
+        _armatureData->cacheFrames(value);
+    }
     for (Slot* slot : _slots) {
         if (Armature* child = slot->getChildArmature()) {
             if (child->getCacheFrameRate() == 0) {
@@ -772,8 +1088,65 @@ void Armature::_bufferAction(EventObject* action, bool append)
     }
 }
 
+bool Armature::_prepareCache(AnimationData* animation, float cacheFrameRate)
+{
+    // A flip changes every world transform, which the frames other armatures share do not have.
+    if (_cacheFrameRate == 0 || _flipX || _flipY || _armatureData == nullptr || animation == nullptr ||
+        animation->parent != _armatureData || cacheFrameRate <= 0.0f || cacheFrameRate != animation->cacheFrameRate) {
+        return false;
+    }
+    if (_cacheAnimation != animation) {
+        _cacheAnimation = animation;
+        // A bone shares the stored frames only when it and all its ancestors sit where the data has them.
+        _cacheUsable = true;
+        for (Bone* bone : _bones) {
+            bone->_cachedFrameIndices = animation->getBoneCachedFrameIndices(bone->_boneData);
+            for (const Bone* b = bone; b != nullptr && bone->_cachedFrameIndices != nullptr; b = b->_parent) {
+                const BoneData* parentData = b->_parent != nullptr ? b->_parent->_boneData : nullptr;
+                if (b->_boneData == nullptr || b->_boneData->parent != parentData) {
+                    bone->_cachedFrameIndices = nullptr;
+                }
+            }
+            _cacheUsable = _cacheUsable && bone->_cachedFrameIndices != nullptr;
+        }
+        for (Slot* slot : _slots) {
+            SlotData* data = slot->_slotData;
+            const bool placed = data != nullptr && slot->_parent != nullptr && slot->_parent->_boneData == data->parent &&
+                                slot->_parent->_cachedFrameIndices != nullptr;
+            slot->_cachedFrameIndices = placed ? animation->getSlotCachedFrameIndices(data) : nullptr;
+            slot->_cacheData = _armatureData;
+        }
+    }
+    return _cacheUsable;
+}
+
+bool Armature::_isCacheFrameStored(int cacheFrameIndex) const
+{
+    if (!_cacheUsable || cacheFrameIndex < 0 || _bones.empty()) {
+        return false;
+    }
+    const auto index = static_cast<std::size_t>(cacheFrameIndex);
+    for (const Bone* bone : _bones) {
+        const std::vector<int>* list = bone->_cachedFrameIndices;
+        if (list == nullptr || index >= list->size() || (*list)[index] < 0) {
+            return false;
+        }
+    }
+    return true;
+}
+
 void Armature::updateBonesAndConstraints()
 {
+    const int cacheFrameIndex = _cacheFrameIndex;
+    if (_isCacheFrameStored(cacheFrameIndex)) {
+        // The stored frames already hold the constraints' effect.
+        for (Bone* bone : _bones) {
+            bone->blendState.dirty = false;
+            _armatureData->getCacheFrame(bone->globalTransformMatrix, bone->global,
+                                         (*bone->_cachedFrameIndices)[static_cast<std::size_t>(cacheFrameIndex)]);
+        }
+        return;
+    }
     for (Bone* bone : _bones) {
         bone->updateWorld();
     }
@@ -787,6 +1160,16 @@ void Armature::updateBonesAndConstraints()
             }
         }
     }
+    if (!_cacheUsable || cacheFrameIndex < 0) {
+        return;
+    }
+    const auto index = static_cast<std::size_t>(cacheFrameIndex);
+    for (Bone* bone : _bones) {
+        std::vector<int>& list = *bone->_cachedFrameIndices;
+        if (index < list.size() && list[index] < 0) {
+            list[index] = _armatureData->setCacheFrame(bone->globalTransformMatrix, bone->global);
+        }
+    }
 }
 
 void Armature::advanceTime(float passedTime)
@@ -795,14 +1178,25 @@ void Armature::advanceTime(float passedTime)
     if (_lockUpdate || _armatureData == nullptr || _armatureData->parent == nullptr) {
         return;
     }
+    const int previousCacheFrameIndex = _cacheFrameIndex;
     _animation->advanceTime(passedTime);
     if (_slotsDirty) {
         _slotsDirty = false;
         std::stable_sort(_slots.begin(), _slots.end(), [](const Slot* a, const Slot* b) { return a->getZOrder() < b->getZOrder(); });
     }
-    updateBonesAndConstraints();
-    for (Slot* slot : _slots) {
-        slot->update();
+    if (_cacheFrameIndex < 0 || _cacheFrameIndex != previousCacheFrameIndex) {
+        updateBonesAndConstraints();
+        for (Slot* slot : _slots) {
+            slot->update(_cacheFrameIndex);
+        }
+    } else {
+        // Still the same cache frame: the pose is the one placed last tick.
+        for (Bone* bone : _bones) {
+            bone->blendState.dirty = false;
+        }
+        for (Slot* slot : _slots) {
+            slot->applyDirtyState();
+        }
     }
     if (!_actions.empty()) {
         _lockUpdate = true;
@@ -904,6 +1298,8 @@ DragonBones::DragonBones(IArmatureProxy* eventManager) : _eventManager(eventMana
 
 DragonBones::~DragonBones()
 {
+    // Armatures still on the clock are cleared now, while the buffer that takes them back exists.
+    _clock.clear();
     for (EventObject* event : _events) {
         event->returnToPool();
     }

@@ -59,6 +59,7 @@ private:
     Bone* _parent = nullptr;
     Armature* _armature = nullptr;
     bool _visible = true;
+    std::vector<int>* _cachedFrameIndices = nullptr; // the playing animation's, while its frames are cached
 };
 
 class IKConstraint final : public BaseObject {
@@ -98,7 +99,12 @@ public:
     const Transform* origin = nullptr;
 
     void init(SlotData* data, Armature* armature);
-    void update();
+    // Applies changed display, order, blend mode and colour, then places the slot. A cache frame index (-1: none)
+    // reads the slot's stored world transform for that frame, or stores the computed one; an index outside the
+    // slot's cache is treated as -1.
+    void update(int cacheFrameIndex = -1);
+    // The slot's world transform and matrix from its display origin, offset and parent bone (unchanged without one).
+    void updateTransformAndMatrix();
     void invalidUpdate() {}
 
     SlotData* getSlotData() const { return _slotData; }
@@ -112,8 +118,20 @@ public:
     BlendMode getBlendMode() const { return _blendMode; }
     // Display data at the current index, or nullptr.
     DisplayData* getDisplayData() const;
+    // The skin's displays, which place the slot's image (origin), and the displays in use, where some may have been
+    // replaced at run time. Both lists have the same length.
     const std::vector<DisplayData*>& getRawDisplayDatas() const { return _rawDisplayDatas; }
-    void setRawDisplayDatas(const std::vector<DisplayData*>& value) { _rawDisplayDatas = value; _displayDirty = true; }
+    const std::vector<DisplayData*>& getDisplayDatas() const { return _displayDatas; }
+    // Takes a new skin's displays: both lists become value; child armatures no longer listed are disposed.
+    void replaceRawDisplayDatas(const std::vector<DisplayData*>& value);
+    // Puts display data at index (-1: the current index, or 0 when none is shown); nullptr empties that place.
+    // An armature shown at that place is disposed.
+    void replaceDisplayData(DisplayData* value, int index = -1);
+    // Shows an armature at the current display index (nullptr: none there); the slot owns it from then on.
+    // Refused for this slot's own armature or one of its ancestors, and for an armature another slot holds.
+    void setChildArmature(Armature* value);
+    // How far a replaced display moves its image against the skin's display at the same place (armature units).
+    const Point& getPivotCorrection() const { return _pivotCorrection; }
     MeshDisplayData* getMeshData() const { return _meshData; }
     BoundingBoxData* getBoundingBoxData() const;
     Armature* getChildArmature() const;
@@ -127,6 +145,9 @@ public:
     bool containsPoint(float x, float y);
     int intersectsSegment(float xA, float yA, float xB, float yB, Point* a = nullptr, Point* b = nullptr);
 
+    // Joins an armature under a bone (display nodes follow), or leaves it when armature is nullptr.
+    void _setArmature(Armature* armature, Bone* parent);
+
     // Used by timelines and actions.
     void _setDisplayIndex(int value, bool isAnimation);
     void _setZorder(int value);
@@ -135,6 +156,12 @@ public:
 
 protected:
     void clearSlot();
+    // Chooses the display again at once (an adapter's display list changed).
+    void refreshDisplay()
+    {
+        _displayDirty = true;
+        updateDisplay();
+    }
     // Engine hooks, called when the corresponding state changed; the base class does nothing.
     virtual void _onUpdateDisplay() {}
     virtual void _updateZOrder() {}
@@ -145,10 +172,15 @@ protected:
     virtual void _updateMesh() {}
     virtual void _updateTransform() {}
     virtual void _disposeChildren() {}
+    // The slot's display nodes join (or leave) its armature's display.
+    virtual void _addDisplay() {}
+    virtual void _removeDisplay() {}
 
 private:
     friend class Armature;
     void updateDisplay();
+    void applyDirtyState();
+    int* cacheEntry(int cacheFrameIndex) const;
     SlotData* _slotData = nullptr;
     Bone* _parent = nullptr;
     Armature* _armature = nullptr;
@@ -162,9 +194,13 @@ private:
     BlendMode _blendMode = BlendMode::Normal;
     MeshDisplayData* _meshData = nullptr;
     std::vector<DisplayData*> _rawDisplayDatas;
+    std::vector<DisplayData*> _displayDatas;
+    Point _pivotCorrection;
     std::vector<Armature*> _childArmatures; // parallel to the display list; null for non-armature displays
     Armature* _childArmature = nullptr;
     Matrix _localMatrix;
+    std::vector<int>* _cachedFrameIndices = nullptr; // the playing animation's cache frames, of _cacheData
+    const ArmatureData* _cacheData = nullptr;
 };
 
 // The slot used when no engine shows the armature (tools, tests, servers).
@@ -184,9 +220,24 @@ public:
     ~Armature() override;
 
     void init(ArmatureData* data, IArmatureProxy* proxy, void* display, DragonBones* dragonBones);
+    // Used by factories while building: the objects are the armature's from then on.
     void addBone(Bone* value);
     void addSlot(Slot* value);
     void addConstraint(IKConstraint* value);
+    // Adds a bone or slot under the bone named parentName (a bone may go to the root with an empty name).
+    // Nothing happens when the parent is missing or the object already belongs to an armature.
+    bool addBone(Bone* value, const std::string& parentName);
+    bool addSlot(Slot* value, const std::string& parentName);
+    // Takes a bone or slot out of this armature; it then belongs to nobody (the caller owns it). A bone with
+    // child bones or slots stays.
+    bool removeBone(Bone* value);
+    bool removeSlot(Slot* value);
+    // List-only changes: an object of this armature taken out of the update lists stays owned by the armature
+    // (cleared with it) and can be listed again.
+    bool _addBoneToBoneList(Bone* value);
+    bool _removeBoneFromBoneList(Bone* value);
+    bool _addSlotToSlotList(Slot* value);
+    bool _removeSlotFromSlotList(Slot* value);
     // Releases the armature at the next tick (at once when no runtime instance is attached).
     void dispose();
     void advanceTime(float passedTime) override;
@@ -226,12 +277,25 @@ public:
     void _setParent(Slot* value) { _parent = value; }
     bool _lockUpdate = false;
     int _cacheFrameIndex = -1;
+    // Whether this tick may use the frame cache of the animation at that rate; hands the animation's cache-frame
+    // lists to the bones and slots when the animation changed.
+    bool _prepareCache(AnimationData* animation, float cacheFrameRate);
+    // Every bone has the given cache frame stored (its timelines need not run).
+    bool _isCacheFrameStored(int cacheFrameIndex) const;
+    // The bones or slots changed: the lists are handed out again.
+    void _invalidateCacheLists()
+    {
+        _cacheAnimation = nullptr;
+        _cacheUsable = false;
+    }
 
 protected:
     void _onClear() override;
 
 private:
     void updateBonesAndConstraints();
+    // After a change of the bone or slot lists (when changed): slots re-sorted, timelines rebuilt.
+    bool listsChanged(bool changed = true);
     ArmatureData* _armatureData = nullptr;
     Animation* _animation = nullptr;
     IArmatureProxy* _proxy = nullptr;
@@ -243,12 +307,16 @@ private:
     std::vector<Bone*> _bones;
     std::vector<Slot*> _slots;
     std::vector<IKConstraint*> _constraints;
+    std::vector<Bone*> _unlistedBones;
+    std::vector<Slot*> _unlistedSlots;
     std::vector<EventObject*> _actions;
     bool _flipX = false;
     bool _flipY = false;
     bool _slotsDirty = false;
     bool _zOrderDirty = false;
     unsigned _cacheFrameRate = 0;
+    AnimationData* _cacheAnimation = nullptr; // whose cache-frame lists the bones and slots hold
+    bool _cacheUsable = false;                // every bone got a list (none was added or moved at run time)
 };
 
 } // namespace dragonBones

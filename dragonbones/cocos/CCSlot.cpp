@@ -132,12 +132,75 @@ void CCSlot::keepChildDisplays()
     }
 }
 
+const CCSlot::CustomDisplay* CCSlot::customDisplay() const
+{
+    const int index = getDisplayIndex();
+    if (index < 0 || static_cast<std::size_t>(index) >= _customDisplays.size() ||
+        !_customDisplays[static_cast<std::size_t>(index)].set) {
+        return nullptr;
+    }
+    return &_customDisplays[static_cast<std::size_t>(index)];
+}
+
+void CCSlot::setCCDisplay(cocos2d::Node* value)
+{
+    const int index = getDisplayIndex() < 0 ? 0 : getDisplayIndex();
+    const std::size_t at = static_cast<std::size_t>(index);
+    // Places exist for the display list and one more; further out there is nothing to show.
+    if (at > getDisplayDatas().size()) {
+        return;
+    }
+    if (at >= _customDisplays.size()) {
+        _customDisplays.resize(at + 1);
+    }
+    CustomDisplay& place = _customDisplays[at];
+    if (value != nullptr) {
+        value->retain();
+    }
+    cocos2d::Node* previous = place.node;
+    place.set = true;
+    place.node = value;
+    if (getDisplayIndex() < 0) {
+        _setDisplayIndex(index, false);
+    }
+    refreshDisplay();
+    if (previous != nullptr) {
+        if (previous != _shown) {
+            previous->setAdditionalTransform(nullptr);
+            if (previous->getParent() != nullptr && previous->getParent() == armatureNode()) {
+                previous->removeFromParent();
+            }
+        }
+        previous->release();
+    }
+}
+
+void CCSlot::_addDisplay()
+{
+    cocos2d::Node* parent = armatureNode();
+    if (_shown != nullptr && parent != nullptr && _shown->getParent() != parent) {
+        if (_shown->getParent() != nullptr) {
+            _shown->removeFromParent();
+        }
+        parent->addChild(_shown, getZOrder());
+    }
+}
+
+void CCSlot::_removeDisplay()
+{
+    if (_shown != nullptr && _shown->getParent() != nullptr) {
+        _shown->removeFromParent();
+    }
+}
+
 void CCSlot::_onUpdateDisplay()
 {
     keepChildDisplays();
     const DisplayData* display = getDisplayData();
     cocos2d::Node* next = nullptr;
-    if (Armature* child = getChildArmature()) {
+    if (const CustomDisplay* custom = customDisplay()) {
+        next = custom->node;
+    } else if (Armature* child = getChildArmature()) {
         next = static_cast<CCArmatureDisplay*>(child->getDisplay());
     } else if (display != nullptr && display->type == DisplayType::Image) {
         next = imageNode();
@@ -153,6 +216,10 @@ void CCSlot::_onUpdateDisplay()
     }
     _shown = next;
     if (_shown != nullptr && parent != nullptr) {
+        // A node shown elsewhere (a script's node, an armature that was top-level) moves here.
+        if (_shown->getParent() != nullptr) {
+            _shown->removeFromParent();
+        }
         parent->addChild(_shown, getZOrder());
         _shown->setVisible(getVisible());
     }
@@ -211,7 +278,11 @@ void CCSlot::_updateFrame()
     // A new display may be another mesh: its texture coordinates and triangles are built afresh.
     _mesh.texCoords.clear();
     _mesh.indices.clear();
-    if (display == nullptr || texture == nullptr || renderTexture == nullptr) {
+    if (customDisplay() != nullptr) {
+        _mesh.texture = nullptr;
+        return;
+    }
+    if (display == nullptr || texture == nullptr || renderTexture == nullptr || getArmature() == nullptr) {
         if (_image != nullptr && _shown == _image) {
             _image->setVisible(false);
         }
@@ -238,6 +309,11 @@ void CCSlot::_updateFrame()
     const float height = texture->hasFrame ? texture->frame.height : (swap ? r.width : r.height);
     _offsetX = (texture->hasFrame ? -texture->frame.x : 0.0f) - image->pivot.x * width;
     _offsetY = (texture->hasFrame ? -texture->frame.y : 0.0f) - image->pivot.y * height;
+    // A replaced display keeps the skin display's origin; the correction is in armature units.
+    if (_textureScale != 0.0f) {
+        _offsetX += getPivotCorrection().x / _textureScale;
+        _offsetY += getPivotCorrection().y / _textureScale;
+    }
     _height = r.height;
     _updateBlendMode();
     _updateColor();
@@ -272,6 +348,19 @@ void CCSlot::_updateMesh()
 
 void CCSlot::_updateTransform()
 {
+    if (_shown != nullptr && customDisplay() != nullptr) {
+        // A script's node sits at the slot's origin, in the display's y-up space.
+        const Matrix& m = globalTransformMatrix;
+        cocos2d::Mat4 t;
+        t.m[0] = m.a;
+        t.m[1] = -m.b;
+        t.m[4] = -m.c;
+        t.m[5] = m.d;
+        t.m[12] = m.tx;
+        t.m[13] = -m.ty;
+        _shown->setAdditionalTransform(&t);
+        return;
+    }
     if (_image == nullptr || _shown != _image) {
         return;
     }
@@ -310,6 +399,13 @@ void CCSlot::_onClear()
             node->release();
         }
     }
+    for (CustomDisplay& place : _customDisplays) {
+        if (place.node != nullptr) {
+            place.node->setAdditionalTransform(nullptr);
+            place.node->release();
+        }
+    }
+    _customDisplays.clear();
     _image = _meshNode = _shown = nullptr;
     _mesh = CCMeshGeometry();
     _offsetX = _offsetY = _height = 0.0f;

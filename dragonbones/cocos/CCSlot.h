@@ -27,6 +27,10 @@ class CCSlot final : public Slot {
 public:
     // The node the slot shows now (sprite, mesh node or child armature display), or nullptr.
     cocos2d::Node* getShownNode() const { return _shown; }
+    cocos2d::Node* getCCDisplay() const { return _shown; }
+    // Shows an engine node at the current display index in place of the data's display; nullptr shows nothing
+    // there. The slot keeps the node until the place is given another one or the slot is cleared.
+    void setCCDisplay(cocos2d::Node* value);
     cocos2d::Sprite* getSprite() const;
     const CCMeshGeometry& getMeshGeometry() const { return _mesh; }
 
@@ -41,8 +45,16 @@ protected:
     void _updateMesh() override;
     void _updateTransform() override;
     void _disposeChildren() override;
+    void _addDisplay() override;
+    void _removeDisplay() override;
 
 private:
+    struct CustomDisplay {
+        bool set = false;
+        cocos2d::Node* node = nullptr; // retained
+    };
+    // The node set for the current display index, if one was set.
+    const CustomDisplay* customDisplay() const;
     cocos2d::Node* armatureNode() const;
     cocos2d::Node* imageNode();
     cocos2d::Node* meshNode();
@@ -52,6 +64,7 @@ private:
     cocos2d::Node* _meshNode = nullptr; // retained mesh node
     cocos2d::Node* _shown = nullptr;
     std::vector<cocos2d::Node*> _childDisplays; // retained while the display list holds their armatures
+    std::vector<CustomDisplay> _customDisplays; // by display index
     CCMeshGeometry _mesh;
     float _offsetX = 0.0f, _offsetY = 0.0f, _textureScale = 1.0f, _height = 0.0f;
     std::vector<float> _vertices;

@@ -31,9 +31,9 @@ public:
     IArmatureProxy* getEventManager() const { return _eventManager; }
 
 private:
-    WorldClock _clock;
     std::vector<EventObject*> _events;
     std::vector<BaseObject*> _objects;
+    WorldClock _clock; // after the buffers: destroyed first
     IArmatureProxy* _eventManager = nullptr;
 };
 

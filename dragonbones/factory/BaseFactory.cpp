@@ -192,54 +192,171 @@ void BaseFactory::buildSlots(const BuildArmaturePackage& package, Armature* arma
     for (SlotData* data : package.armature->sortedSlots) {
         Slot* slot = _buildSlot(package, data, armature);
         armature->addSlot(slot);
-        const auto& displays = slot->getRawDisplayDatas();
+        const auto& displays = slot->getDisplayDatas();
         for (std::size_t i = 0; i < displays.size(); ++i) {
-            DisplayData* display = displays[i];
-            if (display == nullptr) {
-                continue;
-            }
-            if (display->type == DisplayType::Armature) {
-                auto* armatureDisplay = static_cast<ArmatureDisplayData*>(display);
-                BuildArmaturePackage childPackage;
-                if (!fillBuildArmaturePackage(childPackage, package.dataName, display->path, "", package.textureAtlasName)) {
-                    continue;
-                }
-                // Guard against an armature that shows itself (it would recurse forever).
-                if (childPackage.armature == package.armature) {
-                    continue;
-                }
-                Armature* child = buildArmature(display->path, package.dataName, "", package.textureAtlasName);
-                if (child == nullptr) {
-                    continue;
-                }
-                child->inheritAnimation = armatureDisplay->inheritAnimation;
-                if (!child->inheritAnimation) {
-                    const auto& actions = !armatureDisplay->actions.empty() ? armatureDisplay->actions
-                                                                            : child->getArmatureData()->defaultActions;
-                    if (!actions.empty()) {
-                        for (ActionData* action : actions) {
-                            EventObject* event = BaseObject::borrowObject<EventObject>();
-                            EventObject::actionDataToInstance(action, event, armature);
-                            child->_bufferAction(event, false);
-                        }
-                    } else {
-                        child->getAnimation()->play();
-                    }
-                }
-                armatureDisplay->armature = child->getArmatureData();
-                slot->setChildArmatureAt(static_cast<unsigned>(i), child);
-            } else if (display->type == DisplayType::Image || display->type == DisplayType::Mesh) {
-                TextureData* texture = getTextureData(package.textureAtlasName, display->path);
-                if (display->type == DisplayType::Image) {
-                    static_cast<ImageDisplayData*>(display)->texture = texture;
-                } else {
-                    static_cast<MeshDisplayData*>(display)->texture = texture;
-                }
-            }
+            attachDisplay(package, slot, static_cast<unsigned>(i), displays[i]);
         }
         // The slot chose its display before the textures were attached; let it show them at the next update.
         slot->_setDisplayDirty();
     }
+}
+
+void BaseFactory::attachDisplay(const BuildArmaturePackage& package, Slot* slot, unsigned index, DisplayData* display)
+{
+    if (display == nullptr) {
+        return;
+    }
+    if (display->type == DisplayType::Image || display->type == DisplayType::Mesh) {
+        TextureData* texture = getTextureData(package.textureAtlasName, display->path);
+        if (display->type == DisplayType::Image) {
+            static_cast<ImageDisplayData*>(display)->texture = texture;
+        } else {
+            static_cast<MeshDisplayData*>(display)->texture = texture;
+        }
+        return;
+    }
+    if (display->type != DisplayType::Armature) {
+        return;
+    }
+    auto* armatureDisplay = static_cast<ArmatureDisplayData*>(display);
+    BuildArmaturePackage childPackage;
+    if (!fillBuildArmaturePackage(childPackage, package.dataName, display->path, "", package.textureAtlasName)) {
+        return;
+    }
+    // An armature shown inside itself, directly or through others, would be built forever.
+    for (Armature* a = slot->getArmature(); a != nullptr; a = a->getParent() != nullptr ? a->getParent()->getArmature() : nullptr) {
+        if (a->getArmatureData() == childPackage.armature) {
+            return;
+        }
+    }
+    if (std::find(_building.begin(), _building.end(), childPackage.armature) != _building.end()) {
+        return;
+    }
+    Armature* child = buildArmature(display->path, package.dataName, "", package.textureAtlasName);
+    if (child == nullptr) {
+        return;
+    }
+    child->inheritAnimation = armatureDisplay->inheritAnimation;
+    if (!child->inheritAnimation) {
+        const auto& actions = !armatureDisplay->actions.empty() ? armatureDisplay->actions
+                                                                : child->getArmatureData()->defaultActions;
+        if (!actions.empty()) {
+            for (ActionData* action : actions) {
+                EventObject* event = BaseObject::borrowObject<EventObject>();
+                EventObject::actionDataToInstance(action, event, slot->getArmature());
+                child->_bufferAction(event, false);
+            }
+        } else {
+            child->getAnimation()->play();
+        }
+    }
+    armatureDisplay->armature = child->getArmatureData();
+    slot->setChildArmatureAt(index, child);
+}
+
+bool BaseFactory::packageOf(const DisplayData* display, BuildArmaturePackage& package) const
+{
+    const ArmatureData* armature = display->parent != nullptr ? display->parent->parent : nullptr;
+    const DragonBonesData* data = armature != nullptr ? armature->parent : nullptr;
+    for (const auto& pair : _dragonBonesDataMap) {
+        if (pair.second == data) {
+            package.dataName = pair.first;
+            package.textureAtlasName = pair.first;
+            package.data = pair.second;
+            return true;
+        }
+    }
+    return false;
+}
+
+void BaseFactory::replaceDisplay(Slot* slot, DisplayData* displayData, int displayIndex)
+{
+    if (slot == nullptr) {
+        return;
+    }
+    if (displayIndex < 0) {
+        displayIndex = slot->getDisplayIndex() < 0 ? 0 : slot->getDisplayIndex();
+    }
+    slot->replaceDisplayData(displayData, displayIndex);
+    const auto& displays = slot->getDisplayDatas();
+    if (displayData == nullptr || static_cast<std::size_t>(displayIndex) >= displays.size() ||
+        displays[static_cast<std::size_t>(displayIndex)] != displayData) {
+        return;
+    }
+    // Display data of data this factory does not keep has nothing to be built from.
+    BuildArmaturePackage package;
+    if (packageOf(displayData, package)) {
+        attachDisplay(package, slot, static_cast<unsigned>(displayIndex), displayData);
+        slot->_setDisplayDirty();
+    }
+}
+
+bool BaseFactory::replaceSlotDisplay(const std::string& dragonBonesName, const std::string& armatureName,
+                                     const std::string& slotName, const std::string& displayName, Slot* slot,
+                                     int displayIndex)
+{
+    ArmatureData* armature = getArmatureData(armatureName, dragonBonesName);
+    if (slot == nullptr || armature == nullptr || armature->defaultSkin == nullptr) {
+        return false;
+    }
+    DisplayData* display = armature->defaultSkin->getDisplay(slotName, displayName);
+    if (display == nullptr) {
+        return false;
+    }
+    replaceDisplay(slot, display, displayIndex);
+    return true;
+}
+
+bool BaseFactory::replaceSlotDisplayList(const std::string& dragonBonesName, const std::string& armatureName,
+                                         const std::string& slotName, Slot* slot)
+{
+    ArmatureData* armature = getArmatureData(armatureName, dragonBonesName);
+    if (slot == nullptr || armature == nullptr || armature->defaultSkin == nullptr) {
+        return false;
+    }
+    const std::vector<DisplayData*>* displays = armature->defaultSkin->getDisplays(slotName);
+    if (displays == nullptr) {
+        return false;
+    }
+    for (std::size_t i = 0; i < displays->size(); ++i) {
+        replaceDisplay(slot, (*displays)[i], static_cast<int>(i));
+    }
+    return true;
+}
+
+bool BaseFactory::replaceSkin(Armature* armature, SkinData* skin, bool isOverride, const std::vector<std::string>* exclude)
+{
+    if (armature == nullptr || skin == nullptr || armature->getArmatureData() == nullptr) {
+        return false;
+    }
+    const SkinData* defaultSkin = skin->parent != nullptr ? skin->parent->defaultSkin : nullptr;
+    bool success = false;
+    for (Slot* slot : armature->getSlots()) {
+        if (exclude != nullptr && std::find(exclude->begin(), exclude->end(), slot->name) != exclude->end()) {
+            continue;
+        }
+        const std::vector<DisplayData*>* displays = skin->getDisplays(slot->name);
+        if (displays == nullptr && defaultSkin != nullptr && defaultSkin != skin) {
+            displays = defaultSkin->getDisplays(slot->name);
+        }
+        if (displays == nullptr) {
+            if (isOverride) {
+                slot->replaceRawDisplayDatas({});
+            }
+            continue;
+        }
+        slot->replaceRawDisplayDatas(*displays);
+        for (std::size_t i = 0; i < displays->size(); ++i) {
+            DisplayData* display = (*displays)[i];
+            BuildArmaturePackage displayPackage;
+            if (display != nullptr && packageOf(display, displayPackage)) {
+                attachDisplay(displayPackage, slot, static_cast<unsigned>(i), display);
+            }
+        }
+        slot->_setDisplayDirty();
+        success = true;
+    }
+    return success;
 }
 
 TextureData* BaseFactory::getTextureData(const std::string& textureAtlasName, const std::string& textureName) const
@@ -265,8 +382,10 @@ Armature* BaseFactory::buildArmature(const std::string& armatureName, const std:
     if (armature == nullptr) {
         return nullptr;
     }
+    _building.push_back(package.armature);
     buildBones(package, armature);
     buildSlots(package, armature);
+    _building.pop_back();
     armature->invalidUpdate("", true);
     armature->advanceTime(0.0f);
     return armature;

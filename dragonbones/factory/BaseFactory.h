@@ -43,6 +43,25 @@ public:
                             const std::string& skinName = "", const std::string& textureAtlasName = "");
     DragonBones* getDragonBones() const { return _dragonBones; }
 
+    // Puts display data at a slot's display index (-1: its current one) and builds what it shows: the
+    // texture of an image or mesh, or the armature of an armature display. nullptr empties that place.
+    void replaceDisplay(Slot* slot, DisplayData* displayData, int displayIndex = -1);
+    // The default skin's display of that name (or all of the slot's displays) of an armature's data, put
+    // into slot. False when the armature data, its default skin or the displays are missing.
+    bool replaceSlotDisplay(const std::string& dragonBonesName, const std::string& armatureName,
+                            const std::string& slotName, const std::string& displayName, Slot* slot,
+                            int displayIndex = -1);
+    bool replaceSlotDisplayList(const std::string& dragonBonesName, const std::string& armatureName,
+                                const std::string& slotName, Slot* slot);
+    // Gives every slot of armature (except the excluded names) the skin's displays. A slot the skin lacks
+    // takes the default skin's, or with isOverride and none there, is emptied. True when a slot took displays.
+    bool replaceSkin(Armature* armature, SkinData* skin, bool isOverride = false,
+                     const std::vector<std::string>* exclude = nullptr);
+    bool changeSkin(Armature* armature, SkinData* skin, const std::vector<std::string>* exclude = nullptr)
+    {
+        return replaceSkin(armature, skin, false, exclude);
+    }
+
 protected:
     virtual TextureAtlasData* _buildTextureAtlasData(TextureAtlasData* textureAtlasData, void* texture) = 0;
     virtual Armature* _buildArmature(const BuildArmaturePackage& package) = 0;
@@ -52,6 +71,10 @@ protected:
                                   const std::string& textureAtlasName) const;
     void buildBones(const BuildArmaturePackage& package, Armature* armature);
     void buildSlots(const BuildArmaturePackage& package, Armature* armature);
+    // Makes display data at a slot's place ready to show: its texture, or its built armature.
+    void attachDisplay(const BuildArmaturePackage& package, Slot* slot, unsigned index, DisplayData* display);
+    // The build package of the data that display data belongs to (its data and atlas names).
+    bool packageOf(const DisplayData* display, BuildArmaturePackage& package) const;
     TextureData* getTextureData(const std::string& textureAtlasName, const std::string& textureName) const;
     template <class SlotClass>
     static Slot* borrowSlot(SlotData* slotData, Armature* armature)
@@ -64,6 +87,9 @@ protected:
     DragonBones* _dragonBones;
     std::map<std::string, DragonBonesData*> _dragonBonesDataMap;
     std::map<std::string, std::vector<TextureAtlasData*>> _textureAtlasDataMap;
+
+private:
+    std::vector<const ArmatureData*> _building; // armatures whose slots are being built, outermost first
 };
 
 // A factory without an engine: armatures get headless slots and an optional proxy per armature.

@@ -324,6 +324,8 @@ void AnimationData::_onClear()
     scale = 1.0f;
     fadeInTime = 0.0f;
     cacheFrameRate = 0.0f;
+    boneCachedFrameIndices.clear();
+    slotCachedFrameIndices.clear();
     name.clear();
     actionTimeline = nullptr;
     zOrderTimeline = nullptr;
@@ -382,12 +384,68 @@ void ArmatureData::sortBones()
     }
 }
 
-void ArmatureData::setCacheFrame(unsigned value)
+void AnimationData::cacheFrames(unsigned frameRate)
 {
-    cacheFrameRate = value;
-    for (auto& pair : animations) {
-        pair.second->cacheFrameRate = std::max(std::ceil(value * pair.second->scale), 1.0f);
+    cacheFrameRate = std::max(std::ceil(static_cast<float>(frameRate) * scale), 1.0f);
+    const auto count = static_cast<std::size_t>(std::ceil(cacheFrameRate * duration)) + 1;
+    boneCachedFrameIndices.assign(parent != nullptr ? parent->bones.size() : 0u, std::vector<int>(count, -1));
+    slotCachedFrameIndices.assign(parent != nullptr ? parent->sortedSlots.size() : 0u, std::vector<int>(count, -1));
+}
+
+unsigned AnimationData::getCacheFrameCount() const
+{
+    const auto& lists = !boneCachedFrameIndices.empty() ? boneCachedFrameIndices : slotCachedFrameIndices;
+    return lists.empty() ? 0u : static_cast<unsigned>(lists.front().size());
+}
+
+std::vector<int>* AnimationData::getBoneCachedFrameIndices(const BoneData* bone)
+{
+    // BoneData::index is the bone's place in the raw list the lists follow.
+    if (parent == nullptr || bone == nullptr || bone->index >= boneCachedFrameIndices.size() ||
+        parent->bones[bone->index] != bone) {
+        return nullptr;
     }
+    return &boneCachedFrameIndices[bone->index];
+}
+
+std::vector<int>* AnimationData::getSlotCachedFrameIndices(const SlotData* slot)
+{
+    if (parent == nullptr || slot == nullptr) {
+        return nullptr;
+    }
+    const auto& slots = parent->sortedSlots;
+    const auto it = std::find(slots.begin(), slots.end(), slot);
+    const auto index = static_cast<std::size_t>(it - slots.begin());
+    return it != slots.end() && index < slotCachedFrameIndices.size() ? &slotCachedFrameIndices[index] : nullptr;
+}
+
+void ArmatureData::cacheFrames(unsigned frameRate)
+{
+    if (cacheFrameRate > 0 || frameRate == 0) {
+        return;
+    }
+    cacheFrameRate = frameRate;
+    for (auto& pair : animations) {
+        pair.second->cacheFrames(frameRate);
+    }
+}
+
+int ArmatureData::setCacheFrame(const Matrix& m, const Transform& t)
+{
+    const auto index = static_cast<int>(cachedFrames.size() / 10);
+    cachedFrames.insert(cachedFrames.end(), {m.a, m.b, m.c, m.d, m.tx, m.ty, t.rotation, t.skew, t.scaleX, t.scaleY});
+    return index;
+}
+
+bool ArmatureData::getCacheFrame(Matrix& m, Transform& t, int index) const
+{
+    if (index < 0 || static_cast<std::size_t>(index) >= cachedFrames.size() / 10) {
+        return false;
+    }
+    const float* v = cachedFrames.data() + static_cast<std::size_t>(index) * 10;
+    m.a = v[0]; m.b = v[1]; m.c = v[2]; m.d = v[3]; m.tx = v[4]; m.ty = v[5];
+    t.x = v[4]; t.y = v[5]; t.rotation = v[6]; t.skew = v[7]; t.scaleX = v[8]; t.scaleY = v[9];
+    return true;
 }
 
 void ArmatureData::_onClear()
@@ -406,6 +464,7 @@ void ArmatureData::_onClear()
     type = ArmatureType::Armature;
     frameRate = 0;
     cacheFrameRate = 0;
+    cachedFrames.clear();
     scale = 1.0f;
     name.clear();
     aabb.clear();
@@ -449,6 +508,18 @@ void DragonBonesData::_onClear()
     version.clear();
     name.clear();
     binary.clear();
+    setUserData(nullptr);
+}
+
+void DragonBonesData::setUserData(UserData* value)
+{
+    if (_userData == value) {
+        return;
+    }
+    if (_userData != nullptr) {
+        _userData->returnToPool();
+    }
+    _userData = value;
 }
 
 void TextureData::clearTexture()

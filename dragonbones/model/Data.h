@@ -258,6 +258,10 @@ public:
     float scale = 1.0f;
     float fadeInTime = 0.0f;
     float cacheFrameRate = 0.0f;
+    // Per bone (parallel to parent->bones) and per slot (parallel to parent->sortedSlots): for every cache frame,
+    // where that frame's world transform sits in the armature data's cache, or -1 while it was never computed.
+    std::vector<std::vector<int>> boneCachedFrameIndices;
+    std::vector<std::vector<int>> slotCachedFrameIndices;
     std::string name;
     TimelineData* actionTimeline = nullptr;
     TimelineData* zOrderTimeline = nullptr;
@@ -269,6 +273,13 @@ public:
     const std::vector<TimelineData*>* getBoneTimelines(const std::string& n) const;
     const std::vector<TimelineData*>* getSlotTimelines(const std::string& n) const;
     const std::vector<TimelineData*>* getConstraintTimelines(const std::string& n) const;
+    // Frame rate max(ceil(frameRate * scale), 1) and room for every frame of the animation at that rate.
+    void cacheFrames(unsigned frameRate);
+    unsigned getCacheFrameCount() const;
+    // The cache-frame lists of one of the parent armature's bones or slots; nullptr for a foreign one or before
+    // cacheFrames.
+    std::vector<int>* getBoneCachedFrameIndices(const BoneData* bone);
+    std::vector<int>* getSlotCachedFrameIndices(const SlotData* slot);
 
 protected:
     void _onClear() override;
@@ -307,7 +318,13 @@ public:
     MeshDisplayData* getMesh(const std::string& skinName, const std::string& slotName, const std::string& meshName) const;
     // Orders the bones so that every bone follows its parent and every IK root follows its target.
     void sortBones();
-    void setCacheFrame(unsigned value);
+    // The first rate asked for sets up every animation's frame cache; later calls keep it (stored frames stay valid).
+    void cacheFrames(unsigned frameRate);
+    // Stores a world matrix and transform (10 floats) and answers where; reads one back (false for a bad index).
+    int setCacheFrame(const Matrix& matrix, const Transform& transform);
+    bool getCacheFrame(Matrix& matrix, Transform& transform, int index) const;
+    // Every armature of this data shares these stored frames; they only grow.
+    std::vector<float> cachedFrames;
 
 protected:
     void _onClear() override;
@@ -326,9 +343,15 @@ public:
 
     ArmatureData* getArmature(const std::string& n) const;
     void addArmature(ArmatureData* value);
+    // The data owns its user data: replacing it returns the old one to its pool.
+    UserData* getUserData() const { return _userData; }
+    void setUserData(UserData* value);
 
 protected:
     void _onClear() override;
+
+private:
+    UserData* _userData = nullptr;
 };
 
 class TextureData : public BaseObject {

@@ -490,10 +490,17 @@ const Mat4& Node::getNodeToParentTransform() const {
                             0.0f, 0.0f, 0.0f, 1.0f));
         }
         if (!_anchorPointInPoints.isZero()) t.translate(-_anchorPointInPoints.x, -_anchorPointInPoints.y, 0.0f);
+        if (_hasAdditionalTransform) t.multiply(_additionalTransform);
         _transform = t;
         _transformDirty = false;
     }
     return _transform;
+}
+
+void Node::setAdditionalTransform(const Mat4* additionalTransform) {
+    _hasAdditionalTransform = additionalTransform != nullptr;
+    _additionalTransform = _hasAdditionalTransform ? *additionalTransform : Mat4();
+    markTransformDirty();
 }
 
 Mat4 Node::getParentToNodeTransform() const { return getNodeToParentTransform().getInversed(); }

@@ -157,6 +157,8 @@ public:
 
     // --- transforms
     virtual const Mat4& getNodeToParentTransform() const;
+    // A transform applied after the node's own position, rotation, scale and skew (nullptr: none).
+    void setAdditionalTransform(const Mat4* additionalTransform);
     virtual Mat4 getParentToNodeTransform() const;
     virtual Mat4 getNodeToWorldTransform() const;
     virtual Mat4 getWorldToNodeTransform() const;
@@ -216,6 +218,8 @@ protected:
 
     Mat4 _modelViewTransform;
     mutable Mat4 _transform;
+    Mat4 _additionalTransform;
+    bool _hasAdditionalTransform = false;
     mutable bool _transformDirty = true;
     mutable bool _inverseDirty = true;
     bool _transformUpdated = true;

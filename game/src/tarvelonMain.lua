@@ -49,4 +49,4 @@ if cc and cc.Director and cc.EventListenerCustom then
     cc.Director:getInstance():getEventDispatcher():addEventListenerWithFixedPriority(listener, 1)
 end
 
-for _, demo in ipairs({ "demos.gamenet", "demos.download", "demos.images" }) do local ok, err = pcall(require, demo) if not ok then print("LUA ERROR: " .. demo .. ": " .. tostring(err)) end end
+for _, demo in ipairs({ "demos.gamenet", "demos.download", "demos.images", "demos.dragonbones" }) do local ok, err = pcall(require, demo) if not ok then print("LUA ERROR: " .. demo .. ": " .. tostring(err)) end end

@@ -84,7 +84,7 @@ TEST_F(DbCocos, MadeObjectsStartEmpty) {
         {"local d = db.CCArmatureDisplay:new() return rawequal(d:dbInit(arm):getArmature(), arm)", "true"},
         {"return tolua.type(db.CCSlot:new())", "db.CCSlot"},
         {"return db.CCSlot:new():getCCDisplay()", "nil"},
-        {"return db.CCSlot:new():update(0)", "error: slot without slot data in function 'lua_dragonbones_Slot_update'"},
+        {"return db.CCSlot:new():update(0)", "error: slot without armature in function 'lua_dragonbones_Slot_update'"},
         {"return db.CCTextureAtlasData:new():getRenderTexture()", "nil"},
         {"local a = db.CCTextureAtlasData:new() return rawequal(a:setRenderTexture(nil), a)", "true"},
     };
@@ -135,6 +135,23 @@ TEST_F(DbCocos, FadedOutStatesAreRefused) {
     EXPECT_EQ(eval("return walk:getName()"), "walk");  // still waiting for the runtime's step
     dragonBones::CCFactory::getFactory()->dragonBonesClockStep(0.0f);
     EXPECT_EQ(eval("return walk:getName()"), "error: invalid 'cobj' in function 'lua_dragonbones_AnimationState_getName'");
+}
+
+// A script's node shown as a slot's display joins the armature's display node and leaves it again.
+TEST_F(DbCocos, ScriptNodeIsTheSlotsDisplay) {
+    const DbCase cases[] = {
+        {"return rawequal(slot:setCCDisplay(node):getCCDisplay(), node)", "true"},
+        {"return rawequal(node:getParent(), display)", "true"},
+        {"return slot:setCCDisplay(nil):getCCDisplay()", "nil"},
+        {"return node:getParent()", "nil"},
+        {"local s = db.CCSlot:new() return rawequal(s:setCCDisplay(node):getCCDisplay(), node)", "true"},
+        {"slot:setCCDisplay()", memberCount("db.CCSlot:setCCDisplay", 0, 1)},
+        // A slot out of its armature still answers; its image has nothing to be placed in.
+        {"local s = arm:getSlot('chest') arm:removeSlot(s) s:setDisplayIndex(-1):setDisplayIndex(0)"
+         " return rawequal(arm:addSlot(s, 'root'), arm)", "true"},
+    };
+    DB_EXPECT_CASES(std::string(kLoad) + " node = cc.Node:create() node:retain()", cases);
+    ASSERT_TRUE(run("collectgarbage() node:release() node = nil"));
 }
 
 }  // namespace

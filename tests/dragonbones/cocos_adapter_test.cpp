@@ -268,3 +268,112 @@ TEST_F(CCFactoryTest, EventsGoToTheDisplaysOwnDispatcher)
 }
 
 } // namespace
+
+namespace {
+
+CCSlot* firstSpriteSlot(CCArmatureDisplay* display)
+{
+    for (Slot* slot : display->getArmature()->getSlots()) {
+        auto* ccSlot = static_cast<CCSlot*>(slot);
+        if (ccSlot->getShownNode() != nullptr && ccSlot->getShownNode() == ccSlot->getSprite()) {
+            return ccSlot;
+        }
+    }
+    return nullptr;
+}
+
+// A script's node takes the slot's place in the display, follows the slot, and is let go when replaced.
+TEST_F(CCFactoryTest, ScriptNodeShowsInPlaceOfTheSlotDisplay)
+{
+    ASSERT_NE(factory->loadDragonBonesData(kMecha + "mecha_1406_ske.json", "mecha"), nullptr);
+    ASSERT_NE(factory->loadTextureAtlasData(kMecha + "mecha_1406_tex.json", "mecha"), nullptr);
+    cocos2d::Node* node = nullptr;
+    cocos2d::Node* second = nullptr;
+    CCArmatureDisplay* display = nullptr;
+    {
+        cocos2d::AutoreleasePool pool;
+        display = factory->buildArmatureDisplay("mecha_1406", "mecha");
+        node = cocos2d::Node::create();
+        second = cocos2d::Node::create();
+        ASSERT_TRUE(display != nullptr && node != nullptr && second != nullptr);
+        display->retain();
+        node->retain();
+        second->retain();
+    }
+    CCSlot* slot = firstSpriteSlot(display);
+    ASSERT_NE(slot, nullptr);
+    cocos2d::Node* sprite = slot->getSprite();
+
+    slot->setCCDisplay(node);
+    EXPECT_EQ(slot->getCCDisplay(), node);
+    EXPECT_EQ(node->getParent(), display);
+    EXPECT_EQ(sprite->getParent(), nullptr);
+    EXPECT_EQ(node->getReferenceCount(), 3u) << "ours, the slot's and the parent's";
+    display->getArmature()->getAnimation()->play("walk");
+    for (int i = 0; i < 5; ++i) {
+        factory->dragonBonesClockStep(1.0f / 60.0f);
+    }
+    const cocos2d::Mat4& m = node->getNodeToParentTransform();
+    EXPECT_NEAR(m.m[12], slot->globalTransformMatrix.tx, 1e-3);
+    EXPECT_NEAR(m.m[13], -slot->globalTransformMatrix.ty, 1e-3);
+
+    slot->setCCDisplay(second);
+    EXPECT_EQ(slot->getCCDisplay(), second);
+    EXPECT_EQ(node->getParent(), nullptr);
+    EXPECT_EQ(node->getReferenceCount(), 1u);
+    EXPECT_EQ(node->getNodeToParentTransform().m[12], 0.0f) << "the slot's transform left with it";
+
+    slot->setCCDisplay(nullptr);
+    EXPECT_EQ(slot->getCCDisplay(), nullptr);
+    EXPECT_EQ(second->getParent(), nullptr);
+    factory->dragonBonesClockStep(1.0f / 60.0f);
+
+    slot->setCCDisplay(second);
+    display->release(); // disposes the armature; the slot lets the node go when it is pooled
+    factory->dragonBonesClockStep(0.0f);
+    EXPECT_EQ(second->getReferenceCount(), 1u);
+    EXPECT_EQ(second->getParent(), nullptr);
+    node->release();
+    second->release();
+}
+
+// An armature shown by a display of its own moves, node and all, into another armature's slot.
+TEST_F(CCFactoryTest, TopLevelArmatureBecomesAChild)
+{
+    ASSERT_NE(factory->loadDragonBonesData(kMecha + "mecha_1406_ske.json", "mecha"), nullptr);
+    ASSERT_NE(factory->loadTextureAtlasData(kMecha + "mecha_1406_tex.json", "mecha"), nullptr);
+    CCArmatureDisplay* parent = nullptr;
+    CCArmatureDisplay* child = nullptr;
+    cocos2d::Node* holder = nullptr;
+    {
+        cocos2d::AutoreleasePool pool;
+        parent = factory->buildArmatureDisplay("mecha_1406", "mecha");
+        child = factory->buildArmatureDisplay("mecha_1406", "mecha");
+        holder = cocos2d::Node::create();
+        ASSERT_TRUE(parent != nullptr && child != nullptr && holder != nullptr);
+        parent->retain();
+        holder->retain();
+        holder->addChild(child);
+    }
+    Armature* childArmature = child->getArmature();
+    CCSlot* slot = firstSpriteSlot(parent);
+    ASSERT_NE(slot, nullptr);
+    slot->setChildArmature(childArmature);
+    EXPECT_EQ(childArmature->getParent(), slot);
+    EXPECT_EQ(child->getParent(), parent) << "the node left its old parent";
+    EXPECT_EQ(slot->getCCDisplay(), child);
+    for (int i = 0; i < 5; ++i) {
+        factory->dragonBonesClockStep(1.0f / 60.0f);
+    }
+    EXPECT_EQ(childArmature->getClock(), parent->getArmature()->getClock());
+
+    parent->release();
+    for (int i = 0; i < 2; ++i) {
+        factory->dragonBonesClockStep(0.0f);
+    }
+    EXPECT_TRUE(childArmature->isInPool()) << "the slot's armature went with its parent";
+    EXPECT_TRUE(holder->getChildren().empty());
+    holder->release();
+}
+
+} // namespace

@@ -1,5 +1,6 @@
 // The default game's demos run by the real client on the shipped game folder: the message demo's
-// log, the loopback-only download demo, the image demo and the absence of Lua errors.
+// log, the loopback-only download demo, the image demo, the DragonBones demo and the absence of Lua
+// errors.
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -21,7 +22,6 @@ protected:
     void SetUp() override
     {
         ASSERT_FALSE(folder.path().empty());
-        const std::filesystem::path game = std::filesystem::path(CLIENT_SOURCE_DIR) / "game";
         for (const char* entry : {"src", "res", "config.json"})
             std::filesystem::create_symlink(game / entry, folder.file(entry));
     }
@@ -42,6 +42,7 @@ protected:
         EXPECT_EQ(run.output.find("stack traceback"), std::string::npos) << run.output;
     }
 
+    const std::filesystem::path game = std::filesystem::path(CLIENT_SOURCE_DIR) / "game";
     ClientFolder folder;
 };
 
@@ -94,6 +95,53 @@ TEST_F(GameDemo, ImageDemoShowsTheBlurredScreenshotWithGL)
     ASSERT_EQ(blurred.size(), 1u) << run.output;
     // A quarter of the 1500x750 window of config.json, rounded down.
     EXPECT_EQ(blurred[0], "[LUA-print] images: blurred screenshot shown, 375x187 at 300,200");
+    expectNoLuaError(run);
+}
+
+// Walk, a cross-fade into the attack when it has walked a while, and back when the attack's
+// complete event arrives: every step is heard through the display's own event dispatcher.
+TEST_F(GameDemo, DragonBonesDemoWalksAttacksAndHearsItsEvents)
+{
+    const std::string say = "[LUA-print] dragonbones: ";
+    ClientRun run = runUntil({}, say + "fade back to walk over 0.2s #1");
+    for (const char* line : {
+             "armature mecha_1406 built, attack animation: attack_01",
+             "playing walk",
+             "shown in the running scene at 150,160",
+             "event fadeIn (last played walk) #1",
+             "event fadeInComplete (last played walk) #1",
+             "event start (last played walk) #1",
+             "event loopComplete (last played walk) #1",
+             "fade to attack_01 over 0.2s #1",
+             "event fadeOut (last played attack_01) #1",  // the walk going
+             "event fadeIn (last played attack_01) #2",
+             "event fadeOutComplete (last played attack_01) #1",
+             "event start (last played attack_01) #2",
+             "event complete (last played attack_01) #1",
+             "fade back to walk over 0.2s #1",
+         })
+        EXPECT_TRUE(run.hasLine(say + line)) << line << "\n" << run.output;
+    // Counted when the walk came back: the attack's one complete (the looping walk never completes).
+    const auto counts = run.linesStartingWith(say + "walk again (1); events so far: ");
+    ASSERT_EQ(counts.size(), 1u) << run.output;
+    EXPECT_NE(counts[0].find(" complete=1"), std::string::npos) << counts[0];
+    EXPECT_TRUE(run.linesStartingWith(say + "could not").empty()) << run.output;
+    expectNoLuaError(run);
+}
+
+// Without its files the demo says which one is missing and leaves the other demos running.
+TEST_F(GameDemo, DragonBonesDemoWithoutItsFilesSaysSo)
+{
+    // The shipped resources but the DragonBones ones: the image demo's stay.
+    std::filesystem::remove(folder.file("res"));  // the link only
+    std::filesystem::create_directories(folder.file("res"));
+    std::filesystem::create_symlink(game / "res" / "demo", folder.file("res/demo"));
+    const std::string missing = "[LUA-print] dragonbones: could not load the skeleton "
+                                "res/dragonbones/mecha_1406/mecha_1406_ske.json";
+    ClientRun run = runUntil({}, missing);
+    EXPECT_TRUE(run.hasLine(missing)) << run.output;
+    EXPECT_TRUE(run.hasLine("[LUA-print] images: border mask shown, 12x12 at 100,100")) << run.output;
+    EXPECT_TRUE(run.linesStartingWith("[LUA-print] dragonbones: event ").empty()) << run.output;
     expectNoLuaError(run);
 }
 

@@ -85,7 +85,7 @@ int stateReader(lua_State* L, const char* binding, R (AnimationState::*get)() co
 // Objects made by "new" go back through the pool (which clears what they hold); pools keep their
 // memory while the module is loaded, so nothing that still points at one reads freed memory.
 template <class T>
-int collectPooled(lua_State* L) {
+int collectMade(lua_State* L) {
     auto* object = static_cast<T*>(tolua_tousertype(L, 1, nullptr));
     if (object != nullptr) {
         if constexpr (std::is_same<T, Animation>::value) madeControllers().erase(object);
@@ -215,7 +215,7 @@ int lua_register_dragonbones_AnimationState(lua_State* L) {
          {"getCurrentPlayTimes", lua_dragonbones_AnimationState_getCurrentPlayTimes},
          {"isFadeOut", lua_dragonbones_AnimationState_isFadeOut},
          {"getTypeIndex", lua_dragonbones_AnimationState_getTypeIndex}});
-    setCollector(L, kState.luaType, collectPooled<AnimationState>);
+    setCollector(L, kState.luaType, collectMade<AnimationState>);
     return 1;
 }
 
@@ -367,6 +367,6 @@ int lua_register_dragonbones_Animation(lua_State* L) {
                                     {"gotoAndPlayByFrame", lua_dragonbones_Animation_gotoAndPlayByFrame},
                                     {"gotoAndStopByFrame", lua_dragonbones_Animation_gotoAndStopByFrame},
                                     {"getTypeIndex", lua_dragonbones_Animation_getTypeIndex}});
-    setCollector(L, kAnimation.luaType, collectPooled<Animation>);
+    setCollector(L, kAnimation.luaType, collectMade<Animation>);
     return 1;
 }

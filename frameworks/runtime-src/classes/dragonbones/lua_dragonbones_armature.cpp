@@ -22,9 +22,6 @@ struct SlotHooks : Slot {
     using Slot::_updateVisible;
 };
 
-// Runtime operations this runtime does not have: the call is counted and converted as usual,
-// then refused instead of pretending to have acted.
-constexpr const char* kNoRuntimeOperation = "operation not available in this DragonBones runtime";
 
 // The point arguments of intersectsSegment: only nil converts (no Lua form of "db.Point").
 template <class T, class Op>
@@ -44,15 +41,37 @@ int containsPoint(lua_State* L, const DbClass& k, const char* binding, Op op) {
     return c.finish(2);
 }
 
-// An armature operation on one object argument that no Lua value but nil converts to, or that
-// this runtime lacks: converted, then refused.
-template <class A>
-int refusedObjectCall(lua_State* L, const DbClass& k, const char* binding, const char* argType, int count) {
-    auto c = member<Armature>(L, k, binding);
+// An armature operation on one object (and for additions, the parent bone's name). The runtime's
+// refusal (not this armature's, no such parent) is the binding's invalid-arguments error. Bones,
+// constraints and actions have no Lua form: only nil converts and nil is refused, so those calls
+// always end in that error.
+enum class Ownership { Keep, ToArmature, ToLua };
+template <class A, class Op>
+int objectCall(lua_State* L, const char* binding, const char* argType, int count, Op op, Ownership ownership) {
+    auto c = member<Armature>(L, kArmature, binding);
     auto first = obj<A>(argType, true);
     std::string parent;
-    if (c.argc == count && c.convert(count, &first, &parent)) c.refuse(kNoRuntimeOperation);
+    if (c.argc == count && c.convert(count, &first, &parent)) {
+        if (op(c.self, first.p, parent)) {
+            // A slot taken out of its armature belongs to its Lua value; one added stops being Lua's.
+            if (ownership == Ownership::ToArmature) releaseOwnership(L, first.p);
+            if (ownership == Ownership::ToLua) tolua_register_gc(L, 2);
+            return c.returnSelf();
+        }
+        c.bad = true;
+    }
     return c.finish(count);
+}
+template <class A>
+int listCall(lua_State* L, const char* binding, const char* argType, bool (Armature::*op)(A*),
+             Ownership ownership = Ownership::Keep) {
+    return objectCall<A>(L, binding, argType, 1, [op](Armature* a, A* v, const std::string&) { return (a->*op)(v); },
+                         ownership);
+}
+template <class A>
+int addCall(lua_State* L, const char* binding, const char* argType, bool (Armature::*op)(A*, const std::string&)) {
+    return objectCall<A>(L, binding, argType, 2, [op](Armature* a, A* v, const std::string& p) { return (a->*op)(v, p); },
+                         Ownership::ToArmature);
 }
 
 // The receiver of an interface method as its animatable part, reached through its own class.
@@ -127,13 +146,14 @@ int lua_dragonbones_Slot__setDisplayIndex(lua_State* L) {
     }
     return c.finish(1);
 }
-// This runtime keeps no per-slot cached frames, so every index updates from the live pose.
+// The runtime treats an index outside the slot's cached frame list as no cached frame. A slot
+// outside any armature (made by "new", or removed) has nothing to place it.
 int lua_dragonbones_Slot_update(lua_State* L) {
     auto c = member<Slot>(L, kSlot, __func__);
     int cacheFrameIndex = -1;
     if (c.argc == 1 && c.convert(1, &cacheFrameIndex) &&
-        (c.self->getSlotData() != nullptr || c.refuse("slot without slot data"))) {
-        c.self->update();
+        (c.self->getArmature() != nullptr || c.refuse("slot without armature"))) {
+        c.self->update(cacheFrameIndex);
         return c.returnSelf();
     }
     return c.finish(1);
@@ -144,21 +164,27 @@ int lua_dragonbones_Slot__updateVisible(lua_State* L) {
     return action(L, kSlot, __func__, &SlotHooks::_updateVisible);
 }
 int lua_dragonbones_Slot_updateTransformAndMatrix(lua_State* L) {
-    auto c = member<Slot>(L, kSlot, __func__);
-    if (c.argc == 0) c.refuse(kNoRuntimeOperation);
-    return c.finish(0);
+    return action(L, kSlot, __func__, &Slot::updateTransformAndMatrix);
 }
 int lua_dragonbones_Slot_setChildArmature(lua_State* L) {
     auto c = member<Slot>(L, kSlot, __func__);
     auto child = obj<Armature>(kArmature.luaType, false);
-    if (c.argc == 1 && c.convert(1, &child)) c.refuse(kNoRuntimeOperation);
+    if (c.argc == 1 && c.convert(1, &child)) {
+        // Refused by the runtime: the armature shows this slot, another slot holds it, or the slot has no armature.
+        c.self->setChildArmature(child.p);
+        if (c.self->getChildArmature() == child.p) return c.returnSelf();
+        c.bad = true;
+    }
     return c.finish(1);
 }
 int lua_dragonbones_Slot_replaceDisplayData(lua_State* L) {
     auto c = member<Slot>(L, kSlot, __func__);
     auto data = obj<DisplayData>("db.DisplayData", false);
     int index = 0;
-    if (c.argc == 2 && c.convert(2, &data, &index)) c.refuse(kNoRuntimeOperation);
+    if (c.argc == 2 && c.convert(2, &data, &index)) {
+        c.self->replaceDisplayData(data.p, index);
+        return c.returnSelf();
+    }
     return c.finish(2);
 }
 int lua_dragonbones_Slot_setDisplayIndex(lua_State* L) { return setter(L, kSlot, __func__, &Slot::setDisplayIndex); }
@@ -192,6 +218,8 @@ int lua_register_dragonbones_Slot(lua_State* L) {
                                {"setDisplayIndex", lua_dragonbones_Slot_setDisplayIndex},
                                {"containsPoint", lua_dragonbones_Slot_containsPoint},
                                {"setVisible", lua_dragonbones_Slot_setVisible}});
+    // A slot that left its armature belongs to its Lua value (see removeSlot).
+    setCollector(L, kSlot.luaType, collectPooled<Slot>);
     return 1;
 }
 
@@ -232,7 +260,7 @@ int lua_register_dragonbones_IAnimatable(lua_State* L) {
 // ---- db.Armature ----
 
 int lua_dragonbones_Armature__addSlotToSlotList(lua_State* L) {
-    return refusedObjectCall<Slot>(L, kArmature, __func__, kSlot.luaType, 1);
+    return listCall<Slot>(L, __func__, kSlot.luaType, &Armature::_addSlotToSlotList);
 }
 int lua_dragonbones_Armature_getSlot(lua_State* L) {
     auto c = member<Armature>(L, kArmature, __func__);
@@ -248,7 +276,10 @@ int lua_dragonbones_Armature__bufferAction(lua_State* L) {
     auto c = member<Armature>(L, kArmature, __func__);
     auto action = obj<ActionData>("db.ActionData", true);
     bool append = false;
-    if (c.argc == 2 && c.convert(2, &action, &append)) c.refuse(kNoRuntimeOperation);
+    if (c.argc == 2 && c.convert(2, &action, &append)) {
+        // Unreachable from Lua (no action converts); kept for the shape of the call.
+        c.bad = true;
+    }
     return c.finish(2);
 }
 int lua_dragonbones_Armature_getCacheFrameRate(lua_State* L) {
@@ -261,28 +292,13 @@ int lua_dragonbones_Armature_getAnimatable(lua_State* L) {
     return c.finish(0);
 }
 int lua_dragonbones_Armature__removeBoneFromBoneList(lua_State* L) {
-    return refusedObjectCall<Bone>(L, kArmature, __func__, "db.Bone", 1);
+    return listCall<Bone>(L, __func__, "db.Bone", &Armature::_removeBoneFromBoneList);
 }
 int lua_dragonbones_Armature_getName(lua_State* L) { return getter(L, kArmature, __func__, &Armature::getName); }
 int lua_dragonbones_Armature_dispose(lua_State* L) { return action(L, kArmature, __func__, &Armature::dispose); }
-// Only a slot that this armature made and no longer lists could be added back; anything else
-// (a slot of another armature, one made by "new" without slot data) would corrupt both lists.
+// A slot that Lua made (or took out of an armature) becomes the armature's.
 int lua_dragonbones_Armature_addSlot(lua_State* L) {
-    auto c = member<Armature>(L, kArmature, __func__);
-    if (c.argc == 2) {
-        auto slot = obj<Slot>(kSlot.luaType, true);
-        std::string parent;
-        if (c.convert(2, &slot, &parent)) {
-            const auto& slots = c.self->getSlots();
-            const bool listed = std::find(slots.begin(), slots.end(), slot.p) != slots.end();
-            if (c.self->getBone(parent) != nullptr && slot.p->getArmature() == c.self && !listed) {
-                c.self->addSlot(slot.p);
-                return c.returnSelf();
-            }
-            c.bad = true;
-        }
-    }
-    return c.finish(2);
+    return addCall<Slot>(L, __func__, kSlot.luaType, &Armature::addSlot);
 }
 int lua_dragonbones_Armature_init(lua_State* L) { return alwaysInvalid(L, kArmature, __func__, 4, false); }
 int lua_dragonbones_Armature_invalidUpdate(lua_State* L) {
@@ -307,15 +323,21 @@ int lua_dragonbones_Armature_setCacheFrameRate(lua_State* L) {
     return setter(L, kArmature, __func__, &Armature::setCacheFrameRate);
 }
 int lua_dragonbones_Armature_removeSlot(lua_State* L) {
-    return refusedObjectCall<Slot>(L, kArmature, __func__, kSlot.luaType, 1);
+    return listCall<Slot>(L, __func__, kSlot.luaType, &Armature::removeSlot, Ownership::ToLua);
 }
 int lua_dragonbones_Armature_setFlipY(lua_State* L) { return setter(L, kArmature, __func__, &Armature::setFlipY); }
 int lua_dragonbones_Armature_setFlipX(lua_State* L) { return setter(L, kArmature, __func__, &Armature::setFlipX); }
 int lua_dragonbones_Armature_addBone(lua_State* L) {
-    return refusedObjectCall<Bone>(L, kArmature, __func__, "db.Bone", 2);
+    return addCall<Bone>(L, __func__, "db.Bone", &Armature::addBone);
 }
 int lua_dragonbones_Armature_addConstraint(lua_State* L) {
-    return refusedObjectCall<IKConstraint>(L, kArmature, __func__, "db.Constraint", 1);
+    return objectCall<IKConstraint>(
+        L, __func__, "db.Constraint", 1,
+        [](Armature* armature, IKConstraint* constraint, const std::string&) {
+            armature->addConstraint(constraint);
+            return true;
+        },
+        Ownership::Keep);
 }
 int lua_dragonbones_Armature_getArmatureData(lua_State* L) { return unregisteredResult(L, kArmature, __func__); }
 int lua_dragonbones_Armature_getClassTypeIndex(lua_State* L) {
@@ -336,7 +358,7 @@ int lua_dragonbones_Armature_getBone(lua_State* L) {
     return c.finish(1);
 }
 int lua_dragonbones_Armature__addBoneToBoneList(lua_State* L) {
-    return refusedObjectCall<Bone>(L, kArmature, __func__, "db.Bone", 1);
+    return listCall<Bone>(L, __func__, "db.Bone", &Armature::_addBoneToBoneList);
 }
 int lua_dragonbones_Armature_getAnimation(lua_State* L) {
     return getter(L, kArmature, __func__, &Armature::getAnimation);
@@ -344,10 +366,10 @@ int lua_dragonbones_Armature_getAnimation(lua_State* L) {
 int lua_dragonbones_Armature_getParent(lua_State* L) { return getter(L, kArmature, __func__, &Armature::getParent); }
 int lua_dragonbones_Armature_getSlotByDisplay(lua_State* L) { return alwaysInvalid(L, kArmature, __func__, 1, false); }
 int lua_dragonbones_Armature_removeBone(lua_State* L) {
-    return refusedObjectCall<Bone>(L, kArmature, __func__, "db.Bone", 1);
+    return listCall<Bone>(L, __func__, "db.Bone", &Armature::removeBone);
 }
 int lua_dragonbones_Armature__removeSlotFromSlotList(lua_State* L) {
-    return refusedObjectCall<Slot>(L, kArmature, __func__, kSlot.luaType, 1);
+    return listCall<Slot>(L, __func__, kSlot.luaType, &Armature::_removeSlotFromSlotList);
 }
 int lua_dragonbones_Armature_setReplacedTexture(lua_State* L) {
     return alwaysInvalid(L, kArmature, __func__, 1, false);

@@ -16,13 +16,25 @@
 namespace dbbind {
 
 const char* luaTypeOf(const std::type_info& type) {
-    // Registrations only ever add names, so a found name stays valid; misses are asked again.
-    static std::unordered_map<const std::type_info*, std::string> known;
+    // Registrations only ever add names: a found name stays valid, and a miss stays a miss until
+    // the type map grows.
+    struct Known {
+        std::string name;
+        bool found;
+        std::size_t missedAt;  // the map's size when the type was not in it
+    };
+    static std::unordered_map<const std::type_info*, Known> known;
     auto it = known.find(&type);
-    if (it != known.end()) return it->second.c_str();
+    if (it != known.end()) {
+        if (it->second.found) return it->second.name.c_str();
+        if (it->second.missedAt == g_luaType.size()) return nullptr;
+    }
     const char* name = luab_static_type_name(type);
-    if (name == nullptr) return nullptr;
-    return known.emplace(&type, name).first->second.c_str();
+    Known& entry = known[&type];
+    entry.name = name != nullptr ? name : "";
+    entry.found = name != nullptr;
+    entry.missedAt = g_luaType.size();
+    return name != nullptr ? entry.name.c_str() : nullptr;
 }
 
 int alwaysInvalid(lua_State* L, const DbClass& k, const char* binding, int expected, bool convertFirstString) {

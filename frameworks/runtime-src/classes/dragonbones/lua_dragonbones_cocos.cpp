@@ -17,7 +17,6 @@ const DbClass kDisplay{"db.CCArmatureDisplay", "CCArmatureDisplay"};
 const DbClass kFactory{"db.CCFactory", "CCFactory"};
 const DbClass kSlot{"db.CCSlot", "CCSlot"};
 const DbClass kAtlas{"db.CCTextureAtlasData", "CCTextureAtlasData"};
-constexpr const char* kNoRuntimeOperation = "operation not available in this DragonBones runtime";
 
 // The display's default constructor is protected; "new" builds one without Node::init.
 struct BareDisplay final : CCArmatureDisplay {
@@ -45,11 +44,6 @@ int load(lua_State* L, const char* binding, R* (CCFactory::*op)(const std::strin
 int collectFactory(lua_State* L) {
     auto* factory = static_cast<CCFactory*>(tolua_tousertype(L, 1, nullptr));
     delete factory;  // only factories made by "new" are Lua's to collect
-    return 0;
-}
-template <class T>
-int collectPooled(lua_State* L) {
-    if (auto* object = static_cast<T*>(tolua_tousertype(L, 1, nullptr))) object->returnToPool();
     return 0;
 }
 
@@ -230,10 +224,13 @@ int lua_dragonbones_CCSlot_constructor(lua_State* L) { return construct<CCSlot>(
 int lua_dragonbones_CCSlot_setCCDisplay(lua_State* L) {
     auto c = member<CCSlot>(L, kSlot, __func__);
     auto node = obj<cocos2d::Node>("cc.Node", false);
-    if (c.argc == 1 && c.convert(1, &node)) c.refuse(kNoRuntimeOperation);
+    if (c.argc == 1 && c.convert(1, &node)) {
+        c.self->setCCDisplay(node.p);
+        return c.returnSelf();
+    }
     return c.finish(1);
 }
-int lua_dragonbones_CCSlot_getCCDisplay(lua_State* L) { return getter(L, kSlot, __func__, &CCSlot::getShownNode); }
+int lua_dragonbones_CCSlot_getCCDisplay(lua_State* L) { return getter(L, kSlot, __func__, &CCSlot::getCCDisplay); }
 int lua_dragonbones_CCSlot_getTypeIndex(lua_State* L) { return typeIndex<CCSlot>(L, kSlot, __func__); }
 
 int lua_register_dragonbones_CCSlot(lua_State* L) {

@@ -13,7 +13,6 @@ namespace {
 
 const DbClass kFactory{"db.BaseFactory", "BaseFactory"};
 const DbClass kData{"db.DragonBonesData", "DragonBonesData"};
-constexpr const char* kNoRuntimeOperation = "operation not available in this DragonBones runtime";
 
 // (name, dispose = true) for the two removals.
 int removeByName(lua_State* L, const char* binding, void (BaseFactory::*op)(const std::string&, bool)) {
@@ -91,7 +90,8 @@ int lua_dragonbones_BaseFactory_replaceSlotDisplayList(lua_State* L) {
     if (c.argc == 4) {
         std::string dataName, armatureName, slotName;
         auto slot = obj<Slot>("db.Slot", true);
-        if (c.convert(4, &dataName, &armatureName, &slotName, &slot)) c.refuse(kNoRuntimeOperation);
+        if (c.convert(4, &dataName, &armatureName, &slotName, &slot))
+            return c.ret(c.self->replaceSlotDisplayList(dataName, armatureName, slotName, slot.p));
     }
     return c.finish(4);
 }
@@ -162,7 +162,7 @@ int lua_dragonbones_BaseFactory_replaceSlotDisplay(lua_State* L) {
         auto slot = obj<Slot>("db.Slot", true);
         int index = -1;
         if (c.convert(c.argc, &dataName, &armatureName, &slotName, &displayName, &slot, &index))
-            c.refuse(kNoRuntimeOperation);
+            return c.ret(c.self->replaceSlotDisplay(dataName, armatureName, slotName, displayName, slot.p, index));
     }
     return c.finish(5);
 }
@@ -181,11 +181,7 @@ int lua_dragonbones_BaseFactory_replaceDisplay(lua_State* L) {
     auto display = obj<DisplayData>("db.DisplayData", false);
     int index = 0;
     if (c.argc == 3 && c.convert(3, &slot, &display, &index)) {
-        std::vector<DisplayData*> displays = slot.p->getRawDisplayDatas();
-        if (index >= 0 && static_cast<std::size_t>(index) < displays.size()) {
-            displays[static_cast<std::size_t>(index)] = display.p;
-            slot.p->setRawDisplayDatas(displays);
-        }
+        c.self->replaceDisplay(slot.p, display.p, index);
         return c.returnSelf();
     }
     return c.finish(3);
@@ -230,11 +226,14 @@ int lua_register_dragonbones_BaseFactory(lua_State* L) {
 int lua_dragonbones_DragonBonesData_constructor(lua_State* L) {
     return construct<DragonBonesData>(L, kData, __func__);
 }
-// This runtime's skeleton data keeps no user data; only nil converts, so nothing changes.
+// Only nil converts: the data lets its user data go.
 int lua_dragonbones_DragonBonesData_setUserData(lua_State* L) {
     auto c = member<DragonBonesData>(L, kData, __func__);
     auto data = obj<UserData>("db.UserData", false);
-    if (c.argc == 1 && c.convert(1, &data)) return c.returnSelf();
+    if (c.argc == 1 && c.convert(1, &data)) {
+        c.self->setUserData(data.p);
+        return c.returnSelf();
+    }
     return c.finish(1);
 }
 int lua_dragonbones_DragonBonesData_getUserData(lua_State* L) { return unregisteredResult(L, kData, __func__); }

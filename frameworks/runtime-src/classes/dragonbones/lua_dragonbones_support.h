@@ -213,5 +213,12 @@ int retInterface(lua_State* L, I* iface) {
 
 // Installs the collector of a class whose "new" objects Lua owns.
 void setCollector(lua_State* L, const char* luaType, lua_CFunction collector);
+// The collector of pooled objects that a Lua value owns: they go back to their pool, which clears
+// what they hold (an object made by "new" joins the pool).
+template <class T>
+int collectPooled(lua_State* L) {
+    if (auto* object = static_cast<T*>(tolua_tousertype(L, 1, nullptr))) object->returnToPool();
+    return 0;
+}
 
 }  // namespace dbbind

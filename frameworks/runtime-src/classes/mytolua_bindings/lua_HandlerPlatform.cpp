@@ -28,5 +28,5 @@ int lua_register_HandlerPlatform(lua_State* L)
 
 int register_all_HandlerPlatform(lua_State* L)
 {
-    return lua_register_in_global_module(L, lua_register_HandlerPlatform);
+    return luab_register_in_global_module(L, {lua_register_HandlerPlatform});
 }

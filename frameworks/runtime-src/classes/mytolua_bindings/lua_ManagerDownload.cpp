@@ -306,12 +306,6 @@ int lua_register_ManagerDownload(lua_State* L)
 
 int register_all_ManagerDownload(lua_State* L)
 {
-    tolua_open(L);
-    tolua_module(L, nullptr, 0);
-    tolua_beginmodule(L, nullptr);
-    lua_register_EventManagerDownloadTask(L);
-    lua_register_EventListenerDownloadTask(L);
-    lua_register_ManagerDownload(L);
-    tolua_endmodule(L);
-    return 1;
+    return luab_register_in_global_module(
+        L, {lua_register_EventManagerDownloadTask, lua_register_EventListenerDownloadTask, lua_register_ManagerDownload});
 }

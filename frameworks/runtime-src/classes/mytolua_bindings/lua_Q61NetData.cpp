@@ -121,11 +121,5 @@ int lua_register_Q61NetDataReceive(lua_State* L)
 
 int register_all_Q61NetData(lua_State* L)
 {
-    tolua_open(L);
-    tolua_module(L, nullptr, 0);
-    tolua_beginmodule(L, nullptr);
-    lua_register_Q61NetDataSend(L);
-    lua_register_Q61NetDataReceive(L);
-    tolua_endmodule(L);
-    return 1;
+    return luab_register_in_global_module(L, {lua_register_Q61NetDataSend, lua_register_Q61NetDataReceive});
 }

@@ -198,14 +198,4 @@ int lua_register_Tarvelon(lua_State* L)
     return 1;
 }
 
-int lua_register_in_global_module(lua_State* L, int (*registerClass)(lua_State*))
-{
-    tolua_open(L);
-    tolua_module(L, nullptr, 0);
-    tolua_beginmodule(L, nullptr);
-    registerClass(L);
-    tolua_endmodule(L);
-    return 1;
-}
-
-int register_all_Tarvelon(lua_State* L) { return lua_register_in_global_module(L, lua_register_Tarvelon); }
+int register_all_Tarvelon(lua_State* L) { return luab_register_in_global_module(L, {lua_register_Tarvelon}); }
