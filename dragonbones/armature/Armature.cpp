@@ -507,6 +507,19 @@ void Slot::_setArmature(Armature* armature, Bone* parent)
     }
 }
 
+void Slot::_forgetChildArmature(Armature* child)
+{
+    for (Armature*& listed : _childArmatures) {
+        if (listed == child) {
+            listed = nullptr;
+        }
+    }
+    if (_childArmature == child) {
+        _childArmature = nullptr;
+        _displayDirty = true;
+    }
+}
+
 void Slot::setDisplayIndex(int value) { _setDisplayIndex(value, false); }
 
 void Slot::_setDisplayIndex(int value, bool)
@@ -1003,6 +1016,12 @@ void Armature::dispose()
 {
     if (_armatureData == nullptr) {
         return;
+    }
+    // A slot showing this armature lets it go now: once pooled, the armature may be built again for another.
+    if (_parent != nullptr) {
+        Slot* slot = _parent;
+        _parent = nullptr;
+        slot->_forgetChildArmature(this);
     }
     _lockUpdate = true;
     if (_dragonBones != nullptr) {

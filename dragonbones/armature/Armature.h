@@ -147,6 +147,8 @@ public:
 
     // Joins an armature under a bone (display nodes follow), or leaves it when armature is nullptr.
     void _setArmature(Armature* armature, Bone* parent);
+    // A child armature disposed on its own: every place that showed it becomes empty.
+    void _forgetChildArmature(Armature* child);
 
     // Used by timelines and actions.
     void _setDisplayIndex(int value, bool isAnimation);

@@ -189,13 +189,21 @@ int exerciseDragonBonesData(const char* data, std::size_t size, int ticks)
         HeadlessFactory factory(&instance);
         DragonBonesData* parsed = factory.parseDragonBonesData(data, size, "fuzz");
         if (parsed != nullptr) {
-            for (const std::string& name : parsed->armatureNames) {
+            // The second pass caches frames and swaps every skin in before playing.
+            for (int pass = 0; pass < 2 * static_cast<int>(parsed->armatureNames.size()); ++pass) {
+                const std::string& name = parsed->armatureNames[static_cast<std::size_t>(pass / 2)];
                 Armature* armature = factory.buildArmature(name, "fuzz");
                 if (armature == nullptr) {
                     continue;
                 }
                 ++built;
                 instance.getClock()->add(armature);
+                if (pass % 2 == 1) {
+                    armature->setCacheFrameRate(24);
+                    for (const auto& skin : armature->getArmatureData()->skins) {
+                        factory.replaceSkin(armature, skin.second, true);
+                    }
+                }
                 for (const std::string& animation : armature->getArmatureData()->animationNames) {
                     armature->getAnimation()->fadeIn(animation, 0.05f);
                     for (int tick = 0; tick < ticks; ++tick) {

@@ -241,6 +241,27 @@ TEST_F(ChildArmatureTest, SlotTakesTheArmatureAndItsClock)
     EXPECT_TRUE(child->isInPool());
 }
 
+TEST_F(ChildArmatureTest, ChildDisposedOnItsOwnLeavesItsSlot)
+{
+    Armature* child = factory.buildArmature("bullet_01", "bullet");
+    ASSERT_NE(child, nullptr);
+    slot->setChildArmature(child);
+    tick(2);
+    child->dispose();
+    EXPECT_EQ(slot->getChildArmature(), nullptr);
+    EXPECT_EQ(child->getParent(), nullptr);
+    tick();
+    ASSERT_TRUE(child->isInPool());
+
+    // The pool hands the same object out again; the slot that once showed it must leave it alone.
+    Armature* again = build("bullet_01", "bullet");
+    ASSERT_NE(again, nullptr);
+    parent->dispose();
+    tick(2);
+    EXPECT_FALSE(again->isInPool());
+    EXPECT_NE(again->getArmatureData(), nullptr);
+}
+
 TEST_F(ChildArmatureTest, RemovedSlotIsNoLongerAnimatedOrListed)
 {
     parent->getAnimation()->play("idle", 0);
