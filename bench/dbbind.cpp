@@ -57,6 +57,7 @@ struct DbBench {
         for (auto _ : state) {
             lua_rawgeti(L, LUA_REGISTRYINDEX, ref);
             lua_call(L, 0, 0);
+            instance.advanceTime(0.0f);  // returns what the calls handed back, as the clock step does
         }
         state.SetItemsProcessed(state.iterations() * kCalls);
         luaL_unref(L, LUA_REGISTRYINDEX, ref);
@@ -83,6 +84,7 @@ void BM_PlayFromCpp(benchmark::State& state) {
             benchmark::DoNotOptimize(animation->play("walk"));
             b.armature->advanceTime(0.0f);
         }
+        b.instance.advanceTime(0.0f);
     }
     state.SetItemsProcessed(state.iterations() * kCalls);
 }
