@@ -338,6 +338,28 @@ TEST_F(ChildArmatureTest, BonesLeaveOnlyWithoutDependants)
     tick(3);
 }
 
+// Two armatures that show each other: building one shows the other once, not forever.
+TEST(ArmatureBuild, ArmaturesShowingEachOtherStopAtTheFirstRepeat)
+{
+    const std::string json = R"({"name":"cycle","version":"5.5","frameRate":24,"armature":[
+        {"name":"A","bone":[{"name":"root"}],"slot":[{"name":"s","parent":"root"}],
+         "skin":[{"slot":[{"name":"s","display":[{"type":"armature","name":"B"}]}]}]},
+        {"name":"B","bone":[{"name":"root"}],"slot":[{"name":"s","parent":"root"}],
+         "skin":[{"slot":[{"name":"s","display":[{"type":"armature","name":"A"}]}]}]}]})";
+    DragonBones instance;
+    HeadlessFactory factory(&instance);
+    ASSERT_NE(factory.parseDragonBonesData(json.data(), json.size()), nullptr);
+    Armature* a = factory.buildArmature("A", "cycle");
+    ASSERT_NE(a, nullptr);
+    Armature* b = a->getSlot("s")->getChildArmature();
+    ASSERT_NE(b, nullptr);
+    EXPECT_EQ(b->getName(), "B");
+    EXPECT_EQ(b->getSlot("s")->getChildArmature(), nullptr);
+    a->dispose();
+    instance.advanceTime(0.0f);
+    factory.clear(true);
+}
+
 TEST(DragonBonesUserData, DataOwnsItsUserData)
 {
     DragonBonesData* data = BaseObject::borrowObject<DragonBonesData>();
