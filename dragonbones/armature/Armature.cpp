@@ -453,7 +453,8 @@ void Slot::setChildArmature(Armature* value)
 {
     if (value != nullptr) {
         // Only a slot of an armature has a clock to give the armature it shows.
-        if (_armature == nullptr || (value->getParent() != nullptr && value->getParent() != this)) {
+        if (_armature == nullptr || (value->getParent() != nullptr && value->getParent() != this) ||
+            !_canShowArmature(value)) {
             return;
         }
         for (Armature* a = _armature; a != nullptr; a = a->getParent() != nullptr ? a->getParent()->getArmature() : nullptr) {

@@ -177,6 +177,8 @@ protected:
     // The slot's display nodes join (or leave) its armature's display.
     virtual void _addDisplay() {}
     virtual void _removeDisplay() {}
+    // Whether the engine can show that armature in this slot (its display must not hold this one's).
+    virtual bool _canShowArmature(const Armature*) const { return true; }
 
 private:
     friend class Armature;

@@ -142,13 +142,18 @@ const CCSlot::CustomDisplay* CCSlot::customDisplay() const
     return &_customDisplays[static_cast<std::size_t>(index)];
 }
 
-void CCSlot::setCCDisplay(cocos2d::Node* value)
+bool CCSlot::setCCDisplay(cocos2d::Node* value)
 {
+    for (const cocos2d::Node* node = armatureNode(); node != nullptr && value != nullptr; node = node->getParent()) {
+        if (node == value) {
+            return false; // it would have to become its own child
+        }
+    }
     const int index = getDisplayIndex() < 0 ? 0 : getDisplayIndex();
     const std::size_t at = static_cast<std::size_t>(index);
     // Places exist for the display list and one more; further out there is nothing to show.
     if (at > getDisplayDatas().size()) {
-        return;
+        return false;
     }
     if (at >= _customDisplays.size()) {
         _customDisplays.resize(at + 1);
@@ -173,6 +178,18 @@ void CCSlot::setCCDisplay(cocos2d::Node* value)
         }
         previous->release();
     }
+    return true;
+}
+
+bool CCSlot::_canShowArmature(const Armature* child) const
+{
+    const auto* node = static_cast<const cocos2d::Node*>(static_cast<CCArmatureDisplay*>(child->getDisplay()));
+    for (const cocos2d::Node* n = armatureNode(); n != nullptr && node != nullptr; n = n->getParent()) {
+        if (n == node) {
+            return false;
+        }
+    }
+    return true;
 }
 
 void CCSlot::_addDisplay()

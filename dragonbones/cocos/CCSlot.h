@@ -29,8 +29,9 @@ public:
     cocos2d::Node* getShownNode() const { return _shown; }
     cocos2d::Node* getCCDisplay() const { return _shown; }
     // Shows an engine node at the current display index in place of the data's display; nullptr shows nothing
-    // there. The slot keeps the node until the place is given another one or the slot is cleared.
-    void setCCDisplay(cocos2d::Node* value);
+    // there. The slot keeps the node until the place is given another one or the slot is cleared. Refused (false)
+    // for the armature's own display node or a node that holds it.
+    bool setCCDisplay(cocos2d::Node* value);
     cocos2d::Sprite* getSprite() const;
     const CCMeshGeometry& getMeshGeometry() const { return _mesh; }
 
@@ -47,6 +48,7 @@ protected:
     void _disposeChildren() override;
     void _addDisplay() override;
     void _removeDisplay() override;
+    bool _canShowArmature(const Armature* child) const override;
 
 private:
     struct CustomDisplay {

@@ -139,6 +139,7 @@ TEST_F(DbCocos, FadedOutStatesAreRefused) {
 
 // A script's node shown as a slot's display joins the armature's display node and leaves it again.
 TEST_F(DbCocos, ScriptNodeIsTheSlotsDisplay) {
+    const std::string invalid = "error: invalid arguments in function 'lua_dragonbones_";
     const DbCase cases[] = {
         {"return rawequal(slot:setCCDisplay(node):getCCDisplay(), node)", "true"},
         {"return rawequal(node:getParent(), display)", "true"},
@@ -146,6 +147,11 @@ TEST_F(DbCocos, ScriptNodeIsTheSlotsDisplay) {
         {"return node:getParent()", "nil"},
         {"local s = db.CCSlot:new() return rawequal(s:setCCDisplay(node):getCCDisplay(), node)", "true"},
         {"slot:setCCDisplay()", memberCount("db.CCSlot:setCCDisplay", 0, 1)},
+        {"slot:setCCDisplay(display)", invalid + "CCSlot_setCCDisplay'"},
+        {"local holder = cc.Node:create() holder:addChild(display) slot:setCCDisplay(holder)",
+         invalid + "CCSlot_setCCDisplay'"},
+        {"display:removeFromParent() slot:setDisplayIndex(5) slot:setCCDisplay(node)", invalid + "CCSlot_setCCDisplay'"},
+        {"return slot:setDisplayIndex(0):getCCDisplay()", "nil"},
         // A slot out of its armature still answers; its image has nothing to be placed in.
         {"local s = arm:getSlot('chest') arm:removeSlot(s) s:setDisplayIndex(-1):setDisplayIndex(0)"
          " return rawequal(arm:addSlot(s, 'root'), arm)", "true"},

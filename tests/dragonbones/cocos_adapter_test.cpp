@@ -376,4 +376,30 @@ TEST_F(CCFactoryTest, TopLevelArmatureBecomesAChild)
     holder->release();
 }
 
+// An armature whose display holds this armature's display cannot be shown inside it.
+TEST_F(CCFactoryTest, ArmatureHoldingTheSlotsDisplayIsRefused)
+{
+    ASSERT_NE(factory->loadDragonBonesData(kMecha + "mecha_1406_ske.json", "mecha"), nullptr);
+    ASSERT_NE(factory->loadTextureAtlasData(kMecha + "mecha_1406_tex.json", "mecha"), nullptr);
+    CCArmatureDisplay* outer = nullptr;
+    CCArmatureDisplay* inner = nullptr;
+    {
+        cocos2d::AutoreleasePool pool;
+        outer = factory->buildArmatureDisplay("mecha_1406", "mecha");
+        inner = factory->buildArmatureDisplay("mecha_1406", "mecha");
+        ASSERT_TRUE(outer != nullptr && inner != nullptr);
+        outer->retain();
+        outer->addChild(inner);
+    }
+    CCSlot* slot = firstSpriteSlot(inner);
+    ASSERT_NE(slot, nullptr);
+    slot->setChildArmature(outer->getArmature());
+    EXPECT_EQ(slot->getChildArmature(), nullptr);
+    EXPECT_EQ(inner->getParent(), outer);
+    EXPECT_FALSE(slot->setCCDisplay(outer));
+    EXPECT_FALSE(slot->setCCDisplay(inner));
+    outer->release();
+    factory->dragonBonesClockStep(0.0f);
+}
+
 } // namespace

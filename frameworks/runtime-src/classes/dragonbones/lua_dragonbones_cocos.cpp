@@ -225,8 +225,9 @@ int lua_dragonbones_CCSlot_setCCDisplay(lua_State* L) {
     auto c = member<CCSlot>(L, kSlot, __func__);
     auto node = obj<cocos2d::Node>("cc.Node", false);
     if (c.argc == 1 && c.convert(1, &node)) {
-        c.self->setCCDisplay(node.p);
-        return c.returnSelf();
+        // Refused: the armature's own display (or a node holding it), or a place beyond the list.
+        if (c.self->setCCDisplay(node.p)) return c.returnSelf();
+        c.bad = true;
     }
     return c.finish(1);
 }
