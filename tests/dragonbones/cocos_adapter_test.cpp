@@ -60,6 +60,12 @@ TEST(CCAdapterPaths, PixelFormatTable)
 class CCFactoryTest : public ::testing::Test {
 protected:
     CCFactory* factory = CCFactory::getFactory();
+    // The mecha_1406 skeleton and atlas under the name "mecha".
+    bool loadMecha()
+    {
+        return factory->loadDragonBonesData(kMecha + "mecha_1406_ske.json", "mecha") != nullptr &&
+               factory->loadTextureAtlasData(kMecha + "mecha_1406_tex.json", "mecha") != nullptr;
+    }
     void TearDown() override
     {
         factory->clear(true);
@@ -86,8 +92,7 @@ TEST_F(CCFactoryTest, IdleReleaseFollowsTheReferenceCountRule)
 
 TEST_F(CCFactoryTest, ClockStepReleasesOnlyWhenObjectsWentBackToPools)
 {
-    ASSERT_NE(factory->loadDragonBonesData(kMecha + "mecha_1406_ske.json", "mecha"), nullptr);
-    ASSERT_NE(factory->loadTextureAtlasData(kMecha + "mecha_1406_tex.json", "mecha"), nullptr);
+    ASSERT_TRUE(loadMecha());
     factory->getDragonBones()->advanceTime(0.0f); // empty the buffer
     factory->dragonBonesClockStep(1.0f / 60.0f);
     EXPECT_NE(factory->getDragonBonesData("mecha"), nullptr) << "nothing was pooled: nothing released";
@@ -105,8 +110,7 @@ TEST_F(CCFactoryTest, ClockStepReleasesOnlyWhenObjectsWentBackToPools)
 
 TEST_F(CCFactoryTest, DisposeThenDestroyDisposesOnce)
 {
-    ASSERT_NE(factory->loadDragonBonesData(kMecha + "mecha_1406_ske.json", "mecha"), nullptr);
-    ASSERT_NE(factory->loadTextureAtlasData(kMecha + "mecha_1406_tex.json", "mecha"), nullptr);
+    ASSERT_TRUE(loadMecha());
     CCArmatureDisplay* display = nullptr;
     Armature* armature = nullptr;
     {
@@ -244,8 +248,7 @@ namespace {
 // Events reach listeners on the display's own dispatcher, and only that display's.
 TEST_F(CCFactoryTest, EventsGoToTheDisplaysOwnDispatcher)
 {
-    ASSERT_NE(factory->loadDragonBonesData(kMecha + "mecha_1406_ske.json", "mecha"), nullptr);
-    ASSERT_NE(factory->loadTextureAtlasData(kMecha + "mecha_1406_tex.json", "mecha"), nullptr);
+    ASSERT_TRUE(loadMecha());
     cocos2d::AutoreleasePool pool;
     CCArmatureDisplay* a = factory->buildArmatureDisplay("mecha_1406", "mecha");
     CCArmatureDisplay* b = factory->buildArmatureDisplay("mecha_1406", "mecha");
@@ -285,8 +288,7 @@ CCSlot* firstSpriteSlot(CCArmatureDisplay* display)
 // A script's node takes the slot's place in the display, follows the slot, and is let go when replaced.
 TEST_F(CCFactoryTest, ScriptNodeShowsInPlaceOfTheSlotDisplay)
 {
-    ASSERT_NE(factory->loadDragonBonesData(kMecha + "mecha_1406_ske.json", "mecha"), nullptr);
-    ASSERT_NE(factory->loadTextureAtlasData(kMecha + "mecha_1406_tex.json", "mecha"), nullptr);
+    ASSERT_TRUE(loadMecha());
     cocos2d::Node* node = nullptr;
     cocos2d::Node* second = nullptr;
     CCArmatureDisplay* display = nullptr;
@@ -340,8 +342,7 @@ TEST_F(CCFactoryTest, ScriptNodeShowsInPlaceOfTheSlotDisplay)
 // An armature shown by a display of its own moves, node and all, into another armature's slot.
 TEST_F(CCFactoryTest, TopLevelArmatureBecomesAChild)
 {
-    ASSERT_NE(factory->loadDragonBonesData(kMecha + "mecha_1406_ske.json", "mecha"), nullptr);
-    ASSERT_NE(factory->loadTextureAtlasData(kMecha + "mecha_1406_tex.json", "mecha"), nullptr);
+    ASSERT_TRUE(loadMecha());
     CCArmatureDisplay* parent = nullptr;
     CCArmatureDisplay* child = nullptr;
     cocos2d::Node* holder = nullptr;
@@ -379,8 +380,7 @@ TEST_F(CCFactoryTest, TopLevelArmatureBecomesAChild)
 // An armature whose display holds this armature's display cannot be shown inside it.
 TEST_F(CCFactoryTest, ArmatureHoldingTheSlotsDisplayIsRefused)
 {
-    ASSERT_NE(factory->loadDragonBonesData(kMecha + "mecha_1406_ske.json", "mecha"), nullptr);
-    ASSERT_NE(factory->loadTextureAtlasData(kMecha + "mecha_1406_tex.json", "mecha"), nullptr);
+    ASSERT_TRUE(loadMecha());
     CCArmatureDisplay* outer = nullptr;
     CCArmatureDisplay* inner = nullptr;
     {
