@@ -50,6 +50,14 @@ int lua_cocos2dx_Director_getRunningScene(lua_State* L) {
     return luab_getter(L, "cc.Director", "getRunningScene", __func__, &Director::getRunningScene);
 }
 
+int lua_cocos2dx_Director_getWinSize(lua_State* L) {
+    return luab_getter(L, "cc.Director", "getWinSize", __func__, &Director::getWinSize);
+}
+
+int lua_cocos2dx_Director_getVisibleSize(lua_State* L) {
+    return luab_getter(L, "cc.Director", "getVisibleSize", __func__, &Director::getVisibleSize);
+}
+
 int lua_cocos2dx_Director_endToLua(lua_State* L) {
     return luab_action(L, "cc.Director", "endToLua", __func__, &Director::end);
 }
@@ -96,6 +104,8 @@ int lua_register_cocos2dx_Director(lua_State* L) {
                                    {"getScheduler", lua_cocos2dx_Director_getScheduler},
                                    {"runWithScene", lua_cocos2dx_Director_runWithScene},
                                    {"getRunningScene", lua_cocos2dx_Director_getRunningScene},
+                                   {"getWinSize", lua_cocos2dx_Director_getWinSize},
+                                   {"getVisibleSize", lua_cocos2dx_Director_getVisibleSize},
                                    {"endToLua", lua_cocos2dx_Director_endToLua}});
     return 1;
 }

@@ -7,6 +7,7 @@
 #include "2d/Node.h"
 #include "2d/Scene.h"
 #include "base/Director.h"
+#include "platform/GLView.h"
 
 using namespace cocos2d;
 
@@ -121,6 +122,25 @@ TEST_F(LuaFixture, NodeApiFromLua) {
     EXPECT_FALSE(globalBool("visible"));
     EXPECT_EQ(globalNumber("left"), 1);
     EXPECT_TRUE(globalBool("sameDispatcher"));
+}
+
+// Scripts lay themselves out from the view's size.
+TEST_F(LuaFixture, DirectorAnswersTheViewsSizes) {
+    Director* director = Director::getInstance();
+    GLView* previous = director->getOpenGLView();
+    CC_SAFE_RETAIN(previous);
+    GLView* view = GLView::createWithRect("sizes", Rect(0, 0, 640, 360));  // headless in the tests
+    director->setOpenGLView(view);
+    ASSERT_TRUE(run(R"(
+        local director = cc.Director:getInstance()
+        local win, visible = director:getWinSize(), director:getVisibleSize()
+        sizes = win.width .. 'x' .. win.height .. ' ' .. visible.width .. 'x' .. visible.height
+    )"));
+    EXPECT_EQ(globalString("sizes"), "640x360 640x360");
+    EXPECT_EQ(runError("cc.Director:getInstance():getWinSize(1)"),
+              "cc.Director:getWinSize has wrong number of arguments: 1, was expecting 0 \n");
+    director->setOpenGLView(previous);
+    CC_SAFE_RELEASE(previous);
 }
 
 TEST_F(LuaFixture, NodeEventsReachTheNodeHandler) {

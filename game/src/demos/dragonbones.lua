@@ -24,7 +24,13 @@ local FADE_TIME = 0.2    -- seconds of cross-fade between walk and attack
 local FIRST_WALK = 1.5   -- seconds of walking before the first attack (soon, so a start shows it all)
 local WALK_TIME = 4      -- seconds of walking before each later attack
 local SPEED = 120        -- pixels a second
-local LEFT, RIGHT = 150, 1350 -- turning points inside the 1500 pixel wide window of config.json
+-- Turning points 150 pixels inside the window's edges (1500 wide, as config.json opens it, when the
+-- view has no size yet).
+local winWidth = cc.Director:getInstance():getWinSize().width
+if not winWidth or winWidth < 400 then
+    winWidth = 1500
+end
+local LEFT, RIGHT = 150, winWidth - 150
 local GROUND = 160
 local LOGGED = 3         -- occurrences of each kind of line that are logged; later ones are counted
 local SUMMARY_EVERY = 10 -- after the first few, every so many returns to walking report the counts
