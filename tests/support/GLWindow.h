@@ -5,7 +5,13 @@
 #include <GL/glew.h>
 
 #include <cstdlib>
+#include <cstring>
 #include <string>
+
+#if defined(__SANITIZE_ADDRESS__)
+#include <dlfcn.h>
+#include <link.h>
+#endif
 
 #include "base/AutoreleasePool.h"
 #include "base/Director.h"
@@ -39,6 +45,7 @@ public:
         _view->retain();
         if (_view->isHeadless()) return "DISPLAY is set but no OpenGL window could be opened";
         director->setOpenGLView(_view);
+        keepDriverLoaded();
         return std::string();
     }
 
@@ -55,6 +62,22 @@ public:
         PoolManager::getInstance()->getCurrentPool()->clear();
         if (_envChanged && _hadHeadless) setenv("CLIENT_HEADLESS", _oldHeadless.c_str(), 1);
         _envChanged = false;
+    }
+
+    // Under the leak checker, the GL driver stays loaded to the end so that what it keeps for the life of the
+    // process is reported under its own name (and suppressed by name) instead of an unloaded address.
+    static void keepDriverLoaded()
+    {
+#if defined(__SANITIZE_ADDRESS__)
+        dl_iterate_phdr(
+            [](dl_phdr_info* info, size_t, void*) {
+                if (info->dlpi_name != nullptr && std::strstr(info->dlpi_name, "_dri.so") != nullptr) {
+                    dlopen(info->dlpi_name, RTLD_NOW | RTLD_NOLOAD | RTLD_NODELETE);
+                }
+                return 0;
+            },
+            nullptr);
+#endif
     }
 
     // Pixel (x, y) of the frame drawn so far, counted from the bottom left.
