@@ -348,8 +348,10 @@ bool BaseFactory::replaceSkin(Armature* armature, SkinData* skin, bool isOverrid
         slot->replaceRawDisplayDatas(*displays);
         for (std::size_t i = 0; i < displays->size(); ++i) {
             DisplayData* display = (*displays)[i];
+            // An armature still shown at its place had the same display data: it keeps playing.
+            const bool kept = i < slot->getChildArmatures().size() && slot->getChildArmatures()[i] != nullptr;
             BuildArmaturePackage displayPackage;
-            if (display != nullptr && packageOf(display, displayPackage)) {
+            if (display != nullptr && !kept && packageOf(display, displayPackage)) {
                 attachDisplay(displayPackage, slot, static_cast<unsigned>(i), display);
             }
         }

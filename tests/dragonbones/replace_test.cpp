@@ -197,6 +197,33 @@ TEST_F(ReplaceTest, SkinsFallBackToTheDefaultOrEmptySlots)
     skin->returnToPool();
 }
 
+// Swapping in a skin that shows the same armature at a place keeps that armature (and its playback).
+TEST_F(HeadlessSet, SkinSwapKeepsUnchangedChildArmatures)
+{
+    ASSERT_NE(load("progress_bar", "progress_bar_ske.json", "progress_bar_tex.json", "bar"), nullptr);
+    Armature* bar = build("progress_bar", "bar");
+    ASSERT_NE(bar, nullptr);
+    Slot* holder = nullptr;
+    for (Slot* slot : bar->getSlots()) {
+        if (slot->getChildArmature() != nullptr) {
+            holder = slot;
+        }
+    }
+    ASSERT_NE(holder, nullptr);
+    Armature* child = holder->getChildArmature();
+    tick(5);
+    ASSERT_TRUE(factory.changeSkin(bar, bar->getArmatureData()->defaultSkin));
+    tick();
+    EXPECT_EQ(holder->getChildArmature(), child);
+    EXPECT_FALSE(child->isInPool());
+
+    // Emptying that place lets the armature go.
+    factory.replaceDisplay(holder, nullptr, holder->getDisplayIndex());
+    EXPECT_EQ(holder->getChildArmature(), nullptr);
+    tick();
+    EXPECT_TRUE(child->isInPool());
+}
+
 class ChildArmatureTest : public HeadlessSet {
 protected:
     void SetUp() override
