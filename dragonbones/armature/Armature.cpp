@@ -368,12 +368,27 @@ void Slot::init(SlotData* data, Armature* armature)
     _setDisplayIndex(data->displayIndex, false);
 }
 
-DisplayData* Slot::getDisplayData() const
+namespace {
+
+DisplayData* displayAt(const std::vector<DisplayData*>& list, int index)
 {
-    return _displayIndex >= 0 && static_cast<std::size_t>(_displayIndex) < _displayDatas.size()
-               ? _displayDatas[static_cast<std::size_t>(_displayIndex)]
-               : nullptr;
+    return index >= 0 && static_cast<std::size_t>(index) < list.size() ? list[static_cast<std::size_t>(index)] : nullptr;
 }
+
+// Where a display transform puts the display's own origin, seen from the slot.
+Point inverseOrigin(const Transform& transform)
+{
+    Matrix m;
+    transform.toMatrix(m);
+    m.invert();
+    Point p;
+    m.transformPoint(0.0f, 0.0f, p);
+    return p;
+}
+
+} // namespace
+
+DisplayData* Slot::getDisplayData() const { return displayAt(_displayDatas, _displayIndex); }
 
 BoundingBoxData* Slot::getBoundingBoxData() const
 {
@@ -421,7 +436,7 @@ void Slot::replaceRawDisplayDatas(const std::vector<DisplayData*>& value)
     updateDisplay();
 }
 
-void Slot::replaceDisplayData(DisplayData* value, int index)
+int Slot::replaceDisplayData(DisplayData* value, int index)
 {
     if (index < 0) {
         index = _displayIndex < 0 ? 0 : _displayIndex;
@@ -429,7 +444,7 @@ void Slot::replaceDisplayData(DisplayData* value, int index)
     const std::size_t at = static_cast<std::size_t>(index);
     // A place may be added right after the list; a place further out would make room for nothing.
     if (at > _displayDatas.size()) {
-        return;
+        return -1;
     }
     if (at == _displayDatas.size()) {
         _displayDatas.push_back(nullptr);
@@ -437,7 +452,7 @@ void Slot::replaceDisplayData(DisplayData* value, int index)
     }
     _childArmatures.resize(_displayDatas.size(), nullptr);
     if (_displayDatas[at] == value) {
-        return;
+        return index;
     }
     _displayDatas[at] = value;
     if (_childArmatures[at] != nullptr) {
@@ -447,6 +462,7 @@ void Slot::replaceDisplayData(DisplayData* value, int index)
         _displayDirty = true;
         updateDisplay();
     }
+    return index;
 }
 
 void Slot::setChildArmature(Armature* value)
@@ -457,7 +473,7 @@ void Slot::setChildArmature(Armature* value)
             !_canShowArmature(value)) {
             return;
         }
-        for (Armature* a = _armature; a != nullptr; a = a->getParent() != nullptr ? a->getParent()->getArmature() : nullptr) {
+        for (Armature* a = _armature; a != nullptr; a = a->getParentArmature()) {
             if (a == value) {
                 return; // an armature cannot show itself or an armature it is shown in
             }
@@ -540,22 +556,14 @@ void Slot::updateDisplay()
     }
     _displayDirty = false;
     DisplayData* display = getDisplayData();
-    DisplayData* raw = _displayIndex >= 0 && static_cast<std::size_t>(_displayIndex) < _rawDisplayDatas.size()
-                           ? _rawDisplayDatas[static_cast<std::size_t>(_displayIndex)]
-                           : nullptr;
+    DisplayData* raw = displayAt(_rawDisplayDatas, _displayIndex);
     // A replaced display sits where the skin's display sat: it keeps the skin's origin, and its image moves by
     // the difference between where the two transforms put the display's own origin.
     origin = raw != nullptr ? &raw->transform : (display != nullptr ? &display->transform : nullptr);
     _pivotCorrection = Point();
     if (raw != nullptr && display != nullptr && raw != display) {
-        Point rawOrigin, displayOrigin;
-        Matrix m;
-        raw->transform.toMatrix(m);
-        m.invert();
-        m.transformPoint(0.0f, 0.0f, rawOrigin);
-        display->transform.toMatrix(m);
-        m.invert();
-        m.transformPoint(0.0f, 0.0f, displayOrigin);
+        const Point rawOrigin = inverseOrigin(raw->transform);
+        const Point displayOrigin = inverseOrigin(display->transform);
         _pivotCorrection.x = displayOrigin.x - rawOrigin.x;
         _pivotCorrection.y = displayOrigin.y - rawOrigin.y;
     }
@@ -1005,6 +1013,8 @@ bool Armature::_removeSlotFromSlotList(Slot* value)
 {
     return listsChanged(value != nullptr && moveBetween(_slots, _unlistedSlots, value));
 }
+
+Armature* Armature::getParentArmature() const { return _parent != nullptr ? _parent->getArmature() : nullptr; }
 
 void Armature::clearProxy(IArmatureProxy* proxy)
 {

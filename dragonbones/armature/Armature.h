@@ -125,8 +125,8 @@ public:
     // Takes a new skin's displays: both lists become value; child armatures no longer listed are disposed.
     void replaceRawDisplayDatas(const std::vector<DisplayData*>& value);
     // Puts display data at index (-1: the current index, or 0 when none is shown); nullptr empties that place.
-    // An armature shown at that place is disposed.
-    void replaceDisplayData(DisplayData* value, int index = -1);
+    // An armature shown at that place is disposed. Answers the index used, or -1 when there is no such place.
+    int replaceDisplayData(DisplayData* value, int index = -1);
     // Shows an armature at the current display index (nullptr: none there); the slot owns it from then on.
     // Refused for this slot's own armature or one of its ancestors, and for an armature another slot holds.
     void setChildArmature(Armature* value);
@@ -263,6 +263,8 @@ public:
     void clearProxy(IArmatureProxy* proxy);
     void* getDisplay() const { return _display; }
     Slot* getParent() const { return _parent; }
+    // The armature whose slot shows this one, or nullptr for a top-level armature.
+    Armature* getParentArmature() const;
     DragonBones* getDragonBones() const { return _dragonBones; }
     bool getFlipX() const { return _flipX; }
     bool getFlipY() const { return _flipY; }

@@ -18,18 +18,26 @@ namespace dragonBones {
 
 namespace {
 
+// The engine matrix of a 2D affine transform.
+cocos2d::Mat4 affine(float a, float b, float c, float d, float tx, float ty)
+{
+    cocos2d::Mat4 m;
+    m.m[0] = a;
+    m.m[1] = b;
+    m.m[4] = c;
+    m.m[5] = d;
+    m.m[12] = tx;
+    m.m[13] = ty;
+    return m;
+}
+
 // A sprite whose node-to-parent transform is set whole by its slot.
 class SlotSprite final : public cocos2d::Sprite {
 public:
     static SlotSprite* create() { return createNode<SlotSprite>(); }
-    void setTransform(float a, float b, float c, float d, float tx, float ty)
+    void setTransform(const cocos2d::Mat4& transform)
     {
-        _slotTransform.m[0] = a;
-        _slotTransform.m[1] = b;
-        _slotTransform.m[4] = c;
-        _slotTransform.m[5] = d;
-        _slotTransform.m[12] = tx;
-        _slotTransform.m[13] = ty;
+        _slotTransform = transform;
         markTransformDirty();
     }
     const cocos2d::Mat4& getNodeToParentTransform() const override { return _slotTransform; }
@@ -142,12 +150,20 @@ const CCSlot::CustomDisplay* CCSlot::customDisplay() const
     return &_customDisplays[static_cast<std::size_t>(index)];
 }
 
+bool CCSlot::holdsArmatureNode(const cocos2d::Node* node) const
+{
+    for (const cocos2d::Node* n = armatureNode(); n != nullptr && node != nullptr; n = n->getParent()) {
+        if (n == node) {
+            return true;
+        }
+    }
+    return false;
+}
+
 bool CCSlot::setCCDisplay(cocos2d::Node* value)
 {
-    for (const cocos2d::Node* node = armatureNode(); node != nullptr && value != nullptr; node = node->getParent()) {
-        if (node == value) {
-            return false; // it would have to become its own child
-        }
+    if (holdsArmatureNode(value)) {
+        return false; // it would have to become its own child
     }
     const int index = getDisplayIndex() < 0 ? 0 : getDisplayIndex();
     const std::size_t at = static_cast<std::size_t>(index);
@@ -183,19 +199,14 @@ bool CCSlot::setCCDisplay(cocos2d::Node* value)
 
 bool CCSlot::_canShowArmature(const Armature* child) const
 {
-    const auto* node = static_cast<const cocos2d::Node*>(static_cast<CCArmatureDisplay*>(child->getDisplay()));
-    for (const cocos2d::Node* n = armatureNode(); n != nullptr && node != nullptr; n = n->getParent()) {
-        if (n == node) {
-            return false;
-        }
-    }
-    return true;
+    return !holdsArmatureNode(static_cast<CCArmatureDisplay*>(child->getDisplay()));
 }
 
 void CCSlot::_addDisplay()
 {
     cocos2d::Node* parent = armatureNode();
     if (_shown != nullptr && parent != nullptr && _shown->getParent() != parent) {
+        // A node shown elsewhere (a script's node, an armature that was top-level) moves here.
         if (_shown->getParent() != nullptr) {
             _shown->removeFromParent();
         }
@@ -227,17 +238,12 @@ void CCSlot::_onUpdateDisplay()
     if (next == _shown) {
         return;
     }
-    cocos2d::Node* parent = armatureNode();
     if (_shown != nullptr && _shown->getParent() != nullptr) {
         _shown->removeFromParent();
     }
     _shown = next;
-    if (_shown != nullptr && parent != nullptr) {
-        // A node shown elsewhere (a script's node, an armature that was top-level) moves here.
-        if (_shown->getParent() != nullptr) {
-            _shown->removeFromParent();
-        }
-        parent->addChild(_shown, getZOrder());
+    if (_shown != nullptr && armatureNode() != nullptr) {
+        _addDisplay();
         _shown->setVisible(getVisible());
     }
 }
@@ -368,13 +374,7 @@ void CCSlot::_updateTransform()
     if (_shown != nullptr && customDisplay() != nullptr) {
         // A script's node sits at the slot's origin, in the display's y-up space.
         const Matrix& m = globalTransformMatrix;
-        cocos2d::Mat4 t;
-        t.m[0] = m.a;
-        t.m[1] = -m.b;
-        t.m[4] = -m.c;
-        t.m[5] = m.d;
-        t.m[12] = m.tx;
-        t.m[13] = -m.ty;
+        const cocos2d::Mat4 t = affine(m.a, -m.b, -m.c, m.d, m.tx, -m.ty);
         _shown->setAdditionalTransform(&t);
         return;
     }
@@ -386,8 +386,8 @@ void CCSlot::_updateTransform()
     const Matrix& m = globalTransformMatrix;
     const float s = _textureScale;
     const float ox = s * _offsetX, oy = s * (_height + _offsetY);
-    static_cast<SlotSprite*>(_image)->setTransform(m.a * s, -m.b * s, -m.c * s, m.d * s, m.a * ox + m.c * oy + m.tx,
-                                                   -(m.b * ox + m.d * oy + m.ty));
+    static_cast<SlotSprite*>(_image)->setTransform(
+        affine(m.a * s, -m.b * s, -m.c * s, m.d * s, m.a * ox + m.c * oy + m.tx, -(m.b * ox + m.d * oy + m.ty)));
 }
 
 void CCSlot::_disposeChildren()

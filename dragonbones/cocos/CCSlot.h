@@ -25,8 +25,7 @@ struct CCMeshGeometry {
 class CCSlot final : public Slot {
     DRAGONBONES_BIND_CLASS_TYPE(CCSlot)
 public:
-    // The node the slot shows now (sprite, mesh node or child armature display), or nullptr.
-    cocos2d::Node* getShownNode() const { return _shown; }
+    // The node the slot shows now (sprite, mesh node, child armature display or a script's node), or nullptr.
     cocos2d::Node* getCCDisplay() const { return _shown; }
     // Shows an engine node at the current display index in place of the data's display; nullptr shows nothing
     // there. The slot keeps the node until the place is given another one or the slot is cleared. Refused (false)
@@ -58,6 +57,8 @@ private:
     // The node set for the current display index, if one was set.
     const CustomDisplay* customDisplay() const;
     cocos2d::Node* armatureNode() const;
+    // Whether node is the armature's display node or holds it (it cannot be shown inside it).
+    bool holdsArmatureNode(const cocos2d::Node* node) const;
     cocos2d::Node* imageNode();
     cocos2d::Node* meshNode();
     void keepChildDisplays();

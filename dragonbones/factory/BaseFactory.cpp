@@ -224,7 +224,7 @@ void BaseFactory::attachDisplay(const BuildArmaturePackage& package, Slot* slot,
         return;
     }
     // An armature shown inside itself, directly or through others, would be built forever.
-    for (Armature* a = slot->getArmature(); a != nullptr; a = a->getParent() != nullptr ? a->getParent()->getArmature() : nullptr) {
+    for (Armature* a = slot->getArmature(); a != nullptr; a = a->getParentArmature()) {
         if (a->getArmatureData() == childPackage.armature) {
             return;
         }
@@ -274,19 +274,14 @@ void BaseFactory::replaceDisplay(Slot* slot, DisplayData* displayData, int displ
     if (slot == nullptr) {
         return;
     }
-    if (displayIndex < 0) {
-        displayIndex = slot->getDisplayIndex() < 0 ? 0 : slot->getDisplayIndex();
-    }
-    slot->replaceDisplayData(displayData, displayIndex);
-    const auto& displays = slot->getDisplayDatas();
-    if (displayData == nullptr || static_cast<std::size_t>(displayIndex) >= displays.size() ||
-        displays[static_cast<std::size_t>(displayIndex)] != displayData) {
+    const int index = slot->replaceDisplayData(displayData, displayIndex);
+    if (displayData == nullptr || index < 0) {
         return;
     }
     // Display data of data this factory does not keep has nothing to be built from.
     BuildArmaturePackage package;
     if (packageOf(displayData, package)) {
-        attachDisplay(package, slot, static_cast<unsigned>(displayIndex), displayData);
+        attachDisplay(package, slot, static_cast<unsigned>(index), displayData);
         slot->_setDisplayDirty();
     }
 }

@@ -201,20 +201,20 @@ TEST_F(CCFactoryTest, SlotsBecomeEngineNodes)
         int sprites = 0, meshes = 0, children = 0;
         for (Slot* slot : display->getArmature()->getSlots()) {
             auto* ccSlot = static_cast<CCSlot*>(slot);
-            if (ccSlot->getShownNode() == nullptr) {
+            if (ccSlot->getCCDisplay() == nullptr) {
                 continue;
             }
-            EXPECT_EQ(ccSlot->getShownNode()->getParent(), display) << slot->name;
+            EXPECT_EQ(ccSlot->getCCDisplay()->getParent(), display) << slot->name;
             if (slot->getChildArmature() != nullptr) {
                 ++children;
-                EXPECT_EQ(ccSlot->getShownNode(), slot->getChildArmature()->getDisplay());
+                EXPECT_EQ(ccSlot->getCCDisplay(), slot->getChildArmature()->getDisplay());
             } else if (slot->getMeshData() != nullptr) {
                 ++meshes;
                 const CCMeshGeometry& mesh = ccSlot->getMeshGeometry();
                 EXPECT_EQ(mesh.positions.size(), slot->getMeshData()->vertexCount() * 2u) << slot->name;
                 EXPECT_EQ(mesh.texCoords.size(), mesh.positions.size()) << slot->name;
                 EXPECT_FALSE(mesh.indices.empty());
-            } else if (ccSlot->getShownNode() == ccSlot->getSprite()) {
+            } else if (ccSlot->getCCDisplay() == ccSlot->getSprite()) {
                 ++sprites;
                 ASSERT_NE(ccSlot->getSprite()->getTexture(), nullptr) << slot->name;
                 // The sprite's pivot point lands on the slot's origin, mirrored into y-up space.
@@ -278,7 +278,7 @@ CCSlot* firstSpriteSlot(CCArmatureDisplay* display)
 {
     for (Slot* slot : display->getArmature()->getSlots()) {
         auto* ccSlot = static_cast<CCSlot*>(slot);
-        if (ccSlot->getShownNode() != nullptr && ccSlot->getShownNode() == ccSlot->getSprite()) {
+        if (ccSlot->getCCDisplay() != nullptr && ccSlot->getCCDisplay() == ccSlot->getSprite()) {
             return ccSlot;
         }
     }

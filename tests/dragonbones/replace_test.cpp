@@ -153,9 +153,9 @@ TEST_F(ReplaceTest, EmptyingAndOutOfRangePlaces)
     tick(3);
 
     DisplayData* skinDisplay = weapon->getDisplayData();
-    weapon->replaceDisplayData(skinDisplay, 5); // beyond the list: nothing to make room for
+    EXPECT_EQ(weapon->replaceDisplayData(skinDisplay, 5), -1) << "beyond the list: nothing to make room for";
     EXPECT_EQ(weapon->getDisplayDatas().size(), 1u);
-    weapon->replaceDisplayData(skinDisplay, 1); // right after the list: one more place
+    EXPECT_EQ(weapon->replaceDisplayData(skinDisplay, 1), 1) << "right after the list: one more place";
     ASSERT_EQ(weapon->getDisplayDatas().size(), 2u);
     EXPECT_EQ(weapon->getRawDisplayDatas().size(), 2u);
     weapon->setDisplayIndex(1);

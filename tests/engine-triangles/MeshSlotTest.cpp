@@ -53,8 +53,8 @@ public:
         std::vector<CCSlot*> slots;
         for (Slot* slot : display->getArmature()->getSlots()) {
             auto* ccSlot = static_cast<CCSlot*>(slot);
-            if (slot->getMeshData() != nullptr && slot->getChildArmature() == nullptr && ccSlot->getShownNode() != nullptr &&
-                ccSlot->getShownNode()->isVisible()) {
+            if (slot->getMeshData() != nullptr && slot->getChildArmature() == nullptr && ccSlot->getCCDisplay() != nullptr &&
+                ccSlot->getCCDisplay()->isVisible()) {
                 slots.push_back(ccSlot);
             }
         }
@@ -102,7 +102,7 @@ TEST_F(MeshSlotTest, EachShownMeshQueuesItsGeometry)
 
     for (CCSlot* slot : meshes) {
         Renderer renderer;
-        const std::vector<TrianglesCommand*> commands = queuedTriangles(slot->getShownNode(), renderer);
+        const std::vector<TrianglesCommand*> commands = queuedTriangles(slot->getCCDisplay(), renderer);
         ASSERT_EQ(commands.size(), 1u) << slot->name;
         const TrianglesCommand& command = *commands[0];
         const CCMeshGeometry& geometry = slot->getMeshGeometry();
@@ -130,13 +130,13 @@ TEST_F(MeshSlotTest, ColourAndVisibilityReachTheCommand)
     step();
     {
         Renderer renderer;
-        const std::vector<TrianglesCommand*> commands = queuedTriangles(slot->getShownNode(), renderer);
+        const std::vector<TrianglesCommand*> commands = queuedTriangles(slot->getCCDisplay(), renderer);
         ASSERT_EQ(commands.size(), 1u);
         EXPECT_EQ(commands[0]->getColor(), cocos2d::Color4B(127, 255, 255, 63));
     }
     slot->setVisible(false);
     Renderer hidden;
-    EXPECT_TRUE(queuedTriangles(slot->getShownNode(), hidden).empty());
+    EXPECT_TRUE(queuedTriangles(slot->getCCDisplay(), hidden).empty());
 }
 
 } // namespace
@@ -189,7 +189,7 @@ TEST_F(MeshSlotGLTest, ShownMeshesPaintTheWindow)
     const cocos2d::Mat4 mv = fitToWindow(meshes);
     auto drawMeshes = [&](Renderer* renderer) {
         for (CCSlot* slot : meshes) {
-            slot->getShownNode()->visit(renderer, mv, 0);
+            slot->getCCDisplay()->visit(renderer, mv, 0);
         }
     };
     drawFrame(drawMeshes);

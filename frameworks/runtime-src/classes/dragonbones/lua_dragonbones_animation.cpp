@@ -83,15 +83,11 @@ int stateReader(lua_State* L, const char* binding, R (AnimationState::*get)() co
 }
 
 // Objects made by "new" go back through the pool (which clears what they hold); pools keep their
-// memory while the module is loaded, so nothing that still points at one reads freed memory.
-template <class T>
-int collectMade(lua_State* L) {
-    auto* object = static_cast<T*>(tolua_tousertype(L, 1, nullptr));
-    if (object != nullptr) {
-        if constexpr (std::is_same<T, Animation>::value) madeControllers().erase(object);
-        object->returnToPool();
-    }
-    return 0;
+// memory while the module is loaded, so nothing that still points at one reads freed memory. A
+// controller is also forgotten as one that Lua made.
+int collectController(lua_State* L) {
+    madeControllers().erase(static_cast<Animation*>(tolua_tousertype(L, 1, nullptr)));
+    return collectPooled<Animation>(L);
 }
 
 }  // namespace
@@ -215,7 +211,7 @@ int lua_register_dragonbones_AnimationState(lua_State* L) {
          {"getCurrentPlayTimes", lua_dragonbones_AnimationState_getCurrentPlayTimes},
          {"isFadeOut", lua_dragonbones_AnimationState_isFadeOut},
          {"getTypeIndex", lua_dragonbones_AnimationState_getTypeIndex}});
-    setCollector(L, kState.luaType, collectMade<AnimationState>);
+    setCollector(L, kState.luaType, collectPooled<AnimationState>);
     return 1;
 }
 
@@ -367,6 +363,6 @@ int lua_register_dragonbones_Animation(lua_State* L) {
                                     {"gotoAndPlayByFrame", lua_dragonbones_Animation_gotoAndPlayByFrame},
                                     {"gotoAndStopByFrame", lua_dragonbones_Animation_gotoAndStopByFrame},
                                     {"getTypeIndex", lua_dragonbones_Animation_getTypeIndex}});
-    setCollector(L, kAnimation.luaType, collectMade<Animation>);
+    setCollector(L, kAnimation.luaType, collectController);
     return 1;
 }
