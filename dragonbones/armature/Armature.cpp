@@ -442,15 +442,9 @@ int Slot::replaceDisplayData(DisplayData* value, int index)
         index = _displayIndex < 0 ? 0 : _displayIndex;
     }
     const std::size_t at = static_cast<std::size_t>(index);
-    // A place may be added right after the list; a place further out would make room for nothing.
-    if (at > _displayDatas.size()) {
+    if (!makePlace(at)) {
         return -1;
     }
-    if (at == _displayDatas.size()) {
-        _displayDatas.push_back(nullptr);
-        _rawDisplayDatas.push_back(nullptr);
-    }
-    _childArmatures.resize(_displayDatas.size(), nullptr);
     if (_displayDatas[at] == value) {
         return index;
     }
@@ -481,7 +475,7 @@ void Slot::setChildArmature(Armature* value)
     }
     const int index = _displayIndex < 0 ? 0 : _displayIndex;
     const std::size_t at = static_cast<std::size_t>(index);
-    if (at < _childArmatures.size() && _childArmatures[at] == value) {
+    if ((at < _childArmatures.size() && _childArmatures[at] == value) || !makePlace(at)) {
         return;
     }
     // Moving within this slot: the old place lets it go without disposing it.
@@ -490,14 +484,23 @@ void Slot::setChildArmature(Armature* value)
             child = nullptr;
         }
     }
-    if (at >= _displayDatas.size()) {
-        _displayDatas.resize(at + 1, nullptr);
-        _rawDisplayDatas.resize(at + 1, nullptr);
-    }
     setChildArmatureAt(static_cast<unsigned>(at), value);
     if (_displayIndex < 0 && value != nullptr) {
         _setDisplayIndex(index, false);
     }
+}
+
+bool Slot::makePlace(std::size_t at)
+{
+    if (at > _displayDatas.size()) {
+        return false;
+    }
+    if (at == _displayDatas.size()) {
+        _displayDatas.push_back(nullptr);
+        _rawDisplayDatas.push_back(nullptr);
+    }
+    _childArmatures.resize(_displayDatas.size(), nullptr);
+    return true;
 }
 
 void Slot::_setArmature(Armature* armature, Bone* parent)

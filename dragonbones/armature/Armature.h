@@ -183,6 +183,9 @@ protected:
 private:
     friend class Armature;
     void updateDisplay();
+    // Makes sure place `at` exists: the display list may grow by the one place right after its end (all parallel
+    // lists with it); a place further out is refused (false).
+    bool makePlace(std::size_t at);
     void applyDirtyState();
     int* cacheEntry(int cacheFrameIndex) const;
     SlotData* _slotData = nullptr;

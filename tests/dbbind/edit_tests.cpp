@@ -70,6 +70,8 @@ TEST_F(DbFixture, SlotOwnershipFollowsWhoHoldsIt) {
 TEST_F(DbFixture, ChildArmaturesGoIntoSlots) {
     const std::string invalid = "error: invalid arguments in function 'lua_dragonbones_Slot_";
     const DbCase cases[] = {
+        // A place far beyond the display list is refused (nothing to make room for).
+        {"local s = arm:getSlot('foot_r') s:setDisplayIndex(1000000) s:setChildArmature(other)", invalid + "setChildArmature'"},
         {"return rawequal(slot:setChildArmature(other), slot)", "true"},
         {"return rawequal(slot:getChildArmature(), other)", "true"},
         {"return rawequal(other:getParent(), slot)", "true"},

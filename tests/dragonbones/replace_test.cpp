@@ -268,6 +268,23 @@ TEST_F(ChildArmatureTest, SlotTakesTheArmatureAndItsClock)
     EXPECT_TRUE(child->isInPool());
 }
 
+TEST_F(ChildArmatureTest, NoPlaceFarBeyondTheDisplayList)
+{
+    Armature* child = build("bullet_01", "bullet");
+    ASSERT_NE(child, nullptr);
+    const std::size_t places = slot->getDisplayDatas().size();
+    slot->setDisplayIndex(1 << 20);
+    slot->setChildArmature(child);
+    EXPECT_EQ(slot->getChildArmature(), nullptr);
+    EXPECT_EQ(child->getParent(), nullptr);
+    EXPECT_EQ(slot->getDisplayDatas().size(), places) << "no room is made for a place that far out";
+    EXPECT_EQ(slot->getChildArmatures().size(), places);
+    slot->setDisplayIndex(static_cast<int>(places));
+    slot->setChildArmature(child);
+    EXPECT_EQ(slot->getChildArmature(), child) << "right after the list is a place";
+    EXPECT_EQ(slot->getDisplayDatas().size(), places + 1);
+}
+
 TEST_F(ChildArmatureTest, ChildDisposedOnItsOwnLeavesItsSlot)
 {
     Armature* child = factory.buildArmature("bullet_01", "bullet");
