@@ -8,7 +8,9 @@ PACKAGES=(
   build-essential cmake ninja-build ccache pkg-config
   libluajit-5.1-dev libtolua++5.1-dev lua-cjson-dev lua-socket-dev lua-socket lua-filesystem-dev
   libprotobuf-dev protobuf-compiler zlib1g-dev libminizip-dev libcurl4-openssl-dev rapidjson-dev
-  libpng-dev libjpeg62-turbo-dev libglfw3-dev libglew-dev
+  libpng-dev libjpeg62-turbo-dev libglfw3-dev libglew-dev libx11-dev libxrandr-dev
+  libfreetype-dev libfontconfig-dev fonts-dejavu-core libpugixml-dev
+  libflatbuffers-dev flatbuffers-compiler libssl-dev
   xvfb xauth libgl1-mesa-dri x11-utils
   libgtest-dev libgmock-dev libbenchmark-dev python3 curl
 )
