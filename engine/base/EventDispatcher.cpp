@@ -11,21 +11,22 @@
 #include "base/Director.h"
 #include "base/EventCustom.h"
 #include "base/EventListenerCustom.h"
+#include "base/EventListenerKeyboard.h"
+#include "base/EventListenerMouse.h"
+#include "base/EventListenerTouch.h"
+#include "base/EventTouch.h"
 #include "base/Log.h"
 
 namespace cocos2d {
 
 namespace {
 
-const char* const kTouchOneByOneID = "__cc_touch_one_by_one";
-const char* const kTouchAllAtOnceID = "__cc_touch_all_at_once";
-
 EventListener::ListenerID idForListenerType(EventListener::Type type) {
     switch (type) {
-        case EventListener::Type::TOUCH_ONE_BY_ONE: return kTouchOneByOneID;
-        case EventListener::Type::TOUCH_ALL_AT_ONCE: return kTouchAllAtOnceID;
-        case EventListener::Type::KEYBOARD: return "__cc_keyboard";
-        case EventListener::Type::MOUSE: return "__cc_mouse";
+        case EventListener::Type::TOUCH_ONE_BY_ONE: return EventListenerTouchOneByOne::LISTENER_ID;
+        case EventListener::Type::TOUCH_ALL_AT_ONCE: return EventListenerTouchAllAtOnce::LISTENER_ID;
+        case EventListener::Type::KEYBOARD: return EventListenerKeyboard::LISTENER_ID;
+        case EventListener::Type::MOUSE: return EventListenerMouse::LISTENER_ID;
         case EventListener::Type::ACCELERATION: return "__cc_acceleration";
         case EventListener::Type::FOCUS: return "__cc_focus_event";
         case EventListener::Type::GAME_CONTROLLER: return "__cc_controller";
@@ -33,6 +34,24 @@ EventListener::ListenerID idForListenerType(EventListener::Type type) {
         case EventListener::Type::UNKNOWN: break;
     }
     return std::string();
+}
+
+// Whether a scene-graph listener's node may hear an event: it is in the running scene and, for
+// pointer events (nothing hidden can be hit), neither it nor an ancestor is hidden.
+bool nodeCanHear(Node* node, Scene* running, bool pointerEvent) {
+    Node* top = node;
+    for (Node* n = node; n; n = n->getParent()) {
+        if (pointerEvent && !n->isVisible()) return false;
+        top = n;
+    }
+    return running != nullptr && top == running;
+}
+
+// Calls a copy: the callback may replace itself on its listener while it runs.
+template <class F, class... Args>
+auto callCopy(const F& callback, Args&&... args) {
+    F copy = callback;
+    return copy(std::forward<Args>(args)...);
 }
 
 // Keeps _inDispatch balanced even if a callback throws.
@@ -67,7 +86,7 @@ EventDispatcher::~EventDispatcher() {
 EventListener::ListenerID EventDispatcher::listenerIDForEvent(Event* event) {
     switch (event->getType()) {
         case Event::Type::CUSTOM: return static_cast<EventCustom*>(event)->getEventName();
-        case Event::Type::TOUCH: return kTouchAllAtOnceID;
+        case Event::Type::TOUCH: return EventListenerTouchAllAtOnce::LISTENER_ID;
         case Event::Type::KEYBOARD: return idForListenerType(EventListener::Type::KEYBOARD);
         case Event::Type::MOUSE: return idForListenerType(EventListener::Type::MOUSE);
         case Event::Type::ACCELERATION: return idForListenerType(EventListener::Type::ACCELERATION);
@@ -182,6 +201,9 @@ void EventDispatcher::removeEventListener(EventListener* listener) {
     }
     listener->setRegistered(false);
     listener->setAssociatedNode(nullptr);
+    // Claims die with the registration: a touch made later at the same address is not this one.
+    if (listener->getType() == EventListener::Type::TOUCH_ONE_BY_ONE)
+        static_cast<EventListenerTouchOneByOne*>(listener)->_claimedTouches.clear();
     // A listener may be removing itself from inside its own callback: keep it alive until the
     // outermost dispatch is over.
     if (_inDispatch > 0 && !wasPending)
@@ -324,37 +346,119 @@ void EventDispatcher::sortListeners(ListenerList& list) {
     }
 }
 
-void EventDispatcher::dispatchToListeners(ListenerList& list, Event* event) {
+void EventDispatcher::visitListeners(ListenerList& list, bool pointerEvent,
+                                     const std::function<bool(EventListener*)>& onEvent) {
     // Copies: the lists may change while callbacks run.
     const std::vector<EventListener*> fixed = list.fixed;
-    std::vector<EventListener*> sceneGraph;
+    const std::vector<EventListener*> sceneGraph = list.sceneGraph;
     Director* director = Director::peekInstance();
-    if (director && director->getRunningScene()) sceneGraph = list.sceneGraph;
+    Scene* running = director ? director->getRunningScene() : nullptr;
 
-    auto deliver = [event](EventListener* l) {
+    auto ask = [&](EventListener* l) {
         if (!l->isEnabled() || l->isPaused() || !l->isRegistered()) return false;
-        event->setCurrentTarget(l->getAssociatedNode());
-        l->invoke(event);
-        return event->isStopped();
+        if (Node* node = l->getAssociatedNode())
+            if (!nodeCanHear(node, running, pointerEvent)) return false;
+        return onEvent(l);
     };
 
     size_t i = 0;
     for (; i < fixed.size() && fixed[i]->getFixedPriority() < 0; ++i)
-        if (deliver(fixed[i])) return;
+        if (ask(fixed[i])) return;
     for (EventListener* l : sceneGraph)
-        if (deliver(l)) return;
+        if (ask(l)) return;
     for (; i < fixed.size(); ++i)
-        if (deliver(fixed[i])) return;
+        if (ask(fixed[i])) return;
+}
+
+EventDispatcher::ListenerList* EventDispatcher::sortedList(const EventListener::ListenerID& listenerID) {
+    auto entry = _listenerMap.find(listenerID);
+    if (entry == _listenerMap.end()) return nullptr;
+    sortListeners(entry->second);
+    return &entry->second;
+}
+
+void EventDispatcher::forgetTouch(ListenerList& list, Touch* touch) {
+    // Listeners that were paused or stopped short still hold the claim: drop it, since the touch is
+    // about to be freed and its address may come back for another.
+    for (auto* group : {&list.fixed, &list.sceneGraph}) {
+        for (EventListener* base : *group) {
+            auto& claims = static_cast<EventListenerTouchOneByOne*>(base)->_claimedTouches;
+            claims.erase(std::remove(claims.begin(), claims.end(), touch), claims.end());
+        }
+    }
+}
+
+void EventDispatcher::dispatchTouchEvent(EventTouch* event) {
+    ListenerList* oneByOne = sortedList(EventListenerTouchOneByOne::LISTENER_ID);
+    ListenerList* allAtOnce = sortedList(EventListenerTouchAllAtOnce::LISTENER_ID);
+    const EventTouch::EventCode code = event->getEventCode();
+    // Copied: a callback may change the event's list.
+    const std::vector<Touch*> touches = event->getTouches();
+    std::vector<Touch*> unswallowed = touches;
+
+    if (oneByOne) {
+        for (Touch* touch : touches) {
+            bool swallowed = false;
+            // Hidden nodes take no new touches; one they claimed before hiding still reaches its end.
+            const bool mustBeVisible = code == EventTouch::EventCode::BEGAN;
+            visitListeners(*oneByOne, mustBeVisible, [&](EventListener* base) {
+                auto* l = static_cast<EventListenerTouchOneByOne*>(base);
+                event->setCurrentTarget(l->getAssociatedNode());
+                auto& claims = l->_claimedTouches;
+                bool claimed = false;
+                if (code == EventTouch::EventCode::BEGAN) {
+                    claimed = l->onTouchBegan && callCopy(l->onTouchBegan, touch, event);
+                    if (claimed && l->isRegistered()) claims.push_back(touch);
+                } else if (std::find(claims.begin(), claims.end(), touch) != claims.end()) {
+                    claimed = true;
+                    const bool last = code != EventTouch::EventCode::MOVED;
+                    if (last) claims.erase(std::find(claims.begin(), claims.end(), touch));
+                    auto& callback = code == EventTouch::EventCode::MOVED   ? l->onTouchMoved
+                                     : code == EventTouch::EventCode::ENDED ? l->onTouchEnded
+                                                                            : l->onTouchCancelled;
+                    if (callback) callCopy(callback, touch, event);
+                }
+                if (event->isStopped()) return true;
+                if (claimed && l->isRegistered() && l->isSwallowTouches()) {
+                    swallowed = true;
+                    return true;
+                }
+                return false;
+            });
+            if (code == EventTouch::EventCode::ENDED || code == EventTouch::EventCode::CANCELLED)
+                forgetTouch(*oneByOne, touch);
+            if (event->isStopped()) return;
+            if (swallowed) unswallowed.erase(std::find(unswallowed.begin(), unswallowed.end(), touch));
+        }
+    }
+
+    if (allAtOnce && !unswallowed.empty()) {
+        visitListeners(*allAtOnce, true, [&](EventListener* base) {
+            auto* l = static_cast<EventListenerTouchAllAtOnce*>(base);
+            event->setCurrentTarget(l->getAssociatedNode());
+            auto& callback = code == EventTouch::EventCode::BEGAN   ? l->onTouchesBegan
+                             : code == EventTouch::EventCode::MOVED ? l->onTouchesMoved
+                             : code == EventTouch::EventCode::ENDED ? l->onTouchesEnded
+                                                                    : l->onTouchesCancelled;
+            if (callback) callCopy(callback, unswallowed, event);
+            return event->isStopped();
+        });
+    }
 }
 
 void EventDispatcher::dispatchEvent(Event* event) {
     if (!_isEnabled || !event) return;
     {
         DispatchGuard guard(_inDispatch);
-        auto entry = _listenerMap.find(listenerIDForEvent(event));
-        if (entry != _listenerMap.end()) {
-            sortListeners(entry->second);
-            dispatchToListeners(entry->second, event);
+        if (event->getType() == Event::Type::TOUCH) {
+            dispatchTouchEvent(static_cast<EventTouch*>(event));
+        } else if (ListenerList* list = sortedList(listenerIDForEvent(event))) {
+            const bool pointerEvent = event->getType() == Event::Type::MOUSE;
+            visitListeners(*list, pointerEvent, [event](EventListener* l) {
+                event->setCurrentTarget(l->getAssociatedNode());
+                l->invoke(event);
+                return event->isStopped();
+            });
         }
         event->setCurrentTarget(nullptr);
     }

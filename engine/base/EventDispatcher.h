@@ -16,6 +16,8 @@ namespace cocos2d {
 class Event;
 class EventCustom;
 class EventListenerCustom;
+class EventTouch;
+class Touch;
 class Node;
 
 class EventDispatcher : public Ref {
@@ -75,7 +77,15 @@ private:
     void sortListeners(ListenerList& list);
     void sortSceneGraphListeners(std::vector<EventListener*>& listeners);
     void collectNodeOrder(Node* node, std::vector<std::pair<Node*, float>>& out);
-    void dispatchToListeners(ListenerList& list, Event* event);
+    // Asks the listeners in delivery order (negative fixed priorities, scene-graph listeners front-most
+    // first, positive fixed priorities) until onEvent returns true. Skipped: disabled, paused and
+    // unregistered listeners, scene-graph listeners whose node is not in the running scene, and, for
+    // pointer events, those whose node or one of its ancestors is hidden.
+    void visitListeners(ListenerList& list, bool pointerEvent, const std::function<bool(EventListener*)>& onEvent);
+    void dispatchTouchEvent(EventTouch* event);
+    // Drops an ending touch from every one-by-one listener's claims.
+    void forgetTouch(ListenerList& list, Touch* touch);
+    ListenerList* sortedList(const EventListener::ListenerID& listenerID);
     // Applies the adds and frees the removals deferred during a dispatch.
     void updateListeners();
     static EventListener::ListenerID listenerIDForEvent(Event* event);

@@ -176,6 +176,7 @@ bool GLView::openWindow(const Rect& rect, bool resizable) {
     glfwSetWindowFocusCallback(_window, onWindowFocus);
     glfwSetWindowIconifyCallback(_window, onWindowIconify);
     glfwSetDropCallback(_window, onWindowDrop);
+    installInputCallbacks();
 
     int fbWidth = 0;
     int fbHeight = 0;

@@ -2,12 +2,15 @@
 // display can be had, in which frames still tick but no GL call is ever made.
 #pragma once
 
+#include <cstdint>
 #include <functional>
 #include <string>
 #include <vector>
 
 #include "base/Ref.h"
+#include "base/Touch.h"
 #include "base/Types.h"
+#include "base/Vector.h"
 
 struct GLFWwindow;
 
@@ -120,6 +123,22 @@ public:
     // Application (background/foreground), the rest is ignored.
     void defaultWindowEvent(const WindowEvent& event);
 
+    // --- input. Touch points are frame coordinates (origin top-left, the window's size divided by
+    // the zoom factor), as a touch screen reports them; ids are the platform's. Each becomes a Touch
+    // in design-resolution points and an EventTouch on the Director's dispatcher. Headless views
+    // take them too, so tests and scripted runs can inject input without a window.
+    void handleTouchesBegin(int num, intptr_t ids[], float xs[], float ys[]);
+    void handleTouchesMove(int num, intptr_t ids[], float xs[], float ys[]);
+    void handleTouchesEnd(int num, intptr_t ids[], float xs[], float ys[]);
+    void handleTouchesCancel(int num, intptr_t ids[], float xs[], float ys[]);
+    // What the window's mouse and key callbacks feed: the left button and motion drive touch 0, and
+    // every button, motion and wheel step is also an EventMouse; keys become EventKeyboard with the
+    // engine's key codes. glfwButton/glfwKey/action are GLFW's values; x, y are frame coordinates.
+    void handleMouseButton(int glfwButton, int action);
+    void handleMouseMove(float x, float y);
+    void handleMouseScroll(float offsetX, float offsetY);
+    void handleKey(int glfwKey, int action);
+
 protected:
     GLView() = default;
     bool initWithRect(const std::string& viewName, Rect rect, float frameZoomFactor, bool resizable);
@@ -129,6 +148,9 @@ private:
     void applyWindowSize();
     void updateDesignResolution();
     void destroyWindow();
+    void installInputCallbacks();
+    void handleTouchesEndOrCancel(bool cancel, int num, intptr_t ids[], float xs[], float ys[]);
+    void dispatchMouse(int type, int button);
 
     GLFWwindow* _window = nullptr;
     std::string _viewName;
@@ -149,6 +171,14 @@ private:
     int _posY = 0;
     bool _visible = true;
     bool _floating = false;
+    // Input: touches in progress (parallel to their platform ids), the mouse in frame coordinates,
+    // whether the left button holds touch 0, and the buttons held (bit per GLFW button).
+    Vector<Touch*> _activeTouches;
+    std::vector<intptr_t> _activeTouchIds;
+    float _mouseX = 0.0f;
+    float _mouseY = 0.0f;
+    bool _captured = false;
+    unsigned _buttonsDown = 0;
     WindowEventHandler _eventHandler;
     std::function<void()> _pollHandler;
 
