@@ -16,5 +16,8 @@ int lua_register_cocos2dx_Node(lua_State* L);
 int lua_register_cocos2dx_Scene(lua_State* L);
 int lua_register_cocos2dx_FileUtils(lua_State* L);
 
+// Touches, mouse and keyboard events, their listeners and the cc.Handler kinds (lua_cocos2dx_input.cpp).
+int register_all_cocos2dx_input(lua_State* L);
+
 // Every class above plus the value constructors cc.p, cc.size, cc.rect and cc.c4b.
 int register_all_cocos2dx_core(lua_State* L);

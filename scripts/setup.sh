@@ -11,7 +11,7 @@ PACKAGES=(
   libpng-dev libjpeg62-turbo-dev libglfw3-dev libglew-dev libx11-dev libxrandr-dev
   libfreetype-dev libfontconfig-dev fonts-dejavu-core libpugixml-dev
   libflatbuffers-dev flatbuffers-compiler libssl-dev
-  xvfb xauth libgl1-mesa-dri x11-utils
+  xvfb xauth libgl1-mesa-dri x11-utils libxtst-dev
   libgtest-dev libgmock-dev libbenchmark-dev python3 curl
 )
 
