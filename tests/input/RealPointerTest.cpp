@@ -31,6 +31,9 @@ TEST(RealPointer, ClickAndDragOnTheWindowReachTheListeners) {
 
     Director* director = Director::getInstance();
     GLView* view = director->getOpenGLView();
+    // Away from the corner where the other GL tests' windows open on the shared display, so none
+    // of them sits under the pointer.
+    view->setWindowPosition(1300, 600);
     view->setDesignResolutionSize(200, 150, ResolutionPolicy::SHOW_ALL);  // frame points are halved
     director->runWithScene(Scene::create());
     director->mainLoop(0.0f);

@@ -109,27 +109,56 @@ if not animation:play(WALK) then
 end
 say("playing " .. WALK)
 
-local x, direction = LEFT, 1
+local x, y, direction = LEFT, GROUND, 1
 local walking, walked, walkTime, returns = true, 0, FIRST_WALK, 0
-display:setPosition(x, GROUND)
+local target, arrived -- a point to walk to (walkTo) and stay at: the patrol ends with the first one
+display:setPosition(x, y)
 
 local function turn(newDirection, edge)
     direction = newDirection
     armature:setFlipX(direction < 0)
-    sayLimited("turn", string.format("turned at the %s edge, x=%d", edge, x))
+    if edge then
+        sayLimited("turn", string.format("turned at the %s edge, x=%d", edge, x))
+    end
+end
+
+-- Walks toward the target; true once there.
+local function walkToTarget(dt)
+    local dx, dy = target.x - x, target.y - y
+    local distance = math.sqrt(dx * dx + dy * dy)
+    local step = SPEED * dt
+    if dx ~= 0 and (dx > 0) ~= (direction > 0) then
+        turn(dx > 0 and 1 or -1)
+    end
+    if distance <= step then
+        x, y = target.x, target.y
+        return true
+    end
+    x, y = x + dx / distance * step, y + dy / distance * step
+    return false
+end
+
+-- Walks between the turning points.
+local function patrol(dt)
+    x = x + direction * SPEED * dt
+    if x >= RIGHT and direction > 0 then
+        x = RIGHT
+        turn(-1, "right")
+    elseif x <= LEFT and direction < 0 then
+        x = LEFT
+        turn(1, "left")
+    end
 end
 
 local function update(dt)
     if walking then
-        x = x + direction * SPEED * dt
-        if x >= RIGHT and direction > 0 then
-            x = RIGHT
-            turn(-1, "right")
-        elseif x <= LEFT and direction < 0 then
-            x = LEFT
-            turn(1, "left")
+        if not target then
+            patrol(dt)
+        elseif not arrived and walkToTarget(dt) then
+            arrived = true
+            sayLimited("arrived", string.format("arrived at %d,%d", x, y))
         end
-        display:setPosition(x, GROUND)
+        display:setPosition(x, y)
         walked = walked + dt
         if attack and walked >= walkTime then
             attackDone = false
@@ -180,7 +209,7 @@ local function place()
     end
     scene:addChild(display)
     display:release()
-    say(string.format("shown in the running scene at %d,%d", x, GROUND))
+    say(string.format("shown in the running scene at %d,%d", x, y))
     return true
 end
 
@@ -193,3 +222,12 @@ entry = scheduler:scheduleScriptFunc(function(dt)
     end
     update(dt)
 end, 0, false)
+
+-- What other scripts may do with the mecha: send it walking to a point (in the scene's coordinates).
+return {
+    display = display,
+    walkTo = function(tx, ty)
+        target, arrived = { x = tx, y = ty }, false
+        sayLimited("walk to", string.format("walking to %d,%d", tx, ty))
+    end,
+}
