@@ -81,6 +81,7 @@ TEST(RealPointer, ClickAndDragOnTheWindowReachTheListeners) {
     EXPECT_EQ(mouseDowns, 1);
     director->getEventDispatcher()->removeEventListener(touch);
     director->getEventDispatcher()->removeEventListener(mouse);
+    window.close();  // before the Director goes: the window gives its view back to it
     purgeDirector();
 }
 
