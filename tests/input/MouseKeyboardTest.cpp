@@ -86,6 +86,27 @@ TEST_F(MouseKeyboard, PressOnTheBarsBesideTheDesignAreaBeginsNoTouch) {
     EXPECT_EQ(log.size(), 4u);  // move, down, move, up
 }
 
+TEST_F(MouseKeyboard, HiddenNodesHearNoPointerButStillHearKeys) {
+    Node* node = Node::create();
+    scene->addChild(node);
+    node->setVisible(false);
+    int mouse = 0, keys = 0;
+    auto* m = EventListenerMouse::create();
+    m->onMouseDown = [&mouse](EventMouse*) { ++mouse; };
+    auto* k = EventListenerKeyboard::create();
+    k->onKeyPressed = [&keys](EventKeyboard::KeyCode, Event*) { ++keys; };
+    EventDispatcher* d = Director::getInstance()->getEventDispatcher();
+    d->addEventListenerWithSceneGraphPriority(m, node);
+    d->addEventListenerWithSceneGraphPriority(k, node);
+    view->handleMouseButton(GLFW_MOUSE_BUTTON_RIGHT, GLFW_PRESS);
+    view->handleKey(GLFW_KEY_A, GLFW_PRESS);
+    EXPECT_EQ(mouse, 0);
+    EXPECT_EQ(keys, 1);
+    node->setVisible(true);
+    view->handleMouseButton(GLFW_MOUSE_BUTTON_RIGHT, GLFW_PRESS);
+    EXPECT_EQ(mouse, 1);
+}
+
 struct KeyCase {
     int glfwKey;
     int keyCode;
