@@ -11,6 +11,16 @@ namespace {
 
 const char kLabel[] = "cc.Label";
 
+// The stock constants scripts pass to labels.
+const char kConstants[] = R"lua(
+cc = cc or {}
+cc.TEXT_ALIGNMENT_LEFT, cc.TEXT_ALIGNMENT_CENTER, cc.TEXT_ALIGNMENT_RIGHT = 0, 1, 2
+cc.VERTICAL_TEXT_ALIGNMENT_TOP, cc.VERTICAL_TEXT_ALIGNMENT_CENTER, cc.VERTICAL_TEXT_ALIGNMENT_BOTTOM = 0, 1, 2
+cc.LabelEffect = { NORMAL = 0, OUTLINE = 1, SHADOW = 2, GLOW = 3, ITALICS = 4, BOLD = 5, UNDERLINE = 6,
+                   STRIKETHROUGH = 7, ALL = 8 }
+cc.GlyphCollection = { DYNAMIC = 0, NEHE = 1, ASCII = 2, CUSTOM = 3 }
+)lua";
+
 // The stock TTF configuration table: {fontFilePath=, fontSize=, glyphs=, customGlyphs=,
 // distanceFieldEnabled=, outlineSize=, italics=, bold=, underline=, strikethrough=}; missing
 // fields keep their defaults. Anything but a table fails.
@@ -378,6 +388,10 @@ int register_all_cocos2dx_label(lua_State* L) {
                                 {"setSystemFontSize", lua_cocos2dx_Label_setSystemFontSize},
                                 {"getSystemFontSize", lua_cocos2dx_Label_getSystemFontSize},
                                 {"getLetter", lua_cocos2dx_Label_getLetter}});
+    if (luaL_loadbuffer(L, kConstants, sizeof(kConstants) - 1, "=[cc label constants]") != 0 ||
+        lua_pcall(L, 0, 0, 0) != 0) {
+        lua_pop(L, 1);
+    }
     // Last: after every other "cc" class.
     return lua_register_cocos2dx_LabelLetter(L);
 }

@@ -101,7 +101,14 @@ bool FontAtlas::getLetterDefinition(char32_t code, FontLetterDefinition& out) co
 }
 
 int FontAtlas::getKerning(char32_t left, char32_t right) const {
-    return _font ? _font->getKerning(left, right) : _bmfont.kerning(left, right);
+    if (!_font) return _bmfont.kerning(left, right);
+    // FreeType's pair lookup dominates a layout; pairs repeat, so they are remembered (up to a bound).
+    const uint64_t key = BMFontConfig::kerningKey(left, right);
+    auto it = _kerningCache.find(key);
+    if (it != _kerningCache.end()) return it->second;
+    const int kerning = _font->getKerning(left, right);
+    if (_kerningCache.size() < kMaxCachedKernings) _kerningCache.emplace(key, kerning);
+    return kerning;
 }
 
 void FontAtlas::addPage() {

@@ -68,6 +68,8 @@ private:
     BMFontConfig _bmfont;
     std::vector<Page> _pages;
     std::unordered_map<char32_t, FontLetterDefinition> _letters;
+    static constexpr size_t kMaxCachedKernings = 1 << 16;
+    mutable std::unordered_map<uint64_t, int> _kerningCache;
     float _lineHeight = 0;
     int _outlineSize = 0;
     int _penX = 0, _penY = 0, _rowHeight = 0;

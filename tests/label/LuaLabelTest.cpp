@@ -26,7 +26,8 @@ TEST_F(LuaLabelTest, CreatorsInTheStockShapes) {
     ASSERT_TRUE(run(R"(
         a = cc.Label:createWithTTF('hello', FONT, 20)
         b = cc.Label:createWithTTF({fontFilePath = FONT, fontSize = 24, outlineSize = 1}, 'hi', 1, 300)
-        c = cc.Label:createWithTTF('wrapped text', FONT, 20, {width = 100, height = 0}, 2)
+        c = cc.Label:createWithTTF('wrapped text', FONT, 20, {width = 100, height = 0}, cc.TEXT_ALIGNMENT_RIGHT)
+        ch = c:getHorizontalAlignment()
         d = cc.Label:createWithSystemFont('sys', 'DejaVu Sans', 18)
         e = cc.Label:createWithTTF('x', 'no/such.ttf', 20)
         f = cc.Label:create()
@@ -47,6 +48,7 @@ TEST_F(LuaLabelTest, CreatorsInTheStockShapes) {
     EXPECT_EQ(globalNumber("len"), 5);
     EXPECT_EQ(globalString("str"), "hello");
     EXPECT_EQ(globalNumber("lines"), 2);
+    EXPECT_EQ(globalNumber("ch"), 2);
     EXPECT_EQ(globalNumber("outline"), 1);
     EXPECT_EQ(globalNumber("bh"), 1);
     EXPECT_EQ(globalNumber("bw"), 300);
@@ -66,8 +68,10 @@ TEST_F(LuaLabelTest, SettersReachTheLabel) {
         l:enableOutline({r = 255, g = 0, b = 0, a = 255}, 2)
         l:enableShadow()
         shadow = l:isShadowEnabled()
-        l:disableEffect()
+        l:disableEffect(cc.LabelEffect.SHADOW)
         noShadow = not l:isShadowEnabled()
+        keptOutline = l:getOutlineSize() == 2
+        l:disableEffect()
         l:setLineHeight(30)
         lh = l:getLineHeight()
         l:setAlignment(2, 1)
@@ -88,6 +92,7 @@ TEST_F(LuaLabelTest, SettersReachTheLabel) {
     EXPECT_EQ(globalNumber("ca"), 4);
     EXPECT_TRUE(globalBool("shadow"));
     EXPECT_TRUE(globalBool("noShadow"));
+    EXPECT_TRUE(globalBool("keptOutline"));
     EXPECT_EQ(globalNumber("lh"), 30);
     EXPECT_EQ(globalNumber("h"), 2);
     EXPECT_EQ(globalNumber("v"), 1);
