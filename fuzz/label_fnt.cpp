@@ -10,6 +10,7 @@
 #include "2d/FontAtlas.h"
 #include "2d/FontFNT.h"
 #include "2d/Label.h"
+#include "2d/Sprite.h"
 #include "base/AutoreleasePool.h"
 #include "base/Director.h"
 #include "base/Log.h"

@@ -51,7 +51,8 @@ FontAtlas::FontAtlas(std::unique_ptr<FontFreeType> font) : _font(std::move(font)
     _outlineSize = _font->getOutlineSize();
 }
 
-FontAtlas::FontAtlas(const BMFontConfig& config, const std::vector<Texture2D*>& pages) : _bmfont(config) {
+FontAtlas::FontAtlas(const BMFontConfig& config, const std::vector<Texture2D*>& pages, const Vec2& imageOffset)
+    : _bmfont(config) {
     _lineHeight = static_cast<float>(config.lineHeight);
     for (Texture2D* texture : pages) {
         Page p;
@@ -66,8 +67,8 @@ FontAtlas::FontAtlas(const BMFontConfig& config, const std::vector<Texture2D*>& 
     for (const auto& entry : config.glyphs) {
         const BMFontGlyph& g = entry.second;
         FontLetterDefinition d;
-        d.u = static_cast<float>(g.x);
-        d.v = static_cast<float>(g.y);
+        d.u = static_cast<float>(g.x) + imageOffset.x;
+        d.v = static_cast<float>(g.y) + imageOffset.y;
         d.width = static_cast<float>(g.width);
         d.height = static_cast<float>(g.height);
         d.offsetX = static_cast<float>(g.xOffset);
@@ -76,7 +77,8 @@ FontAtlas::FontAtlas(const BMFontConfig& config, const std::vector<Texture2D*>& 
         d.page = g.page;
         const Page* page = static_cast<size_t>(g.page) < _pages.size() ? &_pages[static_cast<size_t>(g.page)] : nullptr;
         // A rectangle reaching outside its page image would sample whatever lies there: keep the advance only.
-        if (page == nullptr || page->texture == nullptr || d.u + d.width > page->width || d.v + d.height > page->height) {
+        if (page == nullptr || page->texture == nullptr || d.u < 0 || d.v < 0 || d.u + d.width > page->width ||
+            d.v + d.height > page->height) {
             d.width = d.height = 0;
         }
         d.valid = d.width > 0 || d.xAdvance != 0;
@@ -215,14 +217,17 @@ FontAtlas* FontAtlasCache::getFontAtlasTTF(const std::string& fontFile, float fo
     return remember(key, atlas);
 }
 
-FontAtlas* FontAtlasCache::getFontAtlasFNT(const std::string& fntFile) {
+FontAtlas* FontAtlasCache::getFontAtlasFNT(const std::string& fntFile, const Vec2& imageOffset) {
     FileUtils* files = FileUtils::getInstance();
     const std::string path = files->fullPathForFilename(fntFile);
     if (path.empty()) {
         log("Label: bitmap font '%s' not found", fntFile.c_str());
         return nullptr;
     }
-    if (FontAtlas* atlas = cached(path)) return atlas;
+    char offset[64];
+    std::snprintf(offset, sizeof offset, " %g %g", static_cast<double>(imageOffset.x), static_cast<double>(imageOffset.y));
+    const std::string key = path + offset;
+    if (FontAtlas* atlas = cached(key)) return atlas;
     const std::string text = files->getStringFromFile(path);
     BMFontConfig config;
     std::string why;
@@ -243,8 +248,7 @@ FontAtlas* FontAtlasCache::getFontAtlasFNT(const std::string& fntFile) {
         }
         pages.push_back(texture);
     }
-    FontAtlas* atlas = new FontAtlas(config, pages);
-    return remember(path, atlas);
+    return remember(key, new FontAtlas(config, pages, imageOffset));
 }
 
 void FontAtlasCache::releaseFontAtlas(FontAtlas* atlas) {

@@ -10,6 +10,7 @@
 
 #include "2d/FontFNT.h"
 #include "base/Ref.h"
+#include "base/Types.h"
 
 namespace cocos2d {
 
@@ -33,7 +34,8 @@ public:
     static constexpr int kPageSize = 512;
 
     explicit FontAtlas(std::unique_ptr<FontFreeType> font);
-    FontAtlas(const BMFontConfig& config, const std::vector<Texture2D*>& pages);
+    // imageOffset moves every glyph rectangle within its page (pixels).
+    FontAtlas(const BMFontConfig& config, const std::vector<Texture2D*>& pages, const Vec2& imageOffset = Vec2::ZERO);
     ~FontAtlas() override;
 
     // Rasterises the code points not seen yet (TTF); letters the face lacks stay undefined.
@@ -82,7 +84,7 @@ public:
     // Null (with a log line) when the file is missing or is not a font FreeType reads.
     static FontAtlas* getFontAtlasTTF(const std::string& fontFile, float fontSize, int outlineSize);
     // Null (with a log line) when the .fnt is missing, malformed, or names a page image that does not load.
-    static FontAtlas* getFontAtlasFNT(const std::string& fntFile);
+    static FontAtlas* getFontAtlasFNT(const std::string& fntFile, const Vec2& imageOffset = Vec2::ZERO);
     // Each get* above hands its caller one reference; this gives it back.
     static void releaseFontAtlas(FontAtlas* atlas);
     static void purgeCachedData();

@@ -193,8 +193,7 @@ bool Label::applyTTF(const TTFConfig& config, LabelType type) {
 bool Label::setTTFConfig(const TTFConfig& ttfConfig) { return applyTTF(ttfConfig, LabelType::TTF); }
 
 bool Label::setBMFontFilePath(const std::string& bmfontFilePath, const Vec2& imageOffset) {
-    (void)imageOffset;
-    FontAtlas* atlas = FontAtlasCache::getFontAtlasFNT(bmfontFilePath);
+    FontAtlas* atlas = FontAtlasCache::getFontAtlasFNT(bmfontFilePath, imageOffset);
     if (atlas == nullptr) return false;
     _bmFontPath = bmfontFilePath;
     _outlineSize = 0;

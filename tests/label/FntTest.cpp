@@ -126,6 +126,12 @@ TEST_F(BMFontLabelTest, LaysOutWithTheFileMetrics) {
     EXPECT_EQ(infos[7].line, 1);
     EXPECT_NE(label->getLetter(0), nullptr);
     EXPECT_EQ(drawCommands(label).size(), 1u);
+
+    // An image offset moves the glyph rectangles within the page, in an atlas of its own.
+    Label* shifted = Label::createWithBMFont(dir + "/test.fnt", "A", TextHAlignment::LEFT, 0, Vec2(3, 4));
+    ASSERT_NE(shifted, nullptr);
+    EXPECT_NE(shifted->getFontAtlas(), label->getFontAtlas());
+    EXPECT_EQ(shifted->getLetterInfos()[0].textureRect.origin, Vec2(3, 4));
 }
 
 TEST_F(BMFontLabelTest, MissingPagesAndFilesGiveNoLabel) {
