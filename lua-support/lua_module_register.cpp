@@ -3,11 +3,13 @@
 
 #include "extensions/lua_extensions.h"
 #include "lua_cocos2dx_image.h"
+#include "lua_cocos2dx_label.h"
 #include "lua.hpp"
 
 int lua_module_register(lua_State* L) {
     // The core "cc" classes and ScriptHandlerMgr are registered when the stack starts.
     register_all_cocos2dx_image(L);
+    register_all_cocos2dx_label(L);  // keep last among the "cc" classes: it ends with cc.LabelLetter
 
     // ---- extension modules go here (luaopen_lua_extensions) ----
     // The network module's part: the preload table and luasocket's Lua modules.

@@ -51,3 +51,4 @@ end
 
 for _, demo in ipairs({ "demos.gamenet", "demos.download", "demos.images", "demos.dragonbones" }) do local ok, err = pcall(require, demo) if not ok then print("LUA ERROR: " .. demo .. ": " .. tostring(err)) end end
 local ok, err = pcall(require, "demos.follow") if not ok then print("LUA ERROR: demos.follow: " .. tostring(err)) end
+do local ok, err = pcall(require, "demos.labels") if not ok then print("LUA ERROR: demos.labels: " .. tostring(err)) end end
