@@ -2,12 +2,14 @@
 #include "lua_module_register.h"
 
 #include "extensions/lua_extensions.h"
+#include "lua_cocos2dx_frames.h"
 #include "lua_cocos2dx_image.h"
 #include "lua.hpp"
 
 int lua_module_register(lua_State* L) {
     // The core "cc" classes and ScriptHandlerMgr are registered when the stack starts.
     register_all_cocos2dx_image(L);
+    register_all_cocos2dx_frames(L);
 
     // ---- extension modules go here (luaopen_lua_extensions) ----
     // The network module's part: the preload table and luasocket's Lua modules.
