@@ -8,6 +8,7 @@ struct lua_State;
 // cc.FileUtils) or registers its own; returns 1.
 int lua_register_cocos2dx_SpriteFrames(lua_State* L);
 int lua_register_cocos2dx_TextureMemory(lua_State* L);
+int lua_register_cocos2dx_FileLinks(lua_State* L);
 
 // Every registration above, in order; called after the image classes.
 int register_all_cocos2dx_frames(lua_State* L);

@@ -63,5 +63,6 @@ int lua_register_cocos2dx_TextureMemory(lua_State* L) {
 int register_all_cocos2dx_frames(lua_State* L) {
     lua_register_cocos2dx_SpriteFrames(L);
     lua_register_cocos2dx_TextureMemory(L);
+    lua_register_cocos2dx_FileLinks(L);
     return 1;
 }
