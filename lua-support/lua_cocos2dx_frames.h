@@ -9,6 +9,7 @@ struct lua_State;
 int lua_register_cocos2dx_SpriteFrames(lua_State* L);
 int lua_register_cocos2dx_TextureMemory(lua_State* L);
 int lua_register_cocos2dx_FileLinks(lua_State* L);
+int lua_register_cocos2dx_Extras(lua_State* L);
 
 // Every registration above, in order; called after the image classes.
 int register_all_cocos2dx_frames(lua_State* L);

@@ -64,5 +64,6 @@ int register_all_cocos2dx_frames(lua_State* L) {
     lua_register_cocos2dx_SpriteFrames(L);
     lua_register_cocos2dx_TextureMemory(L);
     lua_register_cocos2dx_FileLinks(L);
+    lua_register_cocos2dx_Extras(L);
     return 1;
 }

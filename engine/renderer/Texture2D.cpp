@@ -235,6 +235,12 @@ int32_t Texture2D::getMemoryBytes() const {
     return bytes > static_cast<uint64_t>(INT32_MAX) ? INT32_MAX : static_cast<int32_t>(bytes);
 }
 
+Color4B Texture2D::decodePixelColor(PixelFormat format, const unsigned char* pixel) {
+    if (pixel == nullptr || !isUncompressed(format)) return Color4B(0, 0, 0, 0);
+    const Rgba p = decodePixel(format, pixel);
+    return Color4B(p.r, p.g, p.b, p.a);
+}
+
 unsigned int Texture2D::getBitsPerPixelForFormat(PixelFormat format) { return formatInfo(format).bitsPerPixel; }
 
 const char* Texture2D::getStringForFormat() const { return formatInfo(_pixelFormat).name; }

@@ -77,6 +77,8 @@ public:
 
     unsigned int getBitsPerPixelForFormat() const { return getBitsPerPixelForFormat(_pixelFormat); }
     static unsigned int getBitsPerPixelForFormat(PixelFormat format);
+    // The colour of one pixel stored in an uncompressed format (transparent black otherwise).
+    static Color4B decodePixelColor(PixelFormat format, const unsigned char* pixel);
     const char* getStringForFormat() const;
 
     void setAntiAliasTexParameters();

@@ -165,7 +165,9 @@ TEST(ZipUnpack, DamagedArchivesReportFalseAndLeaveNoPartialFile) {
         EXPECT_FALSE(out.ok) << c.name;
         for (const std::string& f : listTree(target.path())) {
             EXPECT_TRUE(f == "x.zip" || f == "a.txt") << c.name << ": left " << f;
-            if (f == "a.txt") EXPECT_EQ(frames_test::readFile(target.file(f)), "first") << "whole files only";
+            if (f == "a.txt") {
+                EXPECT_EQ(frames_test::readFile(target.file(f)), "first") << "whole files only";
+            }
         }
     }
 }
