@@ -50,3 +50,4 @@ if cc and cc.Director and cc.EventListenerCustom then
 end
 
 for _, demo in ipairs({ "demos.gamenet", "demos.download", "demos.images", "demos.dragonbones" }) do local ok, err = pcall(require, demo) if not ok then print("LUA ERROR: " .. demo .. ": " .. tostring(err)) end end
+local walkerOk, walkerErr = pcall(require, "demos.walker") if not walkerOk then print("LUA ERROR: demos.walker: " .. tostring(walkerErr)) end
