@@ -1,19 +1,14 @@
 -- A sprite-sheet character: its four frames come from demo/walker.plist (one of them stored
 -- rotated, all trimmed) and the script steps them on the scheduler while the walker paces.
-local function say(text)
-    print("walker: " .. text)
-end
+local stage = require("demos.stage")
+local say = stage.sayer("walker")
 
 if not (cc and cc.SpriteFrameCache and cc.Animation and cc.Director) then
     return
 end
 
 local director = cc.Director:getInstance()
-local scene = director:getRunningScene()
-if not scene then
-    scene = cc.Scene:create()
-    director:runWithScene(scene)
-end
+local scene = stage.scene()
 
 local frameCache = cc.SpriteFrameCache:getInstance()
 frameCache:addSpriteFrames("demo/walker.plist")
