@@ -84,14 +84,12 @@ bool Sprite::initWithSpriteFrameName(const std::string& name) {
 
 void Sprite::setSpriteFrame(SpriteFrame* frame) {
     if (frame == nullptr) return;
-    if (frame != _spriteFrame) {
-        frame->retain();
-        CC_SAFE_RELEASE(_spriteFrame);
-        _spriteFrame = frame;
-    }
-    _unflippedOffsetPositionFromCenter = frame->getOffset();
+    frame->retain();  // the texture change below may drop the frame shown so far
     Texture2D* texture = frame->getTexture();
     if (texture != _texture) setTexture(texture);
+    CC_SAFE_RELEASE(_spriteFrame);
+    _spriteFrame = frame;
+    _unflippedOffsetPositionFromCenter = frame->getOffset();
     setTextureRect(frame->getRect(), frame->isRotated(), frame->getOriginalSize());
 }
 
@@ -170,6 +168,8 @@ void Sprite::setTexture(const std::string& filename) {
 }
 
 void Sprite::setTextureRect(const Rect& rect) {
+    // A rectangle set by hand is no longer the frame's: getSpriteFrame describes what is shown.
+    CC_SAFE_RELEASE_NULL(_spriteFrame);
     _unflippedOffsetPositionFromCenter = Vec2();
     setTextureRect(rect, false, rect.size);
 }

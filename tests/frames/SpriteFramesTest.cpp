@@ -196,6 +196,15 @@ TEST_F(SpriteFrames, TrimmedFrameSitsAtItsOffsetInsideTheUntrimmedBox) {
     EXPECT_EQ(sprite->getOffsetPosition().x, -3 + (20 - 10) / 2.0f) << "a flip mirrors the offset";
     EXPECT_EQ(sprite->getSpriteFrame(), frame);
     EXPECT_TRUE(sprite->isFrameDisplayed(frame));
+
+    Sprite* blank = Sprite::create();
+    blank->setSpriteFrame(frame);
+    EXPECT_EQ(blank->getSpriteFrame(), frame) << "a sprite made without a texture keeps the frame it is given";
+    EXPECT_EQ(blank->getTexture(), texture);
+    EXPECT_EQ(blank->getContentSize().height, 12);
+    blank->setTextureRect(Rect(0, 0, 4, 4));
+    EXPECT_NE(blank->getSpriteFrame(), frame) << "a rectangle set by hand is no longer the frame's";
+    EXPECT_EQ(blank->getOffsetPosition().x, 0);
 }
 
 TEST_F(SpriteFrames, AnimationFilesOfBothFormats) {
