@@ -525,6 +525,8 @@ Vec2 Node::convertToNodeSpaceAR(const Vec2& worldPoint) const {
     return convertToNodeSpace(worldPoint) - _anchorPointInPoints;
 }
 
+Vec2 Node::transformPoint(Vec2 point) const { return getNodeToParentTransform().transformPoint(point); }
+
 Vec2 Node::convertToWorldSpaceAR(const Vec2& nodePoint) const {
     return convertToWorldSpace(nodePoint + _anchorPointInPoints);
 }

@@ -166,6 +166,9 @@ public:
     Vec2 convertToWorldSpace(const Vec2& nodePoint) const;
     Vec2 convertToNodeSpaceAR(const Vec2& worldPoint) const;
     Vec2 convertToWorldSpaceAR(const Vec2& nodePoint) const;
+    // A point of the node's space in its parent's space (the node's own position, rotation, scale,
+    // skew and additional transform applied).
+    Vec2 transformPoint(Vec2 point) const;
 
     // --- events
     virtual void setEventDispatcher(EventDispatcher* dispatcher);

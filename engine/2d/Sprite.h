@@ -9,6 +9,7 @@
 
 namespace cocos2d {
 
+class SpriteFrame;
 class Texture2D;
 
 class Sprite : public Node {
@@ -19,6 +20,9 @@ public:
     static Sprite* create(const std::string& filename, const Rect& rect);
     static Sprite* createWithTexture(Texture2D* texture);
     static Sprite* createWithTexture(Texture2D* texture, const Rect& rect, bool rotated = false);
+    static Sprite* createWithSpriteFrame(SpriteFrame* frame);
+    // A frame of the SpriteFrameCache; nullptr when there is no such frame.
+    static Sprite* createWithSpriteFrameName(const std::string& name);
 
     ~Sprite() override;
 
@@ -27,6 +31,19 @@ public:
     bool initWithTexture(Texture2D* texture, const Rect& rect, bool rotated = false);
     bool initWithFile(const std::string& filename);
     bool initWithFile(const std::string& filename, const Rect& rect);
+    bool initWithSpriteFrame(SpriteFrame* frame);
+    bool initWithSpriteFrameName(const std::string& name);
+
+    // Shows the frame: its texture, rectangle, rotation and trimmed offset; the content size
+    // becomes the frame's untrimmed size.
+    virtual void setSpriteFrame(SpriteFrame* frame);
+    // A frame of the SpriteFrameCache; an unknown name changes nothing.
+    virtual void setSpriteFrame(const std::string& name);
+    // The frame shown (one made from the texture and rectangle when none was set).
+    virtual SpriteFrame* getSpriteFrame();
+    bool isFrameDisplayed(SpriteFrame* frame);
+    // Where the drawn rectangle sits inside the content box (trimmed frames, flips applied).
+    Vec2 getOffsetPosition() const;
 
     // Retains the texture; the whole texture becomes the rect when none was set.
     virtual void setTexture(Texture2D* texture);
@@ -54,6 +71,8 @@ protected:
     void updateQuad();
 
     Texture2D* _texture = nullptr;
+    SpriteFrame* _spriteFrame = nullptr;
+    Vec2 _unflippedOffsetPositionFromCenter;
     Rect _rect;
     bool _rectRotated = false;
     bool _flippedX = false;

@@ -203,6 +203,21 @@ std::string FileUtils::getPathForFilename(const std::string& filename, const std
     return isFileExistInternal(path) ? path : std::string();
 }
 
+std::string FileUtils::searchFullPath(const std::string& filename) const {
+    if (isAbsolutePath(filename)) {
+        return isFileExistInternal(filename) ? filename : std::string();
+    }
+    for (const auto& searchPath : _searchPathArray) {
+        for (const auto& resolution : _searchResolutionsOrderArray) {
+            std::string full = getPathForFilename(filename, resolution, searchPath);
+            if (!full.empty()) {
+                return full;
+            }
+        }
+    }
+    return std::string();
+}
+
 std::string FileUtils::fullPathForFilename(const std::string& filename) const {
     if (filename.empty()) {
         return std::string();
@@ -214,14 +229,15 @@ std::string FileUtils::fullPathForFilename(const std::string& filename) const {
     if (cached != _fullPathCache.end()) {
         return cached->second;
     }
-    for (const auto& searchPath : _searchPathArray) {
-        for (const auto& resolution : _searchResolutionsOrderArray) {
-            std::string full = getPathForFilename(filename, resolution, searchPath);
-            if (!full.empty()) {
-                _fullPathCache.emplace(filename, full);
-                return full;
-            }
-        }
+    std::string full;
+    if (_fileLinkEnabled) {
+        auto link = _fileLinks.find(filename);
+        if (link != _fileLinks.end() && !link->second.empty()) full = searchFullPath(link->second);
+    }
+    if (full.empty()) full = searchFullPath(filename);
+    if (!full.empty()) {
+        _fullPathCache.emplace(filename, full);
+        return full;
     }
     if (s_popupNotify) {
         log("cocos2d: fullPathForFilename: No file found at %s. Possible missing file.", filename.c_str());

@@ -2,6 +2,7 @@
 // cache, reading and writing whole files, and the few directory operations the client needs.
 #pragma once
 
+#include <functional>
 #include <string>
 #include <unordered_map>
 #include <vector>
@@ -74,6 +75,23 @@ public:
     static void setPopupNotify(bool notify);
     static bool isPopupNotify();
 
+    // File links: a table of logical name -> stored name that fullPathForFilename consults before
+    // the search paths while links are enabled (off until switched on). Stored names are looked up
+    // through the search paths like any other; a stored file that is missing falls back to the
+    // logical name. Either change empties the path cache.
+    void setFileLinkEnable(bool enable);
+    bool isFileLinkEnabled() const { return _fileLinkEnabled; }
+    // Replaces the table with the JSON object {"logical": "stored", ...} read from path. A file
+    // that is missing, not JSON, not an object or holds a non-string value changes nothing and
+    // logs one line.
+    void loadFileLink(std::string path);
+    const std::unordered_map<std::string, std::string>& getFileLinks() const { return _fileLinks; }
+
+    // Unpacks the zip archive at path into the folder the archive is in, on a worker thread.
+    // Returns at once whether the work started (false for an empty path or a missing file); when
+    // it started, done(ok) is called exactly once on the main thread from the scheduler. Nothing is ever written outside that folder (see ZipUnpack.h).
+    bool decompressZip(const std::string& path, std::function<void(bool)> done);
+
     void purgeCachedEntries();
     const std::unordered_map<std::string, std::string>& getFullPathCache() const { return _fullPathCache; }
 
@@ -93,11 +111,15 @@ protected:
     std::vector<std::string> _searchPathArray;
     std::vector<std::string> _searchResolutionsOrderArray;
     mutable std::unordered_map<std::string, std::string> _fullPathCache;
+    std::unordered_map<std::string, std::string> _fileLinks;
+    bool _fileLinkEnabled = false;
 
     static FileUtils* s_sharedFileUtils;
     static bool s_popupNotify;
 
 private:
+    // The search-path look-up of one name, without cache or link.
+    std::string searchFullPath(const std::string& filename) const;
     // The root with relative entries resolved and a trailing '/'.
     std::string resolveSearchPath(const std::string& path) const;
 };

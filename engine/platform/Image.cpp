@@ -321,4 +321,12 @@ bool Image::saveToFile(const std::string& filename, bool isToRGB) {
     return ok;
 }
 
+Color4B Image::getPixelColor(int x, int y) const {
+    if (_data == nullptr || x < 0 || y < 0 || x >= _width || y >= _height) return Color4B(0, 0, 0, 0);
+    const size_t bytesPerPixel = Texture2D::getBitsPerPixelForFormat(_renderFormat) / 8;
+    const size_t at = (static_cast<size_t>(y) * static_cast<size_t>(_width) + static_cast<size_t>(x)) * bytesPerPixel;
+    if (bytesPerPixel == 0 || at + bytesPerPixel > static_cast<size_t>(_dataLen)) return Color4B(0, 0, 0, 0);
+    return Texture2D::decodePixelColor(_renderFormat, _data + at);
+}
+
 }  // namespace cocos2d

@@ -41,6 +41,9 @@ public:
     bool isCompressed() const { return false; }
     int getBitPerPixel() const;
     const std::string& getFilePath() const { return _filePath; }
+    // The stored colour of pixel (x, y), row 0 at the top; transparent black {0,0,0,0} outside the
+    // image or before a successful init.
+    Color4B getPixelColor(int x, int y) const;
 
     // Writes a PNG (RGBA, or RGB when isToRGB); other extensions are refused.
     bool saveToFile(const std::string& filename, bool isToRGB = true);

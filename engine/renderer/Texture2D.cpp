@@ -217,6 +217,30 @@ bool Texture2D::initWithImage(Image* image, PixelFormat format) {
     return ok;
 }
 
+uint64_t Texture2D::s_drawClock = 0;
+
+int32_t Texture2D::getMemoryBytes() const {
+    const uint64_t bpp = getBitsPerPixelForFormat();
+    uint64_t w = static_cast<uint64_t>(_pixelsWide > 0 ? _pixelsWide : 0);
+    uint64_t h = static_cast<uint64_t>(_pixelsHigh > 0 ? _pixelsHigh : 0);
+    uint64_t bytes = w * h * bpp / 8;
+    if (hasMipmaps()) {
+        // Each level halves both sides (never below one pixel) down to 1 x 1.
+        while (w > 1 || h > 1) {
+            w = w > 1 ? w / 2 : 1;
+            h = h > 1 ? h / 2 : 1;
+            bytes += w * h * bpp / 8;
+        }
+    }
+    return bytes > static_cast<uint64_t>(INT32_MAX) ? INT32_MAX : static_cast<int32_t>(bytes);
+}
+
+Color4B Texture2D::decodePixelColor(PixelFormat format, const unsigned char* pixel) {
+    if (pixel == nullptr || !isUncompressed(format)) return Color4B(0, 0, 0, 0);
+    const Rgba p = decodePixel(format, pixel);
+    return Color4B(p.r, p.g, p.b, p.a);
+}
+
 unsigned int Texture2D::getBitsPerPixelForFormat(PixelFormat format) { return formatInfo(format).bitsPerPixel; }
 
 const char* Texture2D::getStringForFormat() const { return formatInfo(_pixelFormat).name; }

@@ -2,6 +2,7 @@
 // Made with no live context (headless, or before the view opens) it keeps its pixels until first drawn.
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -76,6 +77,8 @@ public:
 
     unsigned int getBitsPerPixelForFormat() const { return getBitsPerPixelForFormat(_pixelFormat); }
     static unsigned int getBitsPerPixelForFormat(PixelFormat format);
+    // The colour of one pixel stored in an uncompressed format (transparent black otherwise).
+    static Color4B decodePixelColor(PixelFormat format, const unsigned char* pixel);
     const char* getStringForFormat() const;
 
     void setAntiAliasTexParameters();
@@ -86,6 +89,14 @@ public:
 
     // True when a non-headless view with a ready OpenGL context drives the Director's renderer.
     static bool isGLAvailable();
+
+    // Stamps the texture as drawn now; the cache frees the least recently drawn first.
+    void markDrawn() { _lastDrawn = ++s_drawClock; }
+    // 0 until first drawn; later draws have larger stamps.
+    uint64_t getLastDrawn() const { return _lastDrawn; }
+    // Bytes the texture's pixels take (width x height x bits per pixel / 8, every mipmap level
+    // counted); capped at INT32_MAX, the width of the cache's memory figure.
+    int32_t getMemoryBytes() const;
 
 private:
     void releaseGLTexture();
@@ -103,6 +114,9 @@ private:
     bool _antialias = true;
     std::string _filePath;
     std::vector<unsigned char> _pendingPixels;
+    uint64_t _lastDrawn = 0;
+
+    static uint64_t s_drawClock;
 };
 
 }  // namespace cocos2d

@@ -1,5 +1,9 @@
-// Texture cache: loading through Image, lookup by raw key then full path, and purges.
+// Texture cache: loading through Image, lookup by raw key then full path, purges, and the memory
+// limit that frees the least recently drawn unused textures.
 #include "renderer/TextureCache.h"
+
+#include <algorithm>
+#include <vector>
 
 #include "base/Log.h"
 #include "base/StringUtils.h"
@@ -13,11 +17,21 @@ TextureCache::TextureCache() = default;
 
 TextureCache::~TextureCache() { removeAllTextures(); }
 
+void TextureCache::insert(const std::string& key, Texture2D* texture) {
+    TexInfo info;
+    info.width = texture->getPixelsWide();
+    info.height = texture->getPixelsHigh();
+    info.bitsPerPixel = static_cast<int32_t>(texture->getBitsPerPixelForFormat());
+    info.memory = texture->getMemoryBytes();
+    info.texture = texture;
+    _textures.emplace(key, info);
+}
+
 Texture2D* TextureCache::addImage(const std::string& path) {
     const std::string fullPath = FileUtils::getInstance()->fullPathForFilename(path);
     if (fullPath.empty()) return nullptr;
     auto found = _textures.find(fullPath);
-    if (found != _textures.end()) return found->second;
+    if (found != _textures.end()) return found->second.texture;
 
     auto* image = new Image();
     Texture2D* texture = nullptr;
@@ -25,7 +39,7 @@ Texture2D* TextureCache::addImage(const std::string& path) {
         texture = new Texture2D();
         if (texture->initWithImage(image)) {
             texture->setPath(fullPath);
-            _textures.emplace(fullPath, texture);
+            insert(fullPath, texture);
         } else {
             texture->release();
             texture = nullptr;
@@ -39,33 +53,33 @@ Texture2D* TextureCache::addImage(const std::string& path) {
 Texture2D* TextureCache::addImage(Image* image, const std::string& key) {
     if (image == nullptr) return nullptr;
     auto found = _textures.find(key);
-    if (found != _textures.end()) return found->second;
+    if (found != _textures.end()) return found->second.texture;
     auto* texture = new Texture2D();
     if (!texture->initWithImage(image)) {
         texture->release();
         return nullptr;
     }
-    _textures.emplace(key, texture);
+    insert(key, texture);
     return texture;
 }
 
 Texture2D* TextureCache::getTextureForKey(const std::string& key) const {
     auto found = _textures.find(key);
     if (found == _textures.end()) found = _textures.find(FileUtils::getInstance()->fullPathForFilename(key));
-    return found == _textures.end() ? nullptr : found->second;
+    return found == _textures.end() ? nullptr : found->second.texture;
 }
 
 std::string TextureCache::getTextureFilePath(Texture2D* texture) const {
     for (const auto& entry : _textures)
-        if (entry.second == texture) return entry.first;
+        if (entry.second.texture == texture) return entry.first;
     return std::string();
 }
 
 void TextureCache::removeTexture(Texture2D* texture) {
     if (texture == nullptr) return;
     for (auto it = _textures.begin(); it != _textures.end();) {
-        if (it->second == texture) {
-            it->second->release();
+        if (it->second.texture == texture) {
+            it->second.texture->release();
             it = _textures.erase(it);
         } else {
             ++it;
@@ -77,14 +91,14 @@ void TextureCache::removeTextureForKey(const std::string& key) {
     auto found = _textures.find(key);
     if (found == _textures.end()) found = _textures.find(FileUtils::getInstance()->fullPathForFilename(key));
     if (found == _textures.end()) return;
-    found->second->release();
+    found->second.texture->release();
     _textures.erase(found);
 }
 
 void TextureCache::removeUnusedTextures() {
     for (auto it = _textures.begin(); it != _textures.end();) {
-        if (it->second->getReferenceCount() == 1) {
-            it->second->release();
+        if (it->second.texture->getReferenceCount() == 1) {
+            it->second.texture->release();
             it = _textures.erase(it);
         } else {
             ++it;
@@ -93,7 +107,7 @@ void TextureCache::removeUnusedTextures() {
 }
 
 void TextureCache::removeAllTextures() {
-    for (auto& entry : _textures) entry.second->release();
+    for (auto& entry : _textures) entry.second.texture->release();
     _textures.clear();
 }
 
@@ -101,7 +115,7 @@ std::string TextureCache::getCachedTextureInfo() const {
     std::string info;
     unsigned long totalBytes = 0;
     for (const auto& entry : _textures) {
-        const Texture2D* t = entry.second;
+        const Texture2D* t = entry.second.texture;
         const unsigned long bytes =
             static_cast<unsigned long>(t->getPixelsWide()) * t->getPixelsHigh() * t->getBitsPerPixelForFormat() / 8;
         totalBytes += bytes;
@@ -114,5 +128,50 @@ std::string TextureCache::getCachedTextureInfo() const {
                                 totalBytes / (1024.0 * 1024.0));
     return info;
 }
+
+std::unordered_map<std::string, TexInfo*> TextureCache::getCachedTextureMap() {
+    std::unordered_map<std::string, TexInfo*> copy;
+    copy.reserve(_textures.size());
+    for (auto& entry : _textures) copy.emplace(entry.first, &entry.second);
+    return copy;
+}
+
+int64_t TextureCache::getCachedTextureMemory() const {
+    int64_t total = 0;
+    for (const auto& entry : _textures) total += entry.second.memory;
+    return total;
+}
+
+void TextureCache::checkReleaseTex() {
+    int64_t total = getCachedTextureMemory();
+    if (total <= _maxMem) return;
+
+    struct Candidate {
+        uint64_t lastDrawn;
+        const std::string* key;
+    };
+    std::vector<Candidate> candidates;
+    for (const auto& entry : _textures)
+        if (entry.second.texture->getReferenceCount() == 1)
+            candidates.push_back({entry.second.texture->getLastDrawn(), &entry.first});
+    // Ties (textures never drawn) go by key, so a run frees the same textures every time.
+    std::sort(candidates.begin(), candidates.end(), [](const Candidate& a, const Candidate& b) {
+        return a.lastDrawn != b.lastDrawn ? a.lastDrawn < b.lastDrawn : *a.key < *b.key;
+    });
+
+    std::vector<std::string> doomed;
+    for (const Candidate& c : candidates) {
+        if (total <= _maxMem) break;
+        total -= _textures.find(*c.key)->second.memory;
+        doomed.push_back(*c.key);
+    }
+    for (const std::string& key : doomed) {
+        auto found = _textures.find(key);
+        found->second.texture->release();
+        _textures.erase(found);
+    }
+}
+
+void TextureCache::initTexFormat() { Texture2D::setDefaultAlphaPixelFormat(Texture2D::PixelFormat::RGBA4444); }
 
 }  // namespace cocos2d

@@ -2,6 +2,8 @@
 // images made in memory). The cache owns what it holds.
 #pragma once
 
+#include <cstdint>
+#include <limits>
 #include <string>
 #include <unordered_map>
 
@@ -11,6 +13,16 @@ namespace cocos2d {
 
 class Image;
 class Texture2D;
+
+// What the cache keeps beside each texture. Scripts read `memory` (the fourth 32-bit field) as the
+// bytes the texture holds.
+struct TexInfo {
+    int32_t width = 0;
+    int32_t height = 0;
+    int32_t bitsPerPixel = 0;
+    int32_t memory = 0;
+    Texture2D* texture = nullptr;
+};
 
 class TextureCache : public Ref {
 public:
@@ -36,8 +48,28 @@ public:
     // One line per texture and a total, as the stock engine prints it.
     std::string getCachedTextureInfo() const;
 
+    // A copy of the cache's key -> TexInfo map; the pointers stay valid until the texture leaves
+    // the cache.
+    std::unordered_map<std::string, TexInfo*> getCachedTextureMap();
+    // The sum of the memory figures of every cached texture.
+    int64_t getCachedTextureMemory() const;
+    // The memory limit in bytes that checkReleaseTex keeps the cache under (no limit until set;
+    // zero or less lets it free every texture that only the cache holds).
+    void setMaxMem(int64_t bytes) { _maxMem = bytes; }
+    int64_t getMaxMem() const { return _maxMem; }
+    // While the cached textures hold more than the limit, frees textures that nothing but the
+    // cache holds, least recently drawn first. A texture in use (a sprite or frame holds it) stays.
+    void checkReleaseTex();
+    // Textures made afterwards default to 16-bit RGBA4444 (alpha kept, half the memory of
+    // RGBA8888); compressed images keep their own format.
+    void initTexFormat();
+
 private:
-    std::unordered_map<std::string, Texture2D*> _textures;
+    // Records a texture under key, with its memory figure.
+    void insert(const std::string& key, Texture2D* texture);
+
+    std::unordered_map<std::string, TexInfo> _textures;
+    int64_t _maxMem = std::numeric_limits<int64_t>::max();
 };
 
 }  // namespace cocos2d

@@ -26,6 +26,7 @@ void TrianglesCommand::init(float globalOrder, Texture2D* texture, const BlendFu
                             uint32_t flags) {
     RenderCommand::init(globalOrder, modelViewTransform, flags);
     _texture = texture;
+    if (texture != nullptr) texture->markDrawn();
     _blendSrc = blendType.src;
     _blendDst = blendType.dst;
     _triangles = triangles;

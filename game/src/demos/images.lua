@@ -1,19 +1,14 @@
 -- The image helpers on screen: a mask texture composited from two pieces, and a blurred copy of
 -- the screen once a frame has been drawn.
-local function say(text)
-    print("images: " .. text)
-end
+local stage = require("demos.stage")
+local say = stage.sayer("images")
 
 if not (cc and cc.Director and cc.Scene and cc.Sprite) then
     return
 end
 
 local director = cc.Director:getInstance()
-local scene = director:getRunningScene()
-if not scene then
-    scene = cc.Scene:create()
-    director:runWithScene(scene)
-end
+local scene = stage.scene()
 
 -- A sprite for a texture whose creation reference we hold: the sprite keeps its own.
 local function showTexture(texture, x, y, what)
