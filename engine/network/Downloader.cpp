@@ -9,6 +9,7 @@
 #include <curl/curl.h>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <cerrno>
 #include <cstdarg>
@@ -32,6 +33,10 @@ namespace {
 // A connected transfer that receives nothing for this long (or for the connection timeout, when
 // that is shorter) is dead.
 constexpr long kStallSeconds = 5;
+// A transfer slower than this for the low-speed time is dead too: a server that trickles a byte
+// now and then never trips the silence check above.
+constexpr long kLowSpeedBytesPerSecond = 1;
+std::atomic<long> s_lowSpeedSeconds{10};
 constexpr long kMaxRedirects = 2;
 // Receiving and writing stop for the frame once a tick has spent this long on them, so that a
 // fast download on a fast link cannot stretch a frame; the transfer resumes on the next tick.
@@ -259,6 +264,8 @@ private:
         curl_easy_setopt(easy, CURLOPT_MAXREDIRS, kMaxRedirects);
         // A 4xx/5xx body is the server's error page, never the file: stop at the status line.
         curl_easy_setopt(easy, CURLOPT_FAILONERROR, 1L);
+        curl_easy_setopt(easy, CURLOPT_LOW_SPEED_LIMIT, kLowSpeedBytesPerSecond);
+        curl_easy_setopt(easy, CURLOPT_LOW_SPEED_TIME, s_lowSpeedSeconds.load());
         transfer.lastActivity = std::chrono::steady_clock::now();
         if (curl_multi_add_handle(_multi, easy) != CURLM_OK) {
             failure = errorReport(transfer, DownloadTask::ERROR_IMPL_INTERNAL, 0,
@@ -280,8 +287,16 @@ private:
                 return false;
             }
         }
-        const std::filesystem::path dir = std::filesystem::path(transfer.task->storagePath).parent_path();
+        // Only a complete download may replace what is at the storage path, and a folder never:
+        // refusing now keeps it whole and tells the caller that no attempt can succeed.
         std::error_code ec;
+        if (std::filesystem::is_directory(transfer.task->storagePath, ec)) {
+            failure = errorReport(transfer, DownloadTask::ERROR_FILE_OP_FAILED, EISDIR,
+                                  "Storage path is a folder: " + transfer.task->storagePath);
+            transfer.tempPath.clear();
+            return false;
+        }
+        const std::filesystem::path dir = std::filesystem::path(transfer.task->storagePath).parent_path();
         if (!dir.empty())
             std::filesystem::create_directories(dir, ec);
         // Each attempt starts from an empty file: bytes of an earlier attempt, or of another
@@ -455,6 +470,16 @@ private:
     std::deque<std::unique_ptr<Transfer>> _pending;
     std::list<std::unique_ptr<Transfer>> _active;
 };
+
+void Downloader::setLowSpeedTime(long seconds)
+{
+    s_lowSpeedSeconds = std::max(1L, seconds);
+}
+
+long Downloader::getLowSpeedTime()
+{
+    return s_lowSpeedSeconds;
+}
 
 Downloader::Downloader() : Downloader(DownloaderHints{6, 45, ".tmp"}) {}
 

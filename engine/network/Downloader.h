@@ -27,7 +27,7 @@ public:
 class DownloaderHints {
 public:
     uint32_t countOfMaxProcessingTasks;  // 0: no limit; tasks beyond it wait their turn
-    uint32_t timeoutInSeconds;           // connection timeout; also caps the stall window (5 s)
+    uint32_t timeoutInSeconds;           // connection timeout; also caps the silence window (5 s)
     std::string tempFileNameSuffix;      // a file task writes to storagePath + this suffix
 };
 
@@ -39,6 +39,12 @@ public:
     ~Downloader();
     Downloader(const Downloader&) = delete;
     Downloader& operator=(const Downloader&) = delete;
+
+    // For every downloader of the process: a transfer that stays below 1 byte a second for this
+    // many seconds (10 by default, at least 1) fails, so that a server trickling bytes cannot keep
+    // a task open for ever. Transfers started afterwards use the new value.
+    static void setLowSpeedTime(long seconds);
+    static long getLowSpeedTime();
 
     std::function<void(const DownloadTask& task, std::vector<unsigned char>& data)> onDataTaskSuccess;
     std::function<void(const DownloadTask& task)> onFileTaskSuccess;
@@ -59,8 +65,10 @@ public:
 
     std::shared_ptr<const DownloadTask> createDownloadDataTask(const std::string& srcUrl,
                                                                const std::string& identifier = "");
-    // The file appears at storagePath only once the whole body arrived with a success status;
-    // invalid arguments are reported through onTaskError on the next tick like any other failure.
+    // The file appears at storagePath only once the whole body arrived with a success status, and
+    // whatever was there before stays untouched until then. Invalid arguments, and a folder at
+    // storagePath (ERROR_FILE_OP_FAILED with EISDIR), are reported through onTaskError on the
+    // next tick like any other failure.
     std::shared_ptr<const DownloadTask> createDownloadFileTask(const std::string& srcUrl,
                                                                const std::string& storagePath,
                                                                const std::string& identifier = "");

@@ -54,15 +54,27 @@ struct Recorder {
 
 class DownloaderTest : public ::testing::Test {
 protected:
-    static void SetUpTestSuite() { serverPtr = new LoopbackServer(); }
-    static void TearDownTestSuite() { delete serverPtr; }
+    static void SetUpTestSuite()
+    {
+        serverPtr = new LoopbackServer();
+        // A trickling server then fails a transfer within seconds rather than ten.
+        savedLowSpeedTime = Downloader::getLowSpeedTime();
+        Downloader::setLowSpeedTime(1);
+    }
+    static void TearDownTestSuite()
+    {
+        Downloader::setLowSpeedTime(savedLowSpeedTime);
+        delete serverPtr;
+    }
     void SetUp() override { ASSERT_TRUE(server.running()) << "the loopback server did not start"; }
 
     static LoopbackServer* serverPtr;
+    static long savedLowSpeedTime;
     const LoopbackServer& server = *serverPtr;
     ScratchDir dir;
 };
 LoopbackServer* DownloaderTest::serverPtr = nullptr;
+long DownloaderTest::savedLowSpeedTime = 0;
 
 TEST_F(DownloaderTest, FileArrivesWholeWithProgressThenOneSuccess)
 {
@@ -104,16 +116,19 @@ TEST_F(DownloaderTest, FailuresLeaveTheStoragePathAsItWas)
     struct Case {
         std::string url;
         int internal;  // the HTTP status or the curl code
+        uint32_t timeout = 1;
     } cases[] = {
         {server.url("/data?status=404"), 404},
         {server.url("/data?status=500"), 500},
         {server.url("/data?size=100000&cut=1000"), 18},  // CURLE_PARTIAL_FILE
-        {server.url("/data?size=100000&stall=3"), 28},   // CURLE_OPERATION_TIMEDOUT (stall window 1 s)
-        {"http://127.0.0.1:1/nothing-listens", 7},       // CURLE_COULDNT_CONNECT
+        {server.url("/data?size=100000&stall=3"), 28},   // CURLE_OPERATION_TIMEDOUT (silence window 1 s)
+        // A byte every 4 s never leaves the 5 s silence window; it is below 1 byte a second.
+        {server.url("/data?size=100&trickle=4"), 28, 45},
+        {"http://127.0.0.1:1/nothing-listens", 7},  // CURLE_COULDNT_CONNECT
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.url);
-        Recorder rec;
+        Recorder rec(DownloaderHints{6, c.timeout, ".tmp"});
         const std::string target = dir / "kept.bin";
         writeFile(target, "the previous version");
         rec.downloader->createDownloadFileTask(c.url, target);
@@ -133,6 +148,8 @@ TEST_F(DownloaderTest, FailuresLeaveTheStoragePathAsItWas)
 TEST_F(DownloaderTest, SetupErrorsArriveOnATickWithTheirCodes)
 {
     writeFile(dir / "plainfile", "x");
+    fs::create_directory(dir / "folder");
+    writeFile(dir / "folder/inside", "kept");
     struct Case {
         std::string url, path;
         int code;
@@ -140,6 +157,7 @@ TEST_F(DownloaderTest, SetupErrorsArriveOnATickWithTheirCodes)
         {"", dir / "a.bin", DownloadTask::ERROR_INVALID_PARAMS},
         {server.url("/data?size=10"), "", DownloadTask::ERROR_INVALID_PARAMS},
         {server.url("/data?size=10"), dir / "plainfile/below.bin", DownloadTask::ERROR_FILE_OP_FAILED},
+        {server.url("/data?size=10"), dir / "folder", DownloadTask::ERROR_FILE_OP_FAILED},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.path);
@@ -150,6 +168,9 @@ TEST_F(DownloaderTest, SetupErrorsArriveOnATickWithTheirCodes)
         ASSERT_EQ(rec.errors.size(), 1u);
         EXPECT_EQ(rec.errors[0].code, c.code) << rec.errors[0].text;
     }
+    EXPECT_EQ(readFile(dir / "plainfile"), "x");
+    EXPECT_EQ(readFile(dir / "folder/inside"), "kept");
+    EXPECT_FALSE(fs::exists(dir / "folder.tmp"));
 }
 
 TEST_F(DownloaderTest, TwoTasksOnOneFileFailTheSecond)
