@@ -1,5 +1,6 @@
-// File and memory downloads over libcurl's multi interface, polled from the director's scheduler,
-// so that every callback runs on the main thread after the call that created its task returned.
+// File and memory downloads over libcurl's multi interface, run by a worker thread per downloader,
+// with every callback run by the director's scheduler on the main thread, after the call that
+// created its task returned.
 #pragma once
 
 #include <cstdint>
@@ -35,7 +36,9 @@ class Downloader final {
 public:
     Downloader();  // hints {6, 45, ".tmp"}
     explicit Downloader(const DownloaderHints& hints);
-    // Stops every unfinished task, removes its temporary file and calls nothing more.
+    // Stops every unfinished task, removes its temporary file and calls nothing more; returns once
+    // the worker thread has ended. The director's end (or restart) does the same, after which the
+    // downloader takes no more tasks.
     ~Downloader();
     Downloader(const Downloader&) = delete;
     Downloader& operator=(const Downloader&) = delete;
