@@ -116,11 +116,32 @@ struct Run {
     std::vector<double> intervalMs;  // start of one frame to the start of the next
 };
 
-// One download through the engine's downloader while the main loop runs frames of 1/60 s: the
-// frame's work, then a sleep to the frame's end, as Application::run does.
-Run downloaderRun(const std::string& url, const std::string& target)
+// Frames of 1/60 s as Application::run makes them (the frame's work, then a sleep to the frame's
+// end) until done() holds.
+template <typename Done>
+void runPacedFrames(Run& run, const Done& done)
 {
     auto* director = cocos2d::Director::getInstance();
+    const auto start = Clock::now();
+    Clock::time_point previous;
+    while (!done()) {
+        const auto frameStart = Clock::now();
+        director->mainLoop();
+        const auto frameEnd = Clock::now();
+        run.frameMs.push_back(std::chrono::duration<double, std::milli>(frameEnd - frameStart).count());
+        if (previous != Clock::time_point())
+            run.intervalMs.push_back(std::chrono::duration<double, std::milli>(frameStart - previous).count());
+        previous = frameStart;
+        if (frameEnd - start > std::chrono::seconds(60))
+            return;
+        if (!done())
+            std::this_thread::sleep_until(frameStart + kFrame);
+    }
+}
+
+// One download through the engine's downloader while the main loop runs paced frames.
+Run downloaderRun(const std::string& url, const std::string& target)
+{
     bool done = false;
     Clock::time_point finished;
     cocos2d::network::Downloader downloader(cocos2d::network::DownloaderHints{32, 45, ".tmp"});
@@ -135,20 +156,7 @@ Run downloaderRun(const std::string& url, const std::string& target)
     Run run;
     const auto start = Clock::now();
     downloader.createDownloadFileTask(url, target);
-    Clock::time_point previous = start;
-    while (!done) {
-        const auto frameStart = Clock::now();
-        director->mainLoop();
-        const auto frameEnd = Clock::now();
-        run.frameMs.push_back(std::chrono::duration<double, std::milli>(frameEnd - frameStart).count());
-        if (frameStart != start)
-            run.intervalMs.push_back(std::chrono::duration<double, std::milli>(frameStart - previous).count());
-        previous = frameStart;
-        if (frameEnd - start > std::chrono::seconds(60))
-            return run;
-        if (!done)
-            std::this_thread::sleep_until(frameStart + kFrame);
-    }
+    runPacedFrames(run, [&] { return done; });
     if (finished != Clock::time_point())
         run.seconds = std::chrono::duration<double>(finished - start).count();
     return run;
@@ -164,6 +172,7 @@ void BM_DownloaderAt60FpsVsCurlCommand(benchmark::State& state)
     }
     double ours = 0, theirs = 0;
     std::vector<double> frames, intervals;
+    Run idle;  // the same frames with no download, for the frame times' reference
     for (auto _ : state) {
         const double curlSeconds = curlCommandSeconds(f.url(), f.target("curl.bin"));
         Run run = downloaderRun(f.url(), f.target("ours.bin"));
@@ -176,6 +185,8 @@ void BM_DownloaderAt60FpsVsCurlCommand(benchmark::State& state)
         frames.insert(frames.end(), run.frameMs.begin(), run.frameMs.end());
         intervals.insert(intervals.end(), run.intervalMs.begin(), run.intervalMs.end());
         state.SetIterationTime(run.seconds);
+        const size_t until = idle.frameMs.size() + run.frameMs.size();
+        runPacedFrames(idle, [&] { return idle.frameMs.size() >= until; });
     }
     const double n = static_cast<double>(state.iterations());
     const double mib = static_cast<double>(kFileBytes) / (1 << 20);
@@ -185,6 +196,8 @@ void BM_DownloaderAt60FpsVsCurlCommand(benchmark::State& state)
     state.counters["frame_p99_ms"] = percentile(frames, 0.99);
     state.counters["frame_max_ms"] = percentile(frames, 1.0);
     state.counters["interval_p99_ms"] = percentile(intervals, 0.99);
+    state.counters["idle_frame_p99_ms"] = percentile(idle.frameMs, 0.99);
+    state.counters["idle_interval_p99_ms"] = percentile(idle.intervalMs, 0.99);
     state.counters["frames"] = static_cast<double>(frames.size()) / n;
     state.SetBytesProcessed(static_cast<int64_t>(kFileBytes) * state.iterations());
 }
