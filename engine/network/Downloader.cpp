@@ -130,8 +130,8 @@ public:
             std::lock_guard<std::mutex> lock(_lock);
             _pending.push_back(std::move(transfer));
         }
-        if (!_worker.joinable())
-            _worker = std::thread([this] { run(); });
+        if (!_worker.joinable() && !startWorker())
+            return task;
         _wake.notify_one();
         curl_multi_wakeup(_multi);
         return task;
@@ -237,6 +237,22 @@ private:
                     cb(*task, r.code, r.internal, r.text);
                 break;
             }
+        }
+    }
+
+    // Without a thread nothing can run: what waits fails, on the next tick like any failure.
+    bool startWorker()
+    {
+        try {
+            _worker = std::thread([this] { run(); });
+            return true;
+        } catch (const std::system_error& e) {
+            std::lock_guard<std::mutex> lock(_lock);
+            for (const auto& transfer : _pending)
+                _reports.push_back(errorReport(*transfer, DownloadTask::ERROR_IMPL_INTERNAL, e.code().value(),
+                                               std::string("Could not start the download thread: ") + e.what()));
+            _pending.clear();
+            return false;
         }
     }
 
