@@ -1,9 +1,16 @@
 // Download throughput of the engine's downloader against the curl command line on the same
-// 64 MiB file from a loopback server, and the main loop's frame time while a download runs.
+// 64 MiB file from a loopback server, with the main loop paced at 60 frames a second as the
+// client's application loop paces it, and the frame times while the download runs.
+//
+// The reference is curl's own transfer time (-w %{time_total}: name lookup to the last byte
+// written), not the life of its process. Ours runs from the creating call to the success callback,
+// so it includes the wait for the frame that delivers it.
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -24,6 +31,7 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 constexpr size_t kFileBytes = 64u << 20;
+constexpr auto kFrame = std::chrono::microseconds(16667);
 
 // The 64 MiB file and the loopback server that sends it.
 class Fixture {
@@ -62,92 +70,138 @@ Fixture& fixture()
     return f;
 }
 
+// curl's time_total for one download of url to target; -1 when it failed.
 double curlCommandSeconds(const std::string& url, const std::string& target)
 {
-    const char* argv[] = {"curl", "-s", "-o", target.c_str(), url.c_str(), nullptr};
-    const auto start = Clock::now();
+    int fds[2];
+    if (pipe(fds) != 0)
+        return -1;
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_adddup2(&actions, fds[1], STDOUT_FILENO);
+    posix_spawn_file_actions_addclose(&actions, fds[0]);
+    posix_spawn_file_actions_addclose(&actions, fds[1]);
+    const char* argv[] = {"curl", "-s", "-o", target.c_str(), "-w", "%{time_total}", url.c_str(), nullptr};
     pid_t pid = 0;
-    if (posix_spawnp(&pid, "curl", nullptr, nullptr, const_cast<char**>(argv), environ) != 0)
+    const int spawned = posix_spawnp(&pid, "curl", &actions, nullptr, const_cast<char**>(argv), environ);
+    posix_spawn_file_actions_destroy(&actions);
+    close(fds[1]);
+    std::string out;
+    char buf[128];
+    ssize_t n;
+    while ((n = read(fds[0], buf, sizeof buf)) > 0)
+        out.append(buf, static_cast<size_t>(n));
+    close(fds[0]);
+    if (spawned != 0)
         return -1;
     int status = 0;
     waitpid(pid, &status, 0);
-    const double seconds = std::chrono::duration<double>(Clock::now() - start).count();
-    return WIFEXITED(status) && WEXITSTATUS(status) == 0 ? seconds : -1;
+    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0)
+        return -1;
+    return std::strtod(out.c_str(), nullptr);
 }
 
-// One download through the engine's downloader. paced: frames of 1/60 s as the application
-// loop makes them (the frame's remainder is slept); otherwise frames back to back.
+double percentile(std::vector<double> values, double p)
+{
+    if (values.empty())
+        return 0;
+    std::sort(values.begin(), values.end());
+    const size_t index = static_cast<size_t>(p * static_cast<double>(values.size() - 1) + 0.5);
+    return values[std::min(index, values.size() - 1)];
+}
+
 struct Run {
     double seconds = -1;
-    double meanFrameMs = 0, maxFrameMs = 0;
-    long frames = 0;
+    std::vector<double> frameMs;     // the frame's work: Director::mainLoop
+    std::vector<double> intervalMs;  // start of one frame to the start of the next
 };
-Run downloaderRun(const std::string& url, const std::string& target, bool paced)
+
+// Frames of 1/60 s as Application::run makes them (the frame's work, then a sleep to the frame's
+// end) until done() holds.
+template <typename Done>
+void runPacedFrames(Run& run, const Done& done)
 {
     auto* director = cocos2d::Director::getInstance();
-    bool done = false, ok = false;
-    cocos2d::network::Downloader downloader(cocos2d::network::DownloaderHints{32, 45, ".tmp"});
-    downloader.onFileTaskSuccess = [&](const cocos2d::network::DownloadTask&) { done = ok = true; };
-    downloader.onTaskError = [&](const cocos2d::network::DownloadTask&, int, int, const std::string&) {
-        done = true;
-    };
-    Run run;
-    double frameSum = 0;
     const auto start = Clock::now();
-    downloader.createDownloadFileTask(url, target);
-    while (!done) {
+    Clock::time_point previous;
+    while (!done()) {
         const auto frameStart = Clock::now();
         director->mainLoop();
         const auto frameEnd = Clock::now();
-        const double ms = std::chrono::duration<double, std::milli>(frameEnd - frameStart).count();
-        frameSum += ms;
-        run.maxFrameMs = std::max(run.maxFrameMs, ms);
-        ++run.frames;
-        if (paced)
-            std::this_thread::sleep_until(frameStart + std::chrono::microseconds(16667));
+        run.frameMs.push_back(std::chrono::duration<double, std::milli>(frameEnd - frameStart).count());
+        if (previous != Clock::time_point())
+            run.intervalMs.push_back(std::chrono::duration<double, std::milli>(frameStart - previous).count());
+        previous = frameStart;
         if (frameEnd - start > std::chrono::seconds(60))
-            break;
+            return;
+        if (!done())
+            std::this_thread::sleep_until(frameStart + kFrame);
     }
-    if (ok)
-        run.seconds = std::chrono::duration<double>(Clock::now() - start).count();
-    run.meanFrameMs = run.frames ? frameSum / static_cast<double>(run.frames) : 0;
+}
+
+// One download through the engine's downloader while the main loop runs paced frames.
+Run downloaderRun(const std::string& url, const std::string& target)
+{
+    bool done = false;
+    Clock::time_point finished;
+    cocos2d::network::Downloader downloader(cocos2d::network::DownloaderHints{32, 45, ".tmp"});
+    downloader.onFileTaskSuccess = [&](const cocos2d::network::DownloadTask&) {
+        finished = Clock::now();
+        done = true;
+    };
+    downloader.onTaskError = [&](const cocos2d::network::DownloadTask&, int, int, const std::string& text) {
+        std::fprintf(stderr, "download failed: %s\n", text.c_str());
+        done = true;
+    };
+    Run run;
+    const auto start = Clock::now();
+    downloader.createDownloadFileTask(url, target);
+    runPacedFrames(run, [&] { return done; });
+    if (finished != Clock::time_point())
+        run.seconds = std::chrono::duration<double>(finished - start).count();
     return run;
 }
 
 // Both in every iteration, alternating, so that the ratio compares like with like.
-void BM_DownloaderVsCurlCommand(benchmark::State& state)
+void BM_DownloaderAt60FpsVsCurlCommand(benchmark::State& state)
 {
     auto& f = fixture();
     if (!f.ok()) {
         state.SkipWithError("the loopback server did not start");
         return;
     }
-    const bool paced = state.range(0) != 0;
-    double ours = 0, theirs = 0, meanFrame = 0, maxFrame = 0;
+    double ours = 0, theirs = 0;
+    std::vector<double> frames, intervals;
+    Run idle;  // the same frames with no download, for the frame times' reference
     for (auto _ : state) {
         const double curlSeconds = curlCommandSeconds(f.url(), f.target("curl.bin"));
-        const Run run = downloaderRun(f.url(), f.target("ours.bin"), paced);
-        if (curlSeconds < 0 || run.seconds < 0) {
+        Run run = downloaderRun(f.url(), f.target("ours.bin"));
+        if (curlSeconds <= 0 || run.seconds < 0) {
             state.SkipWithError("a download failed");
             return;
         }
         theirs += curlSeconds;
         ours += run.seconds;
-        meanFrame += run.meanFrameMs;
-        maxFrame = std::max(maxFrame, run.maxFrameMs);
+        frames.insert(frames.end(), run.frameMs.begin(), run.frameMs.end());
+        intervals.insert(intervals.end(), run.intervalMs.begin(), run.intervalMs.end());
         state.SetIterationTime(run.seconds);
+        const size_t until = idle.frameMs.size() + run.frameMs.size();
+        runPacedFrames(idle, [&] { return idle.frameMs.size() >= until; });
     }
     const double n = static_cast<double>(state.iterations());
     const double mib = static_cast<double>(kFileBytes) / (1 << 20);
     state.counters["ratio_vs_curl"] = theirs / ours;  // throughput ours / throughput curl
     state.counters["ours_MiBps"] = mib * n / ours;
     state.counters["curl_MiBps"] = mib * n / theirs;
-    state.counters["frame_mean_ms"] = meanFrame / n;
-    state.counters["frame_max_ms"] = maxFrame;
+    state.counters["frame_p99_ms"] = percentile(frames, 0.99);
+    state.counters["frame_max_ms"] = percentile(frames, 1.0);
+    state.counters["interval_p99_ms"] = percentile(intervals, 0.99);
+    state.counters["idle_frame_p99_ms"] = percentile(idle.frameMs, 0.99);
+    state.counters["idle_interval_p99_ms"] = percentile(idle.intervalMs, 0.99);
+    state.counters["frames"] = static_cast<double>(frames.size()) / n;
     state.SetBytesProcessed(static_cast<int64_t>(kFileBytes) * state.iterations());
 }
-BENCHMARK(BM_DownloaderVsCurlCommand)->ArgName("paced60fps")->Arg(0)->Arg(1)->UseManualTime()->Iterations(5)
-    ->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_DownloaderAt60FpsVsCurlCommand)->UseManualTime()->Iterations(7)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

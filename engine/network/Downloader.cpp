@@ -1,16 +1,22 @@
-// The downloader's curl backend: one curl multi handle per downloader, advanced without blocking
-// once per scheduler tick; reports are collected first and delivered after, so that a callback may
-// add tasks to, or destroy, the downloader that calls it.
+// The downloader's curl backend: one curl multi handle per downloader, driven by a worker thread of
+// its own so that transfers run at the network's speed whatever the frame rate. The worker queues
+// reports; a scheduler entry hands them to the callbacks on the main thread, once per frame, after
+// taking them all out of the queue, so that a callback may add tasks to, or destroy, the
+// downloader that calls it.
 #include "network/Downloader.h"
 
 #include "base/Director.h"
+#include "base/EventDispatcher.h"
+#include "base/EventListenerCustom.h"
 #include "base/Scheduler.h"
 
 #include <curl/curl.h>
 
 #include <algorithm>
-#include <chrono>
+#include <atomic>
 #include <cerrno>
+#include <chrono>
+#include <condition_variable>
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
@@ -19,6 +25,7 @@
 #include <list>
 #include <mutex>
 #include <system_error>
+#include <thread>
 
 #include <fcntl.h>
 #include <strings.h>
@@ -32,11 +39,15 @@ namespace {
 // A connected transfer that receives nothing for this long (or for the connection timeout, when
 // that is shorter) is dead.
 constexpr long kStallSeconds = 5;
+// A transfer slower than this for the low-speed time is dead too: a server that trickles a byte
+// now and then never trips the silence check above.
+constexpr long kLowSpeedBytesPerSecond = 1;
+std::atomic<long> s_lowSpeedSeconds{10};
 constexpr long kMaxRedirects = 2;
-// Receiving and writing stop for the frame once a tick has spent this long on them, so that a
-// fast download on a fast link cannot stretch a frame; the transfer resumes on the next tick.
-constexpr std::chrono::microseconds kTickBudget(4000);
 constexpr long kReceiveBufferBytes = 512 * 1024;
+// The longest the worker sleeps while transfers run: the silence check needs no finer clock, and
+// new tasks and the stop request wake it at once.
+constexpr int kPollMilliseconds = 100;
 
 void initCurlOnce()
 {
@@ -65,6 +76,9 @@ bool isHttpScheme(CURL* easy)
 
 }  // namespace
 
+// Threads: add, shutdown, tick and deliver run on the main thread; run and everything it calls on
+// the worker, which alone touches the curl handles and the transfers it has taken. The two meet
+// only in the fields under _lock.
 class Downloader::Impl : public std::enable_shared_from_this<Downloader::Impl> {
 public:
     Impl(Downloader* owner, const DownloaderHints& hints) : _owner(owner), _hints(hints)
@@ -76,7 +90,8 @@ public:
 
     void start()
     {
-        _scheduler = Director::getInstance()->getScheduler();
+        Director* director = Director::getInstance();
+        _scheduler = director->getScheduler();
         _scheduler->retain();
         _key = formatText("DownloaderCURL(%p)", static_cast<void*>(this));
         std::weak_ptr<Impl> weak = shared_from_this();
@@ -88,6 +103,15 @@ public:
                     self->tick();
             },
             this, 0.0f, false, _key);
+        // The director's end (and restart) drops every scheduled function, so nothing would be
+        // delivered any more: stop the worker then too, rather than leave it running to the exit.
+        _dispatcher = director->getEventDispatcher();
+        _dispatcher->retain();
+        _resetListener = _dispatcher->addCustomEventListener(Director::EVENT_RESET, [weak](EventCustom*) {
+            if (auto self = weak.lock())
+                self->shutdown();
+        });
+        _resetListener->retain();
     }
 
     std::shared_ptr<const DownloadTask> add(const std::string& url, const std::string& path,
@@ -97,14 +121,24 @@ public:
         task->identifier = identifier;
         task->requestURL = url;
         task->storagePath = path;
+        if (!_multi)
+            return task;  // stopped: the task never runs and reports nothing
         auto transfer = std::make_unique<Transfer>();
         transfer->task = task;
         transfer->toFile = toFile;
-        _pending.push_back(std::move(transfer));
+        {
+            std::lock_guard<std::mutex> lock(_lock);
+            _pending.push_back(std::move(transfer));
+        }
+        if (!_worker.joinable() && !startWorker())
+            return task;
+        _wake.notify_one();
+        curl_multi_wakeup(_multi);
         return task;
     }
 
-    // Ends everything without a callback: the owner is gone or going.
+    // Ends everything without a callback: the owner is gone or going. Waits for the worker, which
+    // removes the temporary files of the transfers it was running.
     void shutdown()
     {
         _owner = nullptr;
@@ -113,10 +147,24 @@ public:
             _scheduler->release();
             _scheduler = nullptr;
         }
-        for (auto& transfer : _active)
-            discard(*transfer);
-        _active.clear();
-        _pending.clear();
+        if (_resetListener) {
+            _dispatcher->removeEventListener(_resetListener);
+            _resetListener->release();
+            _resetListener = nullptr;
+            _dispatcher->release();
+            _dispatcher = nullptr;
+        }
+        {
+            std::lock_guard<std::mutex> lock(_lock);
+            _stopping = true;
+        }
+        _wake.notify_one();
+        if (_multi)
+            curl_multi_wakeup(_multi);
+        if (_worker.joinable())
+            _worker.join();
+        _pending.clear();  // never started: they own no file yet
+        _reports.clear();
         if (_multi) {
             curl_multi_cleanup(_multi);
             _multi = nullptr;
@@ -135,8 +183,6 @@ private:
         int64_t reported = 0;
         std::chrono::steady_clock::time_point lastActivity;
         int writeErrno = 0;
-        bool paused = false;
-        const std::chrono::steady_clock::time_point* tickDeadline = nullptr;
         char curlError[CURL_ERROR_SIZE] = {0};
     };
 
@@ -154,14 +200,135 @@ private:
         bool toFile = true;
     };
 
+    // ---- main thread
+
+    void tick()
+    {
+        std::vector<Report> reports;
+        {
+            std::lock_guard<std::mutex> lock(_lock);
+            reports.swap(_reports);
+        }
+        deliver(reports);
+    }
+
+    void deliver(std::vector<Report>& reports)
+    {
+        for (auto& r : reports) {
+            if (!_owner)
+                return;  // a callback destroyed the downloader: the rest is dropped with it
+            // Copies, so that a callback may replace or destroy what it was called through.
+            const std::shared_ptr<DownloadTask> task = r.task;
+            switch (r.kind) {
+            case Report::Progress:
+                if (auto cb = _owner->onTaskProgress)
+                    cb(*task, r.step, r.total, r.expected);
+                break;
+            case Report::Success:
+                if (r.toFile) {
+                    if (auto cb = _owner->onFileTaskSuccess)
+                        cb(*task);
+                } else if (auto cb = _owner->onDataTaskSuccess) {
+                    cb(*task, r.data);
+                }
+                break;
+            case Report::Error:
+                if (auto cb = _owner->onTaskError)
+                    cb(*task, r.code, r.internal, r.text);
+                break;
+            }
+        }
+    }
+
+    // Without a thread nothing can run: what waits fails, on the next tick like any failure.
+    bool startWorker()
+    {
+        try {
+            _worker = std::thread([this] { run(); });
+            return true;
+        } catch (const std::system_error& e) {
+            std::lock_guard<std::mutex> lock(_lock);
+            for (const auto& transfer : _pending)
+                _reports.push_back(errorReport(*transfer, DownloadTask::ERROR_IMPL_INTERNAL, e.code().value(),
+                                               std::string("Could not start the download thread: ") + e.what()));
+            _pending.clear();
+            return false;
+        }
+    }
+
+    // ---- worker thread
+
+    void run()
+    {
+        std::vector<Report> reports;
+        for (;;) {
+            std::deque<std::unique_ptr<Transfer>> starting;
+            {
+                std::unique_lock<std::mutex> lock(_lock);
+                if (_active.empty())
+                    _wake.wait(lock, [this] { return _stopping || !_pending.empty(); });
+                if (_stopping)
+                    break;
+                const size_t limit = _hints.countOfMaxProcessingTasks;
+                while (!_pending.empty() && (limit == 0 || _active.size() + starting.size() < limit)) {
+                    starting.push_back(std::move(_pending.front()));
+                    _pending.pop_front();
+                }
+            }
+            for (auto& transfer : starting) {
+                Report failure;
+                if (begin(*transfer, failure)) {
+                    _active.push_back(std::move(transfer));
+                } else {
+                    discard(*transfer);
+                    reports.push_back(std::move(failure));
+                }
+            }
+            if (!_active.empty()) {
+                int running = 0;
+                curl_multi_perform(_multi, &running);
+                for (auto& transfer : _active)
+                    collectProgress(*transfer, reports);
+                collectFinished(reports);
+                collectStalled(reports);
+            }
+            publish(reports);
+            if (!_active.empty())
+                curl_multi_poll(_multi, nullptr, 0, kPollMilliseconds, nullptr);
+        }
+        for (auto& transfer : _active)
+            discard(*transfer);
+        _active.clear();
+    }
+
+    // Hands reports over to the main thread. Progress the main thread has not taken yet is merged
+    // into one report per task, so a slow frame sees one sum rather than a backlog; a task's reports
+    // keep their order, and the steps still add up to the total.
+    void publish(std::vector<Report>& reports)
+    {
+        if (reports.empty())
+            return;
+        std::lock_guard<std::mutex> lock(_lock);
+        for (auto& r : reports) {
+            if (r.kind == Report::Progress) {
+                auto last = std::find_if(_reports.rbegin(), _reports.rend(),
+                                         [&](const Report& queued) { return queued.task == r.task; });
+                if (last != _reports.rend() && last->kind == Report::Progress) {
+                    last->step += r.step;
+                    last->total = r.total;
+                    last->expected = r.expected;
+                    continue;
+                }
+            }
+            _reports.push_back(std::move(r));
+        }
+        reports.clear();
+    }
+
     static size_t onWrite(char* bytes, size_t size, size_t count, void* user)
     {
         auto* transfer = static_cast<Transfer*>(user);
         const size_t length = size * count;
-        if (!transfer->paused && std::chrono::steady_clock::now() > *transfer->tickDeadline) {
-            transfer->paused = true;
-            return CURL_WRITEFUNC_PAUSE;  // curl keeps these bytes and hands them over again
-        }
         if (transfer->toFile) {
             size_t done = 0;
             while (done < length) {
@@ -179,44 +346,6 @@ private:
         }
         transfer->received += static_cast<int64_t>(length);
         return length;
-    }
-
-    void tick()
-    {
-        std::vector<Report> reports;
-        startPending(reports);
-        if (!_active.empty()) {
-            _tickDeadline = std::chrono::steady_clock::now() + kTickBudget;
-            for (auto& transfer : _active) {
-                if (transfer->paused) {
-                    transfer->paused = false;
-                    curl_easy_pause(transfer->easy, CURLPAUSE_CONT);
-                }
-            }
-            int running = 0;
-            curl_multi_perform(_multi, &running);
-            for (auto& transfer : _active)
-                collectProgress(*transfer, reports);
-            collectFinished(reports);
-            collectStalled(reports);
-        }
-        deliver(reports);
-    }
-
-    void startPending(std::vector<Report>& reports)
-    {
-        const size_t limit = _hints.countOfMaxProcessingTasks;
-        while (!_pending.empty() && (limit == 0 || _active.size() < limit)) {
-            auto transfer = std::move(_pending.front());
-            _pending.pop_front();
-            Report failure;
-            if (begin(*transfer, failure)) {
-                _active.push_back(std::move(transfer));
-            } else {
-                discard(*transfer);
-                reports.push_back(std::move(failure));
-            }
-        }
     }
 
     static Report errorReport(const Transfer& transfer, int code, int internal, std::string text)
@@ -246,7 +375,6 @@ private:
             return false;
         }
         transfer.easy = easy;
-        transfer.tickDeadline = &_tickDeadline;
         curl_easy_setopt(easy, CURLOPT_URL, task.requestURL.c_str());
         curl_easy_setopt(easy, CURLOPT_PRIVATE, &transfer);
         curl_easy_setopt(easy, CURLOPT_WRITEFUNCTION, &Impl::onWrite);
@@ -259,6 +387,8 @@ private:
         curl_easy_setopt(easy, CURLOPT_MAXREDIRS, kMaxRedirects);
         // A 4xx/5xx body is the server's error page, never the file: stop at the status line.
         curl_easy_setopt(easy, CURLOPT_FAILONERROR, 1L);
+        curl_easy_setopt(easy, CURLOPT_LOW_SPEED_LIMIT, kLowSpeedBytesPerSecond);
+        curl_easy_setopt(easy, CURLOPT_LOW_SPEED_TIME, s_lowSpeedSeconds.load());
         transfer.lastActivity = std::chrono::steady_clock::now();
         if (curl_multi_add_handle(_multi, easy) != CURLM_OK) {
             failure = errorReport(transfer, DownloadTask::ERROR_IMPL_INTERNAL, 0,
@@ -280,8 +410,16 @@ private:
                 return false;
             }
         }
-        const std::filesystem::path dir = std::filesystem::path(transfer.task->storagePath).parent_path();
+        // Only a complete download may replace what is at the storage path, and a folder never:
+        // refusing now keeps it whole and tells the caller that no attempt can succeed.
         std::error_code ec;
+        if (std::filesystem::is_directory(transfer.task->storagePath, ec)) {
+            failure = errorReport(transfer, DownloadTask::ERROR_FILE_OP_FAILED, EISDIR,
+                                  "Storage path is a folder: " + transfer.task->storagePath);
+            transfer.tempPath.clear();
+            return false;
+        }
+        const std::filesystem::path dir = std::filesystem::path(transfer.task->storagePath).parent_path();
         if (!dir.empty())
             std::filesystem::create_directories(dir, ec);
         // Each attempt starts from an empty file: bytes of an earlier attempt, or of another
@@ -379,6 +517,8 @@ private:
         return report;
     }
 
+    // Runs on the worker: replacing an existing file can make the file system flush the new one
+    // first, which must not hold up a frame.
     Report moveIntoPlace(Transfer& transfer)
     {
         const int fd = transfer.fd;
@@ -403,8 +543,7 @@ private:
     void discard(Transfer& transfer)
     {
         if (transfer.easy) {
-            if (_multi)
-                curl_multi_remove_handle(_multi, transfer.easy);
+            curl_multi_remove_handle(_multi, transfer.easy);
             curl_easy_cleanup(transfer.easy);
             transfer.easy = nullptr;
         }
@@ -418,43 +557,37 @@ private:
         }
     }
 
-    void deliver(std::vector<Report>& reports)
-    {
-        for (auto& r : reports) {
-            if (!_owner)
-                return;  // a callback destroyed the downloader: the rest is dropped with it
-            // Copies, so that a callback may replace or destroy what it was called through.
-            const std::shared_ptr<DownloadTask> task = r.task;
-            switch (r.kind) {
-            case Report::Progress:
-                if (auto cb = _owner->onTaskProgress)
-                    cb(*task, r.step, r.total, r.expected);
-                break;
-            case Report::Success:
-                if (r.toFile) {
-                    if (auto cb = _owner->onFileTaskSuccess)
-                        cb(*task);
-                } else if (auto cb = _owner->onDataTaskSuccess) {
-                    cb(*task, r.data);
-                }
-                break;
-            case Report::Error:
-                if (auto cb = _owner->onTaskError)
-                    cb(*task, r.code, r.internal, r.text);
-                break;
-            }
-        }
-    }
-
+    // Main thread only.
     Downloader* _owner;
-    DownloaderHints _hints;
-    CURLM* _multi = nullptr;
     Scheduler* _scheduler = nullptr;
     std::string _key;
-    std::chrono::steady_clock::time_point _tickDeadline;
-    std::deque<std::unique_ptr<Transfer>> _pending;
+    EventDispatcher* _dispatcher = nullptr;
+    EventListenerCustom* _resetListener = nullptr;
+    std::thread _worker;
+
+    // Set before the worker starts and cleaned up after it has ended.
+    const DownloaderHints _hints;
+    CURLM* _multi = nullptr;
+
+    // Worker only.
     std::list<std::unique_ptr<Transfer>> _active;
+
+    std::mutex _lock;
+    std::condition_variable _wake;
+    bool _stopping = false;                          // under _lock
+    std::deque<std::unique_ptr<Transfer>> _pending;  // under _lock
+    std::vector<Report> _reports;                    // under _lock
 };
+
+void Downloader::setLowSpeedTime(long seconds)
+{
+    s_lowSpeedSeconds = std::max(1L, seconds);
+}
+
+long Downloader::getLowSpeedTime()
+{
+    return s_lowSpeedSeconds;
+}
 
 Downloader::Downloader() : Downloader(DownloaderHints{6, 45, ".tmp"}) {}
 

@@ -1,5 +1,6 @@
-// File and memory downloads over libcurl's multi interface, polled from the director's scheduler,
-// so that every callback runs on the main thread after the call that created its task returned.
+// File and memory downloads over libcurl's multi interface, run by a worker thread per downloader,
+// with every callback run by the director's scheduler on the main thread, after the call that
+// created its task returned.
 #pragma once
 
 #include <cstdint>
@@ -27,7 +28,7 @@ public:
 class DownloaderHints {
 public:
     uint32_t countOfMaxProcessingTasks;  // 0: no limit; tasks beyond it wait their turn
-    uint32_t timeoutInSeconds;           // connection timeout; also caps the stall window (5 s)
+    uint32_t timeoutInSeconds;           // connection timeout; also caps the silence window (5 s)
     std::string tempFileNameSuffix;      // a file task writes to storagePath + this suffix
 };
 
@@ -35,10 +36,18 @@ class Downloader final {
 public:
     Downloader();  // hints {6, 45, ".tmp"}
     explicit Downloader(const DownloaderHints& hints);
-    // Stops every unfinished task, removes its temporary file and calls nothing more.
+    // Stops every unfinished task, removes its temporary file and calls nothing more; returns once
+    // the worker thread has ended. The director's end (or restart) does the same, after which the
+    // downloader takes no more tasks.
     ~Downloader();
     Downloader(const Downloader&) = delete;
     Downloader& operator=(const Downloader&) = delete;
+
+    // For every downloader of the process: a transfer that stays below 1 byte a second for this
+    // many seconds (10 by default, at least 1) fails, so that a server trickling bytes cannot keep
+    // a task open for ever. Transfers started afterwards use the new value.
+    static void setLowSpeedTime(long seconds);
+    static long getLowSpeedTime();
 
     std::function<void(const DownloadTask& task, std::vector<unsigned char>& data)> onDataTaskSuccess;
     std::function<void(const DownloadTask& task)> onFileTaskSuccess;
@@ -59,8 +68,10 @@ public:
 
     std::shared_ptr<const DownloadTask> createDownloadDataTask(const std::string& srcUrl,
                                                                const std::string& identifier = "");
-    // The file appears at storagePath only once the whole body arrived with a success status;
-    // invalid arguments are reported through onTaskError on the next tick like any other failure.
+    // The file appears at storagePath only once the whole body arrived with a success status, and
+    // whatever was there before stays untouched until then. Invalid arguments, and a folder at
+    // storagePath (ERROR_FILE_OP_FAILED with EISDIR), are reported through onTaskError on the
+    // next tick like any other failure.
     std::shared_ptr<const DownloadTask> createDownloadFileTask(const std::string& srcUrl,
                                                                const std::string& storagePath,
                                                                const std::string& identifier = "");

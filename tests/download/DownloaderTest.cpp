@@ -4,9 +4,11 @@
 
 #include "LoopbackServer.h"
 
+#include <cstdio>
 #include <memory>
 #include <vector>
 
+#include "base/EventDispatcher.h"
 #include "network/Downloader.h"
 
 using cocos2d::network::DownloadTask;
@@ -54,15 +56,27 @@ struct Recorder {
 
 class DownloaderTest : public ::testing::Test {
 protected:
-    static void SetUpTestSuite() { serverPtr = new LoopbackServer(); }
-    static void TearDownTestSuite() { delete serverPtr; }
+    static void SetUpTestSuite()
+    {
+        serverPtr = new LoopbackServer();
+        // A trickling server then fails a transfer within seconds rather than ten.
+        savedLowSpeedTime = Downloader::getLowSpeedTime();
+        Downloader::setLowSpeedTime(1);
+    }
+    static void TearDownTestSuite()
+    {
+        Downloader::setLowSpeedTime(savedLowSpeedTime);
+        delete serverPtr;
+    }
     void SetUp() override { ASSERT_TRUE(server.running()) << "the loopback server did not start"; }
 
     static LoopbackServer* serverPtr;
+    static long savedLowSpeedTime;
     const LoopbackServer& server = *serverPtr;
     ScratchDir dir;
 };
 LoopbackServer* DownloaderTest::serverPtr = nullptr;
+long DownloaderTest::savedLowSpeedTime = 0;
 
 TEST_F(DownloaderTest, FileArrivesWholeWithProgressThenOneSuccess)
 {
@@ -104,16 +118,19 @@ TEST_F(DownloaderTest, FailuresLeaveTheStoragePathAsItWas)
     struct Case {
         std::string url;
         int internal;  // the HTTP status or the curl code
+        uint32_t timeout = 1;
     } cases[] = {
         {server.url("/data?status=404"), 404},
         {server.url("/data?status=500"), 500},
         {server.url("/data?size=100000&cut=1000"), 18},  // CURLE_PARTIAL_FILE
-        {server.url("/data?size=100000&stall=3"), 28},   // CURLE_OPERATION_TIMEDOUT (stall window 1 s)
-        {"http://127.0.0.1:1/nothing-listens", 7},       // CURLE_COULDNT_CONNECT
+        {server.url("/data?size=100000&stall=3"), 28},   // CURLE_OPERATION_TIMEDOUT (silence window 1 s)
+        // A byte every 4 s never leaves the 5 s silence window; it is below 1 byte a second.
+        {server.url("/data?size=100&trickle=4"), 28, 45},
+        {"http://127.0.0.1:1/nothing-listens", 7},  // CURLE_COULDNT_CONNECT
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.url);
-        Recorder rec;
+        Recorder rec(DownloaderHints{6, c.timeout, ".tmp"});
         const std::string target = dir / "kept.bin";
         writeFile(target, "the previous version");
         rec.downloader->createDownloadFileTask(c.url, target);
@@ -133,6 +150,8 @@ TEST_F(DownloaderTest, FailuresLeaveTheStoragePathAsItWas)
 TEST_F(DownloaderTest, SetupErrorsArriveOnATickWithTheirCodes)
 {
     writeFile(dir / "plainfile", "x");
+    fs::create_directory(dir / "folder");
+    writeFile(dir / "folder/inside", "kept");
     struct Case {
         std::string url, path;
         int code;
@@ -140,6 +159,7 @@ TEST_F(DownloaderTest, SetupErrorsArriveOnATickWithTheirCodes)
         {"", dir / "a.bin", DownloadTask::ERROR_INVALID_PARAMS},
         {server.url("/data?size=10"), "", DownloadTask::ERROR_INVALID_PARAMS},
         {server.url("/data?size=10"), dir / "plainfile/below.bin", DownloadTask::ERROR_FILE_OP_FAILED},
+        {server.url("/data?size=10"), dir / "folder", DownloadTask::ERROR_FILE_OP_FAILED},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.path);
@@ -150,6 +170,9 @@ TEST_F(DownloaderTest, SetupErrorsArriveOnATickWithTheirCodes)
         ASSERT_EQ(rec.errors.size(), 1u);
         EXPECT_EQ(rec.errors[0].code, c.code) << rec.errors[0].text;
     }
+    EXPECT_EQ(readFile(dir / "plainfile"), "x");
+    EXPECT_EQ(readFile(dir / "folder/inside"), "kept");
+    EXPECT_FALSE(fs::exists(dir / "folder.tmp"));
 }
 
 TEST_F(DownloaderTest, TwoTasksOnOneFileFailTheSecond)
@@ -202,6 +225,72 @@ TEST_F(DownloaderTest, ReleasedWhileRunningStopsSilentlyAndCleansUp)
     EXPECT_EQ(rec.finished(), 0u);
     EXPECT_FALSE(fs::exists(target));
     EXPECT_FALSE(fs::exists(target + ".tmp"));
+}
+
+TEST_F(DownloaderTest, TransfersRunBetweenFramesAndReportInOrderOnTheNextOne)
+{
+    Recorder rec;
+    const std::string target = dir / "between.bin";
+    rec.downloader->createDownloadFileTask(server.url("/data?size=3000000"), target);
+    // No frame runs: the whole file still arrives, and no callback runs on this thread.
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (!fs::exists(target) && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    ASSERT_TRUE(fs::exists(target));
+    EXPECT_EQ(rec.order, "");
+    EXPECT_EQ(fs::file_size(target), 3000000u);
+
+    ASSERT_TRUE(runFramesUntil([&] { return rec.finished() > 0; }));
+    // What arrived meanwhile comes as one progress step, then the success.
+    EXPECT_EQ(rec.order, "ps");
+    ASSERT_EQ(rec.progress.size(), 1u);
+    EXPECT_EQ(rec.progress[0].step, 3000000);
+    EXPECT_EQ(rec.progress[0].total, 3000000);
+    EXPECT_EQ(rec.progress[0].expected, 3000000);
+    EXPECT_EQ(readFile(target), pattern(3000000));
+}
+
+// Director::end purges the director on the next frame, as the client does when it exits; that
+// happens in a child process so the director of this one stays.
+TEST_F(DownloaderTest, DirectorEndStopsRunningTransfersAndRemovesTheirFiles)
+{
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    auto endMidTransfer = [this]() -> int {
+        cocos2d::Director::getInstance()->getEventDispatcher()->setEnabled(true);  // as a view makes it
+        Recorder rec;
+        const std::string target = dir / "ended.bin";
+        rec.downloader->createDownloadFileTask(server.url("/data?size=200000&stall=30"), target);
+        if (!runFramesUntil([&] { return !rec.progress.empty(); })) {
+            std::fprintf(stderr, "no progress\n");
+            return 1;
+        }
+        auto* director = cocos2d::Director::getInstance();
+        director->end();
+        director->mainLoop();
+        // Returned once the worker had stopped: its file is gone, and nothing more is delivered.
+        if (fs::exists(target + ".tmp") || fs::exists(target)) {
+            std::fprintf(stderr, "a file is left\n");
+            return 2;
+        }
+        const size_t seen = rec.order.size();
+        rec.downloader->createDownloadFileTask(server.url("/data?size=10"), dir / "later.bin");
+        runFramesFor(0.2);
+        if (rec.order.size() != seen || fs::exists(dir / "later.bin") || fs::exists(dir / "later.bin.tmp")) {
+            std::fprintf(stderr, "ran on after the end: %s\n", rec.order.c_str());
+            return 3;
+        }
+        return 0;
+    };
+    EXPECT_EXIT(
+        {
+            const int result = endMidTransfer();
+            std::error_code ec;
+            fs::remove_all(dir.path(), ec);
+            delete serverPtr;  // the child's own server
+            std::fflush(stderr);
+            _exit(result);
+        },
+        ::testing::ExitedWithCode(0), "");
 }
 
 TEST_F(DownloaderTest, CallbackMayReleaseOrReuseItsDownloader)

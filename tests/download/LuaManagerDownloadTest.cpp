@@ -180,10 +180,12 @@ TEST_F(LuaManagerDownloadTest, ListenerWithoutAFunctionAndScriptMadeListenersCal
         assert(tolua.type(made) == "EventListenerDownloadTask")
         D:addEventListenerWithFixedPriority(made, 2)
         assert(made:init(M, record) == false, "a registered listener keeps its name")
+        M:onError(nil, 0, 0, "")  -- an earlier test's success code must not end the wait below
         M:addTask(BASE .. "/data?size=10", DIR .. "/quiet.bin")
     )");
     ASSERT_TRUE(runUntilLua("M:getCurrentTaskEventCode() == 2"));
     check("assert(#events == 0)");
+    EXPECT_EQ(readFile(dir / "quiet.bin"), pattern(10));
 }
 
 TEST_F(LuaManagerDownloadTest, WrongCountsAndConversionsRaiseTheirTexts)

@@ -48,8 +48,17 @@ public:
 
 class ManagerDownloadTest : public ::testing::Test {
 protected:
-    static void SetUpTestSuite() { serverPtr = new LoopbackServer(); }
-    static void TearDownTestSuite() { delete serverPtr; }
+    static void SetUpTestSuite()
+    {
+        serverPtr = new LoopbackServer();
+        savedLowSpeedTime = cocos2d::network::Downloader::getLowSpeedTime();
+        cocos2d::network::Downloader::setLowSpeedTime(1);
+    }
+    static void TearDownTestSuite()
+    {
+        cocos2d::network::Downloader::setLowSpeedTime(savedLowSpeedTime);
+        delete serverPtr;
+    }
 
     void SetUp() override
     {
@@ -98,6 +107,7 @@ protected:
     }
 
     static LoopbackServer* serverPtr;
+    static long savedLowSpeedTime;
     const LoopbackServer& server = *serverPtr;
     cocos2d::EventDispatcher* dispatcher = cocos2d::Director::getInstance()->getEventDispatcher();
     std::vector<cocos2d::EventListener*> listeners;
@@ -105,6 +115,7 @@ protected:
     ScratchDir dir;
 };
 LoopbackServer* ManagerDownloadTest::serverPtr = nullptr;
+long ManagerDownloadTest::savedLowSpeedTime = 0;
 
 TEST_F(ManagerDownloadTest, FreshManagerReadsNoTask)
 {
@@ -184,6 +195,7 @@ TEST_F(ManagerDownloadTest, RetriesSixteenTimesSilentlyAndReportsTheSeventeenthF
         listen(m);
         const std::string key = "retry" + std::to_string(c.failures);
         const std::string target = dir / key;
+        writeFile(target, "the previous version");  // replaced only by a complete download
         m.addTask(server.url("/data?size=2000&failstatus=503&fail=" + std::to_string(c.failures) + "&key=" + key),
                   target);
         ASSERT_TRUE(runFramesUntil([&] { return finals() > 0; }));
@@ -203,7 +215,7 @@ TEST_F(ManagerDownloadTest, RetriesSixteenTimesSilentlyAndReportsTheSeventeenthF
             EXPECT_EQ(m.slots, "e");
             EXPECT_EQ(m.getCurrentTaskEventCode(), cocos2d::network::DownloadTask::ERROR_IMPL_INTERNAL);
             EXPECT_EQ(m.getCurrentTaskTotalBytesExpected(), -1);
-            EXPECT_FALSE(fs::exists(target));
+            EXPECT_EQ(readFile(target), "the previous version");
             EXPECT_FALSE(fs::exists(target + ".tmp"));
 
             // The next task starts with its full set of retries and keeps the event name.
@@ -214,6 +226,46 @@ TEST_F(ManagerDownloadTest, RetriesSixteenTimesSilentlyAndReportsTheSeventeenthF
             EXPECT_EQ(seen.back().code, 2);
             EXPECT_EQ(seen.back().name, name);
         }
+    }
+}
+
+TEST_F(ManagerDownloadTest, FinalFailureLeavesWhatIsAtTheStoragePath)
+{
+    using cocos2d::network::DownloadTask;
+    struct Case {
+        const char* key;
+        std::string query;
+        bool folder;  // else an earlier file is there
+        int code;
+        int attempts;
+    } cases[] = {
+        // Every attempt would meet the folder: the task ends at once, before any request.
+        {"folder", "/data?size=10", true, DownloadTask::ERROR_FILE_OP_FAILED, 0},
+        // Sixteen quick failures, then a server that sends a byte every 4 s: the last attempt ends
+        // on the low-speed rule and the task with one final event.
+        {"trickle", "/data?size=100&trickle=4&failstatus=503&fail=16", false, DownloadTask::ERROR_IMPL_INTERNAL, 17},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.key);
+        seen.clear();
+        unlistenAll();
+        TestManager m;
+        listen(m);
+        const std::string target = dir / c.key;
+        const std::string kept = c.folder ? target + "/inside" : target;
+        if (c.folder)
+            fs::create_directory(target);
+        writeFile(kept, "the previous version");
+        m.addTask(server.url(c.query + "&key=" + c.key), target);
+        ASSERT_TRUE(runFramesUntil([&] { return finals() > 0; }, 20));
+        runFramesFor(0.1);
+
+        EXPECT_EQ(finals(), 1u);
+        EXPECT_EQ(seen.back().code, c.code);
+        EXPECT_EQ(m.slots.back(), 'e');
+        EXPECT_EQ(hits(c.key), c.attempts);
+        EXPECT_EQ(readFile(kept), "the previous version");
+        EXPECT_FALSE(fs::exists(target + ".tmp"));
     }
 }
 

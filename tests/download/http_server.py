@@ -9,6 +9,7 @@ GET /data?size=N            N bytes of the pattern below, with Content-Length
     &status=S               answer S with a short text body instead
     &cut=M                  announce N bytes, send M, close
     &stall=T                send the headers and half the body, then wait T seconds before the rest
+    &trickle=T              announce N bytes and send one every T seconds
     &fail=K&key=ID          the first K requests for ID answer 500 (or &failstatus=S), then succeed
 GET /hits?key=ID            how many requests arrived for ID, as text
 GET /file/NAME              a file below the folder given as the second argument (sent with sendfile)
@@ -91,6 +92,15 @@ class Handler(http.server.BaseHTTPRequestHandler):
             self.wfile.flush()
             time.sleep(float(q["stall"]))
             self.wfile.write(body[half:])
+            return
+        if "trickle" in q:
+            self.send_response(200)
+            self.send_header("Content-Length", str(len(body)))
+            self.end_headers()
+            for i in range(len(body)):
+                self.wfile.write(body[i:i + 1])
+                self.wfile.flush()
+                time.sleep(float(q["trickle"]))
             return
         self.send_body(200, body, q.get("length", "1") != "0")
 

@@ -2,6 +2,7 @@
 // the engine's downloader, all on the main thread.
 #include "ManagerDownload.h"
 
+#include <cerrno>
 #include <cmath>
 #include <cstdint>
 #include <limits>
@@ -9,7 +10,6 @@
 #include "base/Director.h"
 #include "base/EventDispatcher.h"
 #include "base/StringUtils.h"
-#include "platform/FileUtils.h"
 
 using cocos2d::network::DownloadTask;
 using cocos2d::network::Downloader;
@@ -133,10 +133,13 @@ void ManagerDownload::errorStep(const DownloadTask& task, int errorCode, int err
                                 const std::string& errorText)
 {
     const auto keep = _downloader;
-    if (_retriesLeft > 0) {
-        // Whatever sits at the storage path goes back to the temporary name; the downloader
-        // starts each attempt from an empty temporary file, so nothing stale is appended.
-        cocos2d::FileUtils::getInstance()->renameFile(_storagePath, _storagePath + _tempFileSuffix);
+    // A retry leaves the storage path alone: what is there (an earlier version of the file, or
+    // a folder) stays until a complete download replaces it. The downloader starts each attempt
+    // from an empty temporary file, so nothing of a failed attempt is carried over. A folder
+    // there fails every attempt the same way, so it ends the task at once.
+    const bool folderInTheWay =
+        errorCode == DownloadTask::ERROR_FILE_OP_FAILED && errorCodeInternal == EISDIR;
+    if (_retriesLeft > 0 && !folderInTheWay) {
         _downloader->createDownloadFileTask(_url, _storagePath, "Download");
         --_retriesLeft;
         return;
