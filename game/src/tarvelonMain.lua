@@ -49,7 +49,9 @@ if cc and cc.Director and cc.EventListenerCustom then
     cc.Director:getInstance():getEventDispatcher():addEventListenerWithFixedPriority(listener, 1)
 end
 
-for _, demo in ipairs({ "demos.gamenet", "demos.download", "demos.images", "demos.dragonbones" }) do local ok, err = pcall(require, demo) if not ok then print("LUA ERROR: " .. demo .. ": " .. tostring(err)) end end
-local ok, err = pcall(require, "demos.follow") if not ok then print("LUA ERROR: demos.follow: " .. tostring(err)) end
-do local ok, err = pcall(require, "demos.labels") if not ok then print("LUA ERROR: demos.labels: " .. tostring(err)) end end
-local walkerOk, walkerErr = pcall(require, "demos.walker") if not walkerOk then print("LUA ERROR: demos.walker: " .. tostring(walkerErr)) end
+local demos = { "demos.gamenet", "demos.download", "demos.images", "demos.dragonbones", "demos.follow",
+    "demos.labels", "demos.walker" }
+for _, demo in ipairs(demos) do
+    local ok, err = pcall(require, demo)
+    if not ok then print("LUA ERROR: " .. demo .. ": " .. tostring(err)) end
+end
