@@ -8,7 +8,7 @@ class Cjson : public PreloadState {
  protected:
   void SetUp() override {
     PreloadState::SetUp();
-    ASSERT_EQ(run("cjson = require('cjson')"), "");
+    ASSERT_TRUE(run("cjson = require('cjson')"));
   }
 };
 

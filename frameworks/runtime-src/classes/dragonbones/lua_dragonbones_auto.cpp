@@ -6,13 +6,6 @@
 
 #include "dragonbones/lua_dragonbones_support.h"
 
-// The cocos2d-x adapter's classes are registered once the adapter is part of the runtime.
-#if __has_include("cocos/CCSlot.h")
-#define DBBIND_HAS_ADAPTER 1
-#else
-#define DBBIND_HAS_ADAPTER 0
-#endif
-
 namespace dbbind {
 
 const char* luaTypeOf(const std::type_info& type) {
@@ -97,23 +90,17 @@ int register_db_module(lua_State* L) {
     tolua_module(L, "db", 0);
     tolua_beginmodule(L, "db");
     lua_register_dragonbones_Slot(L);
-#if DBBIND_HAS_ADAPTER
     lua_register_dragonbones_CCArmatureDisplay(L);
-#endif
     lua_register_dragonbones_IAnimatable(L);
     lua_register_dragonbones_AnimationState(L);
     lua_register_dragonbones_BaseFactory(L);
     lua_register_dragonbones_Animation(L);
     lua_register_dragonbones_DragonBonesData(L);
-#if DBBIND_HAS_ADAPTER
     lua_register_dragonbones_CCFactory(L);
     lua_register_dragonbones_CCSlot(L);
-#endif
     lua_register_dragonbones_Armature(L);
     lua_register_dragonbones_WorldClock(L);
-#if DBBIND_HAS_ADAPTER
     lua_register_dragonbones_CCTextureAtlasData(L);
-#endif
     tolua_endmodule(L);
     lua_pop(L, 1);
     return 1;

@@ -131,7 +131,7 @@ template <class T>
 DbCall<T> member(lua_State* L, const DbClass& k, const char* binding) {
     DbCall<T> c;
     static_cast<LuabMember<T>&>(c) = luab_member<T>(L, k.luaType, methodOf(k, binding), binding);
-    if (isPooled(c.self)) luaL_error(L, "invalid 'cobj' in function '%s'", binding);
+    if (isPooled(c.self)) luab_invalid_self(L, binding);
     return c;
 }
 
@@ -145,31 +145,21 @@ DbCall<T> statics(lua_State* L, const DbClass& k, const char* binding, bool cons
     return c;
 }
 
-// Shapes that most bindings share.
-template <class T, class R, class... P>
-int getter(lua_State* L, const DbClass& k, const char* binding, R (T::*get)(P...) const) {
+// The shared shapes on a db member call (pool check, db pushes).
+template <class T, class R>
+int getter(lua_State* L, const DbClass& k, const char* binding, R (T::*get)() const) {
     auto c = member<T>(L, k, binding);
-    if (c.argc == 0) return c.ret((c.self->*get)());
-    return c.finish(0);
+    return luab_get(c, get);
 }
 template <class T, class R>
 int action(lua_State* L, const DbClass& k, const char* binding, R (T::*act)()) {
     auto c = member<T>(L, k, binding);
-    if (c.argc == 0) {
-        (c.self->*act)();
-        return c.returnSelf();
-    }
-    return c.finish(0);
+    return luab_act(c, act);
 }
 template <class T, class A>
 int setter(lua_State* L, const DbClass& k, const char* binding, void (T::*set)(A)) {
     auto c = member<T>(L, k, binding);
-    std::decay_t<A> value{};
-    if (c.argc == 1 && c.convert(1, &value)) {
-        (c.self->*set)(value);
-        return c.returnSelf();
-    }
-    return c.finish(1);
+    return luab_set(c, set);
 }
 // "getTypeIndex": static, exactly 0 arguments.
 template <class T>
