@@ -32,10 +32,11 @@ void clear_null_sentinels(lua_State* L) {
   const int length = static_cast<int>(lua_objlen(L, -1));
   for (int i = 1; i <= length; ++i) {
     lua_rawgeti(L, -1, i);
-    if (is_null_sentinel(L, -1)) {
+    const int type = lua_type(L, -1);
+    if (type == LUA_TLIGHTUSERDATA && lua_touserdata(L, -1) == nullptr) {
       lua_pushnil(L);
       lua_rawseti(L, -3, i);
-    } else if (lua_type(L, -1) == LUA_TTABLE) {
+    } else if (type == LUA_TTABLE) {
       clear_null_sentinels(L);
     }
     lua_pop(L, 1);
@@ -43,13 +44,15 @@ void clear_null_sentinels(lua_State* L) {
   if (length > 0) return;
   lua_pushnil(L);
   while (lua_next(L, -2)) {
-    if (is_null_sentinel(L, -1)) {
+    // One type test per member: most members are neither tables nor the sentinel.
+    const int type = lua_type(L, -1);
+    if (type == LUA_TLIGHTUSERDATA && lua_touserdata(L, -1) == nullptr) {
       lua_pop(L, 1);
       lua_pushvalue(L, -1);
       lua_pushnil(L);
       lua_rawset(L, -4);  // clearing a visited field keeps lua_next valid
     } else {
-      if (lua_type(L, -1) == LUA_TTABLE) clear_null_sentinels(L);
+      if (type == LUA_TTABLE) clear_null_sentinels(L);
       lua_pop(L, 1);
     }
   }
