@@ -62,6 +62,22 @@ int luab_error(lua_State* L, const char* fmt, ...)
 // object that has died.
 void* luab_check_self(lua_State* L, const char* luaType, const char* binding);
 
+// luab_check_self with the commonest case inline: self's class is the binding's own (its
+// metatable is upvalue 1) and alive. Every other case -- a subclass, a wrong type, a dead
+// object -- goes through luab_check_self, which raises the same texts.
+inline void* luab_self(lua_State* L, const char* luaType, const char* binding) {
+    if (lua_getmetatable(L, 1)) {
+        const bool own = lua_rawequal(L, -1, lua_upvalueindex(1)) != 0;
+        lua_settop(L, -2);
+        if (own) {
+            // A full userdata (only those carry a class metatable of their own).
+            if (void* const* u = static_cast<void* const*>(lua_touserdata(L, 1)); u != nullptr && *u != nullptr)
+                return *u;
+        }
+    }
+    return luab_check_self(L, luaType, binding);
+}
+
 // The Lua type name registered for T's static type, or null.
 const char* luab_static_type_name(const std::type_info& type);
 
@@ -228,7 +244,7 @@ inline LuabMember<T> luab_member(lua_State* L, const char* luaType, const char* 
     c.binding = binding;
     c.style = LuabCountText::Member;
     c.bad = false;
-    c.self = luaval_native_cast<T>(luab_check_self(L, luaType, binding));
+    c.self = luaval_native_cast<T>(luab_self(L, luaType, binding));
     return c;
 }
 
