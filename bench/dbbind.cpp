@@ -10,6 +10,7 @@
 #include "LuaBinding.h"
 #include "LuaEngine.h"
 #include "animation/Animation.h"
+#include "2d/Node.h"
 #include "base/ScriptSupport.h"
 #include "dragonbones/lua_dragonbones_auto.h"
 #include "dragonbones/lua_dragonbones_support.h"
@@ -116,11 +117,30 @@ void BM_PushExistingSlot(benchmark::State& state) {
     luaL_unref(b.L, LUA_REGISTRYINDEX, held);
 }
 
+// The reference for the push above: an engine node that already has its Lua value.
+void BM_PushExistingEngineNode(benchmark::State& state) {
+    DbBench b;
+    cocos2d::Node* node = cocos2d::Node::create();
+    node->retain();
+    luab_push_object(b.L, node);
+    const int held = luaL_ref(b.L, LUA_REGISTRYINDEX);
+    for (auto _ : state) {
+        for (int i = 0; i < kCalls; ++i) {
+            luab_push_object(b.L, node);
+            lua_pop(b.L, 1);
+        }
+    }
+    state.SetItemsProcessed(state.iterations() * kCalls);
+    luaL_unref(b.L, LUA_REGISTRYINDEX, held);
+    node->release();
+}
+
 BENCHMARK(BM_PlayFromLua);
 BENCHMARK(BM_PlayFromCpp);
 BENCHMARK(BM_GetSlotFromLua);
 BENCHMARK(BM_GetSlotFromCpp);
 BENCHMARK(BM_PushExistingSlot);
+BENCHMARK(BM_PushExistingEngineNode);
 
 }  // namespace
 

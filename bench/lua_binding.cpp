@@ -40,15 +40,16 @@ struct LuaBench {
         ScriptEngineManager::getInstance()->removeScriptEngine();
     }
     // A function running `body` kCallsPerIteration times, left on the stack's registry.
-    int compile(const char* body) {
-        std::string code = "local node, bare = node, bare return function() for i = 1, " +
-                           std::to_string(kCallsPerIteration) + " do " + body + " end end";
+    // `prelude` runs once per iteration before the loop (lookups the loop must not pay for).
+    int compile(const char* body, const char* prelude = "") {
+        std::string code = "local node, bare = node, bare return function() " + std::string(prelude) +
+                           " for i = 1, " + std::to_string(kCallsPerIteration) + " do " + body + " end end";
         luaL_loadstring(L, code.c_str());
         lua_call(L, 0, 1);
         return luaL_ref(L, LUA_REGISTRYINDEX);
     }
-    void runLoop(benchmark::State& state, const char* body) {
-        const int ref = compile(body);
+    void runLoop(benchmark::State& state, const char* body, const char* prelude = "") {
+        const int ref = compile(body, prelude);
         for (auto _ : state) {
             lua_rawgeti(L, LUA_REGISTRYINDEX, ref);
             lua_call(L, 0, 0);
@@ -70,9 +71,10 @@ LuaBench& bench() {
 
 void BM_BareCFunctionCall(benchmark::State& state) { bench().runLoop(state, "bare(node)"); }
 void BM_BoundMemberCall(benchmark::State& state) { bench().runLoop(state, "node:getLocalZOrder()"); }
-// The binding called without the method lookup: what the self check and the call cost.
+// The binding called without the method lookup (done once, before the loop): what the self
+// check and the call cost.
 void BM_BoundFunctionCalledDirectly(benchmark::State& state) {
-    bench().runLoop(state, "local f = node.getLocalZOrder f(node)");
+    bench().runLoop(state, "f(node)", "local f = node.getLocalZOrder");
 }
 // getParent pushes the parent scene, which already has its userdata.
 void BM_BoundCallPushingExistingObject(benchmark::State& state) { bench().runLoop(state, "node:getParent()"); }

@@ -14,6 +14,7 @@ const char* countFormat(LuabCountText style) {
     switch (style) {
     case LuabCountText::Static: return "%s has wrong number of arguments: %d, was expecting %d\n ";
     case LuabCountText::Plain: return "%s has wrong number of arguments: %d, was expecting %d";
+    case LuabCountText::HandWritten: return "%s has wrong number of arguments: %d, was expecting %d\n";
     case LuabCountText::Member: break;
     }
     return "%s has wrong number of arguments: %d, was expecting %d \n";
@@ -57,12 +58,18 @@ void setFunctions(lua_State* L, int mtIndex, std::initializer_list<LuabReg> func
 int luab_wrong_count(lua_State* L, const char* luaType, const char* method, int argc, int expected,
                      LuabCountText style) {
     char name[256];
-    std::snprintf(name, sizeof name, "%s:%s", luaType, method);
+    if (method == nullptr) std::snprintf(name, sizeof name, "%s", luaType);
+    else if (style == LuabCountText::HandWritten) std::snprintf(name, sizeof name, "'%s' function of %s", method, luaType);
+    else std::snprintf(name, sizeof name, "%s:%s", luaType, method);
     return luaL_error(L, countFormat(style), name, argc, expected);
 }
 
 int luab_invalid_arguments(lua_State* L, const char* binding) {
     return luaL_error(L, "invalid arguments in function '%s'", binding);
+}
+
+int luab_invalid_self(lua_State* L, const char* binding) {
+    return luaL_error(L, "invalid 'cobj' in function '%s'", binding);
 }
 
 int luab_error(lua_State* L, const char* fmt, ...) {
@@ -92,7 +99,7 @@ void* luab_check_self(lua_State* L, const char* luaType, const char* binding) {
         }
         lua_pop(L, pushed);
         if (isa) {
-            if (*u == nullptr) luaL_error(L, "invalid 'cobj' in function '%s'", binding);
+            if (*u == nullptr) luab_invalid_self(L, binding);
             return *u;
         }
     }
@@ -104,7 +111,7 @@ void* luab_check_self(lua_State* L, const char* luaType, const char* binding) {
         return nullptr;
     }
     void* self = luaval_to_native(L, 1);
-    if (self == nullptr) luaL_error(L, "invalid 'cobj' in function '%s'", binding);
+    if (self == nullptr) luab_invalid_self(L, binding);
     return self;
 }
 

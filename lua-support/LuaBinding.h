@@ -31,6 +31,9 @@ enum class LuabCountText {
     Member,  // "%s has wrong number of arguments: %d, was expecting %d \n"
     Static,  // "%s has wrong number of arguments: %d, was expecting %d\n " (statics, Tarvelon, HandlerPlatform)
     Plain,   // "%s has wrong number of arguments: %d, was expecting %d" (overloaded static creators)
+    // "'%s' function of %s has wrong number of arguments: %d, was expecting %d\n" (hand-written
+    // engine methods; the type is the short class name, "Node", and comes after the method)
+    HandWritten,
 };
 
 // One entry of a registration table: the Lua name and its C function.
@@ -39,11 +42,14 @@ struct LuabReg {
     lua_CFunction func;
 };
 
-// Raises the wrong-count error for "luaType:method" in the given style; never returns.
+// Raises the wrong-count error for "luaType:method" (luaType alone when method is null) in the
+// given style; never returns.
 int luab_wrong_count(lua_State* L, const char* luaType, const char* method, int argc, int expected,
                      LuabCountText style = LuabCountText::Member);
 // Raises "invalid arguments in function '<binding>'"; never returns.
 int luab_invalid_arguments(lua_State* L, const char* binding);
+// Raises "invalid 'cobj' in function '<binding>'" (self has died or cannot be used); never returns.
+int luab_invalid_self(lua_State* L, const char* binding);
 // Raises a printf-formatted Lua error; never returns.
 int luab_error(lua_State* L, const char* fmt, ...)
 #if defined(__GNUC__)
@@ -55,6 +61,22 @@ int luab_error(lua_State* L, const char* fmt, ...)
 // a value that is not a luaType (or subtype) and "invalid 'cobj' in function '<binding>'" for an
 // object that has died.
 void* luab_check_self(lua_State* L, const char* luaType, const char* binding);
+
+// luab_check_self with the commonest case inline: self's class is the binding's own (its
+// metatable is upvalue 1) and alive. Every other case -- a subclass, a wrong type, a dead
+// object -- goes through luab_check_self, which raises the same texts.
+inline void* luab_self(lua_State* L, const char* luaType, const char* binding) {
+    if (lua_getmetatable(L, 1)) {
+        const bool own = lua_rawequal(L, -1, lua_upvalueindex(1)) != 0;
+        lua_settop(L, -2);
+        if (own) {
+            // A full userdata (only those carry a class metatable of their own).
+            if (void* const* u = static_cast<void* const*>(lua_touserdata(L, 1)); u != nullptr && *u != nullptr)
+                return *u;
+        }
+    }
+    return luab_check_self(L, luaType, binding);
+}
 
 // The Lua type name registered for T's static type, or null.
 const char* luab_static_type_name(const std::type_info& type);
@@ -103,6 +125,29 @@ template <class T>
 void luab_push(lua_State* L, T* obj) { luab_push_object(L, obj); }
 template <class T>
 void luab_push(lua_State* L, const cocos2d::Vector<T>& v) { ccvector_to_luaval(L, v); }
+
+// Runs f and answers what it returns; a C++ exception becomes a Lua error raised once the
+// exception is gone (its what(), or `text` when given), never unwinding into Lua. Only
+// std::exception is caught: Lua's own errors travel as foreign exceptions and must go on.
+template <class F>
+auto luab_catch(lua_State* L, F&& f, const char* text = nullptr) -> decltype(f()) {
+    using R = decltype(f());
+    if constexpr (std::is_void<R>::value) {
+        luab_catch(L, [&] { f(); return true; }, text);
+    } else {
+        char message[512];
+        bool failed = false;
+        R result{};
+        try {
+            result = f();
+        } catch (const std::exception& e) {
+            std::snprintf(message, sizeof message, "%s", text != nullptr ? text : e.what());
+            failed = true;
+        }
+        if (failed) luaL_error(L, "%s", message);
+        return result;
+    }
+}
 
 // The state of one binding call: argument count, names for the error texts, the ok flag.
 struct LuabCall {
@@ -199,7 +244,7 @@ inline LuabMember<T> luab_member(lua_State* L, const char* luaType, const char* 
     c.binding = binding;
     c.style = LuabCountText::Member;
     c.bad = false;
-    c.self = luaval_native_cast<T>(luab_check_self(L, luaType, binding));
+    c.self = luaval_native_cast<T>(luab_self(L, luaType, binding));
     return c;
 }
 
@@ -207,6 +252,34 @@ inline LuabMember<T> luab_member(lua_State* L, const char* luaType, const char* 
 inline LuabCall luab_static(lua_State* L, const char* luaType, const char* method, const char* binding,
                             LuabCountText style = LuabCountText::Static) {
     return LuabCall{L, lua_gettop(L) - 1, luaType, method, binding, style, false};
+}
+
+// The commonest shapes over a prepared call `c` (a LuabMember, or a module's own call type with
+// its extra self checks and pushes: its ret and fail are the ones used).
+// A getter without arguments: pushes its result.
+template <class C, class Get>
+int luab_get(C& c, Get get) {
+    if (c.argc == 0) return c.ret((c.self->*get)());
+    return c.fail(0);
+}
+// A method without arguments whose result (if any) is dropped: returns self.
+template <class C, class Act>
+int luab_act(C& c, Act act) {
+    if (c.argc == 0) {
+        (c.self->*act)();
+        return c.returnSelf();
+    }
+    return c.fail(0);
+}
+// A setter of one value argument (number, boolean, string, value table): returns self.
+template <class C, class T, class Arg>
+int luab_set(C& c, void (T::*set)(Arg)) {
+    std::decay_t<Arg> value{};
+    if (c.argc == 1 && c.arg(2, &value)) {
+        (c.self->*set)(value);
+        return c.returnSelf();
+    }
+    return c.fail(1);
 }
 
 // One-line bindings for the commonest shapes. Each checks self and the count like a written-out
@@ -218,35 +291,24 @@ inline LuabCall luab_static(lua_State* L, const char* luaType, const char* metho
 template <class T, class R>
 int luab_getter(lua_State* L, const char* luaType, const char* method, const char* binding, R (T::*getter)() const) {
     auto c = luab_member<T>(L, luaType, method, binding);
-    if (c.argc == 0) return c.ret((c.self->*getter)());
-    return c.fail(0);
+    return luab_get(c, getter);
 }
 template <class T, class R>
 int luab_getter(lua_State* L, const char* luaType, const char* method, const char* binding, R (T::*getter)()) {
     auto c = luab_member<T>(L, luaType, method, binding);
-    if (c.argc == 0) return c.ret((c.self->*getter)());
-    return c.fail(0);
+    return luab_get(c, getter);
 }
 // A method without arguments or result: returns self.
 template <class T, class R>
 int luab_action(lua_State* L, const char* luaType, const char* method, const char* binding, R (T::*action)()) {
     auto c = luab_member<T>(L, luaType, method, binding);
-    if (c.argc == 0) {
-        (c.self->*action)();
-        return c.returnSelf();
-    }
-    return c.fail(0);
+    return luab_act(c, action);
 }
-// A setter of one value argument (number, boolean, string, value table): returns self.
+// A setter of one value argument: returns self.
 template <class T, class Arg>
 int luab_setter(lua_State* L, const char* luaType, const char* method, const char* binding, void (T::*setter)(Arg)) {
     auto c = luab_member<T>(L, luaType, method, binding);
-    std::decay_t<Arg> value{};
-    if (c.argc == 1 && c.arg(2, &value)) {
-        (c.self->*setter)(value);
-        return c.returnSelf();
-    }
-    return c.fail(1);
+    return luab_set(c, setter);
 }
 // A setter of one live object of Lua type argType: returns self.
 template <class T, class A>
@@ -260,12 +322,53 @@ int luab_object_setter(lua_State* L, const char* luaType, const char* method, co
     }
     return c.fail(1);
 }
-// A static creator without arguments: pushes what it returns.
+
+// A text result pushed as a C string is: cut at its first zero byte.
+struct LuabCText {
+    std::string text;
+};
+inline void luab_push(lua_State* L, const LuabCText& v) { lua_pushstring(L, v.text.c_str()); }
+
+// Static functions (class table in slot 1, never examined), in the static wrong-count text unless
+// told otherwise. A getter or creator without arguments: pushes what it returns, converted to As
+// first when given (LuabCText).
+template <class As = void, class R>
+int luab_static_getter(lua_State* L, const char* luaType, const char* method, const char* binding, R (*get)(),
+                       LuabCountText style = LuabCountText::Static) {
+    auto c = luab_static(L, luaType, method, binding, style);
+    if (c.argc != 0) return c.fail(0);
+    if constexpr (std::is_void<As>::value) {
+        return c.ret(get());
+    } else {
+        return c.ret(As{get()});
+    }
+}
+// A function without arguments whose result is dropped: returns the class table.
 template <class R>
-int luab_creator(lua_State* L, const char* luaType, const char* method, const char* binding, R (*create)()) {
-    auto c = luab_static(L, luaType, method, binding);
-    if (c.argc == 0) return c.ret(create());
-    return c.fail(0);
+int luab_static_action(lua_State* L, const char* luaType, const char* method, const char* binding, R (*act)(),
+                       LuabCountText style = LuabCountText::Static) {
+    auto c = luab_static(L, luaType, method, binding, style);
+    if (c.argc != 0) return c.fail(0);
+    act();
+    return c.returnSelf();
+}
+// A function of one value argument: returns the class table. A C++ exception it throws becomes a
+// Lua error (luab_catch).
+template <class Arg>
+int luab_static_setter(lua_State* L, const char* luaType, const char* method, const char* binding,
+                       void (*set)(Arg), LuabCountText style = LuabCountText::Static) {
+    auto c = luab_static(L, luaType, method, binding, style);
+    if (c.argc == 1) {
+        bool converted = false;
+        {
+            // Gone before any error is raised.
+            std::decay_t<Arg> value{};
+            converted = c.arg(2, &value);
+            if (converted) luab_catch(L, [&] { set(std::move(value)); });
+        }
+        if (converted) return c.returnSelf();
+    }
+    return c.fail(1);
 }
 
 // Calls a handler with the arguments pushed in order; result rules of LuaStack::executeFunction.
@@ -287,24 +390,6 @@ int luab_call_handler_once(int handler, const Args&... args) {
     const int result = luab_call_handler(handler, args...);
     if (LuaEngine* engine = LuaEngine::peekInstance()) engine->removeScriptHandler(handler);
     return result;
-}
-
-// Runs f; a C++ exception becomes a Lua error raised after the catch, never unwinding into Lua.
-template <class F>
-void luab_catch(lua_State* L, F&& f) {
-    char message[512];
-    message[0] = '\0';
-    bool failed = false;
-    try {
-        f();
-    } catch (const std::exception& e) {
-        std::snprintf(message, sizeof message, "%s", e.what());
-        failed = true;
-    } catch (...) {
-        std::snprintf(message, sizeof message, "unknown native exception");
-        failed = true;
-    }
-    if (failed) luaL_error(L, "%s", message);
 }
 
 // Registers class luaType ("cc.Node", or "BorderImage" in the global module) deriving from

@@ -31,7 +31,7 @@ int lua_cocos2dx_Ref_getReferenceCount(lua_State* L) {
 // ---- cc.Director ----
 
 int lua_cocos2dx_Director_getInstance(lua_State* L) {
-    return luab_creator(L, "cc.Director", "getInstance", __func__, &Director::getInstance);
+    return luab_static_getter(L, "cc.Director", "getInstance", __func__, &Director::getInstance);
 }
 
 int lua_cocos2dx_Director_getEventDispatcher(lua_State* L) {

@@ -11,7 +11,7 @@ using namespace cocos2d;
 namespace {
 
 int lua_cocos2dx_Node_create(lua_State* L) {
-    return luab_creator(L, "cc.Node", "create", __func__, &Node::create);
+    return luab_static_getter(L, "cc.Node", "create", __func__, &Node::create);
 }
 
 // addChild(child), addChild(child, z), addChild(child, z, tag) and addChild(child, z, name).
@@ -126,8 +126,7 @@ int lua_cocos2dx_Node_registerScriptHandler(lua_State* L) {
         ScriptHandlerMgr::getInstance()->addObjectHandler(c.self, c.handler(2), ScriptHandlerMgr::HandlerType::NODE);
         return c.none();
     }
-    return luab_error(L, "'registerScriptHandler' function of Node has wrong number of arguments: %d, was expecting %d\n",
-                      c.argc, 1);
+    return luab_wrong_count(L, "Node", "registerScriptHandler", c.argc, 1, LuabCountText::HandWritten);
 }
 
 int lua_cocos2dx_Node_unregisterScriptHandler(lua_State* L) {
@@ -136,8 +135,7 @@ int lua_cocos2dx_Node_unregisterScriptHandler(lua_State* L) {
         ScriptHandlerMgr::getInstance()->removeObjectHandler(c.self, ScriptHandlerMgr::HandlerType::NODE);
         return c.none();
     }
-    return luab_error(L, "'unregisterScriptHandler' function of Node has wrong number of arguments: %d, was expecting %d\n",
-                      c.argc, 0);
+    return luab_wrong_count(L, "Node", "unregisterScriptHandler", c.argc, 0, LuabCountText::HandWritten);
 }
 
 int lua_cocos2dx_Node_setColor(lua_State* L) {
@@ -201,7 +199,7 @@ int lua_cocos2dx_Node_getRotation(lua_State* L) {
 }
 
 int lua_cocos2dx_Scene_create(lua_State* L) {
-    return luab_creator(L, "cc.Scene", "create", __func__, &Scene::create);
+    return luab_static_getter(L, "cc.Scene", "create", __func__, &Scene::create);
 }
 
 }  // namespace

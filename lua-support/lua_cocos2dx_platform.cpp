@@ -17,7 +17,7 @@ int stringQuery(lua_State* L, const char* method, const char* binding, Query que
 }
 
 int lua_cocos2dx_FileUtils_getInstance(lua_State* L) {
-    return luab_creator(L, "cc.FileUtils", "getInstance", __func__, &FileUtils::getInstance);
+    return luab_static_getter(L, "cc.FileUtils", "getInstance", __func__, &FileUtils::getInstance);
 }
 
 int lua_cocos2dx_FileUtils_fullPathForFilename(lua_State* L) {

@@ -23,39 +23,40 @@ bool is_null_sentinel(lua_State* L, int index) {
   return lua_type(L, index) == LUA_TLIGHTUSERDATA && lua_touserdata(L, index) == nullptr;
 }
 
-// Clears every sentinel in the table at the top, nested tables included. A decoded value is a
-// tree no deeper than the decoder allowed, so the recursion is bounded by the same setting.
-void clear_null_sentinels(lua_State* L) {
-  luaL_checkstack(L, 4, "JSON nested too deep");
-  // A decoded array has elements 1..n and no other key; a decoded object has string keys only,
-  // so its length is 0. Indexing an array is much cheaper than lua_next.
-  const int length = static_cast<int>(lua_objlen(L, -1));
-  for (int i = 1; i <= length; ++i) {
-    lua_rawgeti(L, -1, i);
-    if (is_null_sentinel(L, -1)) {
-      lua_pushnil(L);
-      lua_rawseti(L, -3, i);
-    } else if (lua_type(L, -1) == LUA_TTABLE) {
-      clear_null_sentinels(L);
-    }
-    lua_pop(L, 1);
-  }
-  if (length > 0) return;
-  lua_pushnil(L);
-  while (lua_next(L, -2)) {
-    if (is_null_sentinel(L, -1)) {
-      lua_pop(L, 1);
-      lua_pushvalue(L, -1);
-      lua_pushnil(L);
-      lua_rawset(L, -4);  // clearing a visited field keeps lua_next valid
-    } else {
-      if (lua_type(L, -1) == LUA_TTABLE) clear_null_sentinels(L);
-      lua_pop(L, 1);
-    }
-  }
+// Clears every sentinel in a decoded table, nested tables included. Written in Lua: the walk is
+// almost all table iteration, which compiled code does in a fraction of the instructions that
+// lua_next, lua_type and lua_rawset cost through the C API. A decoded array
+// has elements 1..n and no other key; a decoded object has string keys only, so its length is
+// 0. The depth is bounded by the decoder's own limit.
+const char kClearSource[] = R"(
+local null = ...
+local type, next = type, next
+local function clear(t)
+  local n = #t
+  if n > 0 then
+    for i = 1, n do
+      local v = t[i]
+      if v == null then t[i] = nil elseif type(v) == 'table' then clear(v) end
+    end
+    return
+  end
+  for k, v in next, t do
+    -- clearing a visited field keeps the traversal valid
+    if v == null then t[k] = nil elseif type(v) == 'table' then clear(v) end
+  end
+end
+return clear
+)";
+
+// Pushes a clearing function bound to the sentinel at the top of the stack.
+void push_clear_function(lua_State* L) {
+  if (luaL_loadbuffer(L, kClearSource, sizeof kClearSource - 1, "=[cjson decode_lua_nil]") != 0) lua_error(L);
+  lua_insert(L, -2);
+  lua_call(L, 1, 1);
 }
 
-// Upvalue 1: the published decode of this instance; upvalue 2: the instance's LuaNilOption.
+// Upvalue 1: the published decode of this instance; upvalue 2: the instance's LuaNilOption;
+// upvalue 3: its clearing function.
 int json_decode(lua_State* L) {
   luaL_argcheck(L, lua_gettop(L) == 1, 1, "expected 1 argument");
   size_t length = 0;
@@ -67,7 +68,10 @@ int json_decode(lua_State* L) {
   if (is_null_sentinel(L, -1)) {
     lua_pushnil(L);
   } else if (lua_type(L, -1) == LUA_TTABLE && memmem(text, length, "null", 4) != nullptr) {
-    clear_null_sentinels(L);  // a text without the word cannot hold a null
+    // A text without the word cannot hold a null.
+    lua_pushvalue(L, lua_upvalueindex(3));
+    lua_pushvalue(L, -2);
+    lua_call(L, 1, 0);
   }
   return 1;
 }
@@ -109,7 +113,9 @@ int lua_cjson_new(lua_State* L) {
     if (std::strcmp(name, "decode") == 0) {
       lua_getfield(L, published, "decode");
       lua_pushvalue(L, option_index);
-      lua_pushcclosure(L, json_decode, 2);
+      lua_getfield(L, published, "null");
+      push_clear_function(L);
+      lua_pushcclosure(L, json_decode, 3);
     } else if (std::strcmp(name, "decode_lua_nil") == 0) {
       lua_pushvalue(L, option_index);
       lua_pushcclosure(L, json_cfg_decode_lua_nil, 1);

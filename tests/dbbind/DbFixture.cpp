@@ -44,16 +44,6 @@ void DbFixture::TearDown() {
     instance.reset();
 }
 
-std::string DbFixture::eval(const std::string& code) {
-    std::string error;
-    if (run("r = tostring((function() " + code + "\nend)())", &error)) return globalString("r");
-    if (error.compare(0, 5, "test:") == 0) {
-        const size_t end = error.find(": ");
-        if (end != std::string::npos) error.erase(0, end + 2);
-    }
-    return "error: " + error;
-}
-
 std::string memberCount(const char* name, int given, int expected) {
     return "error: " + std::string(name) + " has wrong number of arguments: " + std::to_string(given) +
            ", was expecting " + std::to_string(expected) + " \n";

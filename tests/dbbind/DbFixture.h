@@ -15,16 +15,12 @@ protected:
     void SetUp() override;
     void TearDown() override;
 
-    // Runs code as the body of a function and answers tostring of its first result, or
-    // "error: <message>" (without Lua's position prefix) when it raised.
-    std::string eval(const std::string& code);
-
     std::unique_ptr<dragonBones::DragonBones> instance;
     std::unique_ptr<dragonBones::HeadlessFactory> factory;
     std::vector<dragonBones::Armature*> built;  // every armature the headless factory made
 };
 
-// One row of a case table: Lua code (a function body) and what eval answers for it.
+// One row of a case table: Lua code (a chunk) and what eval answers for it.
 struct DbCase {
     const char* code;
     std::string expected;

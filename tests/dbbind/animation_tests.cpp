@@ -11,24 +11,24 @@ const char* const kBuild = "arm = factory:buildArmature('mecha_1406') anim = arm
 TEST_F(DbFixture, AnimationCallsAnswerAsSpecified) {
     const std::string invalid = "error: invalid arguments in function 'lua_dragonbones_Animation_";
     const DbCase cases[] = {
-        {"return tolua.type(anim:play('walk'))", "db.AnimationState"},
-        {"return anim:getLastAnimationName()", "walk"},
+        {"return tolua.type(anim:play('walk'))", "\"db.AnimationState\""},
+        {"return anim:getLastAnimationName()", "\"walk\""},
         {"return rawequal(anim:getLastAnimationState(), anim:getState('walk'))", "true"},
         {"return anim:isPlaying()", "true"},
         {"return anim:play('no such animation')", "nil"},
-        {"return anim:getLastAnimationName()", "walk"},
+        {"return anim:getLastAnimationName()", "\"walk\""},
         {"return anim:getState('no such animation')", "nil"},
         {"return anim:hasAnimation('idle')", "true"},
         {"return anim:hasAnimation('no such animation')", "false"},
-        {"local n = anim:getAnimationNames() return #n .. n[1]", "8idle"},
-        {"return anim:fadeIn('idle'):getName()", "idle"},
+        {"local n = anim:getAnimationNames() return #n .. n[1]", "\"8idle\""},
+        {"return anim:fadeIn('idle'):getName()", "\"idle\""},
         {"return anim:fadeIn('nope', 1, 2, 3, 'g', 4)", "nil"},
         {"return anim:gotoAndStopByFrame('jump'):isPlaying()", "false"},
         {"return anim:gotoAndStopByTime('jump', 0.1):getCurrentTime() > 0", "true"},
-        {"return anim:gotoAndStopByProgress('jump', 1):getName()", "jump"},
-        {"return anim:gotoAndPlayByFrame('walk', 2):getName()", "walk"},
-        {"return anim:gotoAndPlayByTime('walk'):getName()", "walk"},
-        {"return anim:gotoAndPlayByProgress('walk', 0.5, 1):getName()", "walk"},
+        {"return anim:gotoAndStopByProgress('jump', 1):getName()", "\"jump\""},
+        {"return anim:gotoAndPlayByFrame('walk', 2):getName()", "\"walk\""},
+        {"return anim:gotoAndPlayByTime('walk'):getName()", "\"walk\""},
+        {"return anim:gotoAndPlayByProgress('walk', 0.5, 1):getName()", "\"walk\""},
         {"return rawequal(anim:advanceTime(0.1), anim)", "true"},
         {"return anim:getAnimationConfig()", "nil"},
         {"return rawequal(anim:stop(''), anim)", "true"},
@@ -73,7 +73,7 @@ TEST_F(DbFixture, FadeInDefaultsReachTheRuntime) {
 TEST_F(DbFixture, AnimationStateCallsAnswerAsSpecified) {
     const std::string invalid = "error: invalid arguments in function 'lua_dragonbones_AnimationState_";
     const DbCase cases[] = {
-        {"return state:getName()", "walk"},
+        {"return state:getName()", "\"walk\""},
         {"return state:getTotalTime() > 0", "true"},
         {"return state:isPlaying()", "true"},
         {"return state:addBoneMask('pelvis'):containsBoneMask('pelvis')", "true"},
@@ -114,17 +114,17 @@ TEST_F(DbFixture, FadeOutPausesThePlayheadByDefault) {
 // collection leaves no dangling pointer behind.
 TEST_F(DbFixture, ObjectsMadeByNewAreSafe) {
     const DbCase cases[] = {
-        {"return tolua.type(db.Animation:new())", "db.Animation"},
+        {"return tolua.type(db.Animation:new())", "\"db.Animation\""},
         {"return db.Animation:new():play('walk')", "error: the animation has no usable armature in function 'lua_dragonbones_Animation_play'"},
         {"return db.Animation:new():getAnimationNames()[1]", "nil"},
-        {"return db.Animation:new():init(arm):play('walk'):getName()", "walk"},
-        {"local s = db.AnimationState:new() return s:getName() .. tostring(s:isFadeIn())", "true"},
+        {"return db.Animation:new():init(arm):play('walk'):getName()", "\"walk\""},
+        {"local s = db.AnimationState:new() return s:getName() .. tostring(s:isFadeIn())", "\"true\""},
         {"return db.AnimationState:new():isPlaying()", "error: the animation state has no animation in function 'lua_dragonbones_AnimationState_isPlaying'"},
         {"return db.AnimationState:new():addBoneMask('root')", "error: the animation state has no animation in function 'lua_dragonbones_AnimationState_addBoneMask'"},
     };
     DB_EXPECT_CASES(kBuild, cases);
     ASSERT_TRUE(run("collectgarbage() collectgarbage()"));
-    EXPECT_EQ(eval("return anim:play('idle'):getName()"), "idle");
+    EXPECT_EQ(eval("return anim:play('idle'):getName()"), "\"idle\"");
 }
 
 }  // namespace

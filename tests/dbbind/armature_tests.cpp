@@ -8,9 +8,9 @@ const char* const kBuild = "arm = factory:buildArmature('mecha_1406') slot = arm
 TEST_F(DbFixture, ArmatureCallsAnswerAsSpecified) {
     const std::string invalid = "error: invalid arguments in function 'lua_dragonbones_Armature_";
     const DbCase cases[] = {
-        {"return tolua.type(arm)", "db.Armature"},
-        {"return arm:getName()", "mecha_1406"},
-        {"return tolua.type(arm:getSlot('foot_l'))", "db.Slot"},
+        {"return tolua.type(arm)", "\"db.Armature\""},
+        {"return arm:getName()", "\"mecha_1406\""},
+        {"return tolua.type(arm:getSlot('foot_l'))", "\"db.Slot\""},
         {"return arm:getSlot('no such slot')", "nil"},
         {"return rawequal(arm:getSlot('foot_l'), arm:getSlot('foot_l'))", "true"},
         {"return rawequal(arm:getAnimatable(), arm)", "true"},
@@ -20,7 +20,7 @@ TEST_F(DbFixture, ArmatureCallsAnswerAsSpecified) {
         {"return arm:setCacheFrameRate('24'):getCacheFrameRate()", "24"},
         {"return arm:getClassTypeIndex() == db.Armature:getTypeIndex()", "true"},
         {"return arm:getClassTypeIndex() ~= db.Animation:getTypeIndex()", "true"},
-        {"return tolua.type(arm:getAnimation())", "db.Animation"},
+        {"return tolua.type(arm:getAnimation())", "\"db.Animation\""},
         {"return arm:getParent()", "nil"},
         {"return arm:getProxy()", "nil"},
         {"return arm:getEventDispatcher()", "nil"},
@@ -64,7 +64,7 @@ TEST_F(DbFixture, ArmatureCallsAnswerAsSpecified) {
 TEST_F(DbFixture, SlotCallsAnswerAsSpecified) {
     const std::string invalid = "error: invalid arguments in function 'lua_dragonbones_Slot_";
     const DbCase cases[] = {
-        {"return slot:getName()", "foot_l"},
+        {"return slot:getName()", "\"foot_l\""},
         {"return slot:getVisible()", "true"},
         {"return slot:setVisible(false):getVisible()", "false"},
         {"return slot:setVisible(nil):getVisible()", "false"},

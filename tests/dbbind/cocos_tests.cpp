@@ -38,20 +38,20 @@ const char* const kLoad =
 TEST_F(DbCocos, FactoryAndDisplayAnswerAsSpecified) {
     const std::string invalid = "error: invalid arguments in function 'lua_dragonbones_";
     const DbCase cases[] = {
-        {"return tolua.type(f)", "db.CCFactory"},
+        {"return tolua.type(f)", "\"db.CCFactory\""},
         {"return rawequal(f, db.CCFactory:getFactory())", "true"},
-        {"return tolua.type(data)", "db.DragonBonesData"},
-        {"return tolua.type(atlas)", "db.CCTextureAtlasData"},
+        {"return tolua.type(data)", "\"db.DragonBonesData\""},
+        {"return tolua.type(atlas)", "\"db.CCTextureAtlasData\""},
         {"return rawequal(f:addTextureAtlasData(atlas, 'again'), f)", "true"},
-        {"return tolua.type(display)", "db.CCArmatureDisplay"},
-        {"return tolua.type(arm)", "db.Armature"},
-        {"return tolua.type(slot)", "db.CCSlot"},
+        {"return tolua.type(display)", "\"db.CCArmatureDisplay\""},
+        {"return tolua.type(arm)", "\"db.Armature\""},
+        {"return tolua.type(slot)", "\"db.CCSlot\""},
         {"return rawequal(arm:getProxy(), display) and rawequal(arm:getEventDispatcher(), display)", "true"},
         {"return rawequal(display:getArmature(), arm)", "true"},
         {"return rawequal(display:getAnimation(), arm:getAnimation())", "true"},
         {"return rawequal(arm:getClock(), f:getClock())", "true"},
         {"return rawequal(db.CCFactory:getClock(), f:getClock())", "true"},
-        {"return tolua.type(f:buildArmature('mecha_1406'))", "db.Armature"},
+        {"return tolua.type(f:buildArmature('mecha_1406'))", "\"db.Armature\""},
         {"return f:buildArmatureDisplay('no such armature')", "nil"},
         {"return f:loadDragonBonesData(dir .. 'missing.json', 'missing')", "nil"},
         {"return rawequal(f:loadDragonBonesData('whatever', 'mecha_1406'), data)", "true"},
@@ -79,10 +79,10 @@ TEST_F(DbCocos, FactoryAndDisplayAnswerAsSpecified) {
 
 TEST_F(DbCocos, MadeObjectsStartEmpty) {
     const DbCase cases[] = {
-        {"local d = db.CCArmatureDisplay:new() return tostring(d:getArmature()) .. tostring(d:getAnimation())", "nilnil"},
-        {"return tolua.type(db.CCArmatureDisplay:create())", "db.CCArmatureDisplay"},
+        {"local d = db.CCArmatureDisplay:new() return tostring(d:getArmature()) .. tostring(d:getAnimation())", "\"nilnil\""},
+        {"return tolua.type(db.CCArmatureDisplay:create())", "\"db.CCArmatureDisplay\""},
         {"local d = db.CCArmatureDisplay:new() return rawequal(d:dbInit(arm):getArmature(), arm)", "true"},
-        {"return tolua.type(db.CCSlot:new())", "db.CCSlot"},
+        {"return tolua.type(db.CCSlot:new())", "\"db.CCSlot\""},
         {"return db.CCSlot:new():getCCDisplay()", "nil"},
         {"return db.CCSlot:new():update(0)", "error: slot without armature in function 'lua_dragonbones_Slot_update'"},
         {"return db.CCTextureAtlasData:new():getRenderTexture()", "nil"},
@@ -132,7 +132,7 @@ TEST_F(DbCocos, FadedOutStatesAreRefused) {
     ASSERT_TRUE(run(std::string(kLoad) + " walk = arm:getAnimation():play('walk')"
                                           " arm:getAnimation():fadeIn('idle', 0.1) arm:advanceTime(0.5) arm:advanceTime(0.5)"));
     EXPECT_EQ(eval("return arm:getAnimation():getState('walk')"), "nil");
-    EXPECT_EQ(eval("return walk:getName()"), "walk");  // still waiting for the runtime's step
+    EXPECT_EQ(eval("return walk:getName()"), "\"walk\"");  // still waiting for the runtime's step
     dragonBones::CCFactory::getFactory()->dragonBonesClockStep(0.0f);
     EXPECT_EQ(eval("return walk:getName()"), "error: invalid 'cobj' in function 'lua_dragonbones_AnimationState_getName'");
 }

@@ -8,15 +8,15 @@ namespace {
 
 TEST_F(DbFixture, ModuleRegistersClassesWithTheirBases) {
     const DbCase cases[] = {
-        {"return type(db.Armature) .. type(db.Slot) .. type(db.IAnimatable) .. type(db.WorldClock)", "tabletabletabletable"},
+        {"return type(db.Armature) .. type(db.Slot) .. type(db.IAnimatable) .. type(db.WorldClock)", "\"tabletabletabletable\""},
         {"return db.BaseObject", "nil"},
         {"return db.TransformObject", "nil"},
-        {"return tolua.type(factory)", "db.BaseFactory"},
-        {"return type(db.Armature.advanceTime)", "function"},
-        {"return type(db.WorldClock.getClock)", "function"},
+        {"return tolua.type(factory)", "\"db.BaseFactory\""},
+        {"return type(db.Armature.advanceTime)", "\"function\""},
+        {"return type(db.WorldClock.getClock)", "\"function\""},
         {"return db.Armature.new", "nil"},
         {"return db.Slot.new", "nil"},
-        {"return type(db.WorldClock.new) .. type(db.Animation.new) .. type(db.DragonBonesData.new)", "functionfunctionfunction"},
+        {"return type(db.WorldClock.new) .. type(db.Animation.new) .. type(db.DragonBonesData.new)", "\"functionfunctionfunction\""},
     };
     DB_EXPECT_CASES("", cases);
     EXPECT_EQ(g_typeCast["Armature"], "db.Armature");
@@ -38,7 +38,7 @@ TEST_F(DbFixture, ClocksMoveAndAdvanceTheirReceivers) {
         {"return rawequal(clock:advanceTime(0.5), clock)", "true"},
         {"return rawequal(db.WorldClock:new(-5):advanceTime(1), nil)", "false"},
         {"return rawequal(factory:getClock(), factory:getClock())", "true"},
-        {"return tolua.type(factory:getClock())", "db.WorldClock"},
+        {"return tolua.type(factory:getClock())", "\"db.WorldClock\""},
         {"arm:setClock({})", (invalid + "IAnimatable_setClock'")},
         {"arm:setClock(arm)", (invalid + "IAnimatable_setClock'")},
         {"arm:setClock()", memberCount("db.IAnimatable:setClock", 0, 1)},
@@ -75,13 +75,13 @@ TEST_F(DbFixture, CollectedClockReleasesItsArmatures) {
 TEST_F(DbFixture, FactoryCallsAnswerAsSpecified) {
     const std::string invalid = "error: invalid arguments in function 'lua_dragonbones_BaseFactory_";
     const DbCase cases[] = {
-        {"return tolua.type(factory:getDragonBonesData('mecha_1406'))", "db.DragonBonesData"},
+        {"return tolua.type(factory:getDragonBonesData('mecha_1406'))", "\"db.DragonBonesData\""},
         {"return rawequal(factory:getDragonBonesData('mecha_1406'), factory:getDragonBonesData('mecha_1406'))", "true"},
         {"return factory:getDragonBonesData('nope')", "nil"},
-        {"return factory:getDragonBonesData('mecha_1406'):getArmatureNames()[1]", "mecha_1406"},
+        {"return factory:getDragonBonesData('mecha_1406'):getArmatureNames()[1]", "\"mecha_1406\""},
         {"return factory:getArmatureData('mecha_1406')", "nil"},
         {"return factory:buildArmature('nope')", "nil"},
-        {"return tolua.type(factory:buildArmature('mecha_1406', 'mecha_1406', '', ''))", "db.Armature"},
+        {"return tolua.type(factory:buildArmature('mecha_1406', 'mecha_1406', '', ''))", "\"db.Armature\""},
         {"return factory:parseDragonBonesData('not json\\0{}', 'x')", "nil"},
         {"factory:parseTextureAtlasData('{}', nil)", (invalid + "parseTextureAtlasData'")},
         {"factory:parseTextureAtlasData('{}')", memberCount("db.BaseFactory:parseTextureAtlasData", 1, 2)},
@@ -98,7 +98,7 @@ TEST_F(DbFixture, FactoryCallsAnswerAsSpecified) {
         {"local s = factory:buildArmature('mecha_1406'):getSlot('foot_l') factory:replaceDisplay(s, nil, 0)"
          " return s:getDisplayIndex()", "0"},
         {"return db.DragonBonesData:getTypeIndex() == factory:getDragonBonesData('mecha_1406'):getTypeIndex()", "true"},
-        {"local d = db.DragonBonesData:new() return #d:getArmatureNames() .. tostring(d:getArmature('x'))", "0nil"},
+        {"local d = db.DragonBonesData:new() return #d:getArmatureNames() .. tostring(d:getArmature('x'))", "\"0nil\""},
         {"db.DragonBonesData:new():addArmature(nil)", "error: invalid arguments in function 'lua_dragonbones_DragonBonesData_addArmature'"},
         {"return db.DragonBonesData:new():getFrameIndices()", "nil"},
         {"return rawequal(factory:removeDragonBonesData('nope'), factory)", "true"},
@@ -110,7 +110,7 @@ TEST_F(DbFixture, FactoryCallsAnswerAsSpecified) {
 TEST_F(DbFixture, AddedDataOutlivesItsLuaValue) {
     ASSERT_TRUE(run("do local d = db.DragonBonesData:new() factory:addDragonBonesData(d, 'made') end"
                     " collectgarbage() collectgarbage()"));
-    EXPECT_EQ(eval("return tolua.type(factory:getDragonBonesData('made'))"), "db.DragonBonesData");
+    EXPECT_EQ(eval("return tolua.type(factory:getDragonBonesData('made'))"), "\"db.DragonBonesData\"");
     EXPECT_EQ(eval("return #factory:getDragonBonesData('made'):getArmatureNames()"), "0");
     ASSERT_TRUE(run("factory:removeDragonBonesData('made')"));
     EXPECT_EQ(eval("return factory:getDragonBonesData('made')"), "nil");

@@ -214,12 +214,25 @@ TEST_F(LuaFixture, PlainWrongCountTextAndModuleFunctions) {
 }
 
 TEST_F(LuaFixture, NativeExceptionsBecomeLuaErrors) {
-    lua_pushcfunction(L, [](lua_State* L) -> int {
-        luab_catch(L, [] { throw std::runtime_error("native failure"); });
+    lua_pushcfunction(L, [](lua_State* state) -> int {
+        luab_catch(state, [] { throw std::runtime_error("native failure"); });
         return 0;
     });
     lua_setglobal(L, "throwing");
     EXPECT_EQ(runError("throwing()"), "native failure");
+    // With a text of its own, and passing a result through when nothing was thrown.
+    lua_pushcfunction(L, [](lua_State* state) -> int {
+        const bool fail = lua_toboolean(state, 1) != 0;
+        const int v = luab_catch(state, [fail] {
+            if (fail) throw std::bad_alloc();
+            return 5;
+        }, "out of room");
+        lua_pushinteger(state, v);
+        return 1;
+    });
+    lua_setglobal(L, "guarded");
+    EXPECT_EQ(eval("return guarded(false)"), "5");
+    EXPECT_EQ(eval("return guarded(true)"), "error: out of room");
 }
 
 TEST_F(LuaFixture, PreludeValueTables) {

@@ -8,7 +8,7 @@ class Cjson : public PreloadState {
  protected:
   void SetUp() override {
     PreloadState::SetUp();
-    ASSERT_EQ(run("cjson = require('cjson')"), "");
+    ASSERT_TRUE(run("cjson = require('cjson')"));
   }
 };
 
@@ -31,12 +31,24 @@ TEST_F(Cjson, NullDecodesToNilOnlyWithTheOption) {
       {R"(["null", "nullish"])", "v[1], v[2]", "\"null\",\"nullish\"", "\"null\",\"nullish\""},
       {R"({"a":[],"b":{}})", "type(v.a), type(v.b)", "\"table\",\"table\"", "\"table\",\"table\""},
       {"true", "v", "true", "true"},
+      // Every member cleared while the object is walked; only the one value stays.
+      {R"({"a":null,"b":null,"c":null,"d":null,"e":null,"f":1,"g":null})",
+       "v.f, (function() local n = 0 for _ in pairs(v) do n = n + 1 end return n end)()", "1,1", "1,7"},
   };
   for (const DecodeCase& c : kCases) {
     const std::string body = std::string("local v = cjson.decode([==[") + c.json + "]==]) return " + c.probe;
     EXPECT_EQ(eval("cjson.decode_lua_nil(true) " + body), c.with_nil) << c.json;
     EXPECT_EQ(eval("cjson.decode_lua_nil(false) " + body), c.with_null) << c.json;
   }
+}
+
+TEST_F(Cjson, NullIsClearedAtTheDeepestNestingTheDecoderAllows) {
+  EXPECT_EQ(eval("local s = string.rep('[', 1000) .. 'null' .. string.rep(']', 1000)\n"
+                 "local v = cjson.decode(s) for i = 1, 999 do v = v[1] end\n"
+                 "return #v, rawget(v, 1) == nil"),
+            "0,true");
+  EXPECT_EQ(eval("return pcall(cjson.decode, string.rep('[', 1001) .. 'null' .. string.rep(']', 1001))"),
+            "false,\"Found too many nested data structures (1001) at character 1001\"");
 }
 
 TEST_F(Cjson, OptionIsPerInstanceAndOnByDefault) {

@@ -30,7 +30,7 @@ class Hook : public PreloadState {
  protected:
   void SetUp() override {
     PreloadState::SetUp();
-    ASSERT_EQ(run(kHookHarness), "");
+    ASSERT_TRUE(run(kHookHarness));
   }
 };
 
@@ -47,8 +47,8 @@ TEST_F(Hook, VerboseLogsEveryEventOfANamedFunction) {
                  "local mine = {}\n"
                  "for _, l in ipairs(logs) do if l:find(' f: ') then mine[#mine + 1] = l end end\n"
                  "return table.concat(mine, '|')"),
-            "\"<@test.lua:2> f: call|<@test.lua:2> f: return|<@test.lua:2> f: call|"
-            "<@test.lua:2> f: return\"");
+            "\"<=test:2> f: call|<=test:2> f: return|<=test:2> f: call|"
+            "<=test:2> f: return\"");
   // Not verbose: no log calls at all; "verbose" is read at each event.
   EXPECT_EQ(eval("logs = {} opts.config.verbose = false\n"
                  "local function g() end watch(function() g() end) return #logs"),
@@ -60,7 +60,7 @@ TEST_F(Hook, BuiltinsAndUnnamedFunctionsGetTheirDisplayNames) {
                  "watch(function() math.floor(1.5) end)\n"
                  "local seen = {}\n"
                  "for _, l in ipairs(logs) do seen[l] = true end\n"
-                 "return seen['<Builtin> floor: call'], seen['<@test.lua:2> ::UNKNOWN::: call']"),
+                 "return seen['<Builtin> floor: call'], seen['<=test:2> ::UNKNOWN::: call']"),
             "true,true");
 }
 
@@ -69,7 +69,7 @@ TEST_F(Hook, PlainFunctionSavesEachOutermostActivation) {
                  "watch(function() f() f() end)\n"
                  "local s = saves[1]\n"
                  "return saved_names(' f$'), type(s.start), s.start <= s.stop"),
-            "\"<@test.lua:1> f <@test.lua:1> f\",\"number\",true");
+            "\"<=test:1> f <=test:1> f\",\"number\",true");
 }
 
 TEST_F(Hook, RecursiveFunctionSavesOnceWithTheOutermostStart) {
@@ -88,7 +88,7 @@ TEST_F(Hook, RecursiveFunctionSavesOnceWithTheOutermostStart) {
                  "end\n"
                  "h = hook.new(opts) debug.sethook(h, 'cr') local r = fact(5) debug.sethook()\n"
                  "return r, saved_names(' fact$'), deepest[1], saves[1].start == deepest[2]"),
-            "120,\"<@test.lua:2> fact\",5,true");
+            "120,\"<=test:2> fact\",5,true");
 }
 
 TEST_F(Hook, SameDisplayNameSharesOneCallStack) {
@@ -97,7 +97,7 @@ TEST_F(Hook, SameDisplayNameSharesOneCallStack) {
   EXPECT_EQ(eval("local a, b = {}, {} function b.f() end function a.f() b.f() end\n"
                  "watch(function() a.f() end)\n"
                  "return saved_names(' f$')"),
-            "\"<@test.lua:1> f\"");
+            "\"<=test:1> f\"");
 }
 
 TEST_F(Hook, FirstNameReachedNamesTheFunctionForTheHooksLife) {
@@ -105,7 +105,7 @@ TEST_F(Hook, FirstNameReachedNamesTheFunctionForTheHooksLife) {
                  "local t = {second = first}\n"
                  "watch(function() first() t.second() end)\n"
                  "return saved_names('first$'), saved_names('second$')"),
-            "\"<@test.lua:1> first <@test.lua:1> first\",\"\"");
+            "\"<=test:1> first <=test:1> first\",\"\"");
 }
 
 TEST_F(Hook, ReturnWithoutCallStackDoesNothing) {

@@ -8,9 +8,8 @@ class Lpack : public PreloadState {
  protected:
   void SetUp() override {
     PreloadState::SetUp();
-    ASSERT_EQ(run("require('pack')\n"
-                  "function hex(s) return (s:gsub('.', function(c) return string.format('%02x', c:byte()) end)) end"),
-              "");
+    ASSERT_TRUE(run("require('pack')\n"
+                    "function hex(s) return (s:gsub('.', function(c) return string.format('%02x', c:byte()) end)) end"));
   }
 };
 

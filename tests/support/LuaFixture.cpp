@@ -38,30 +38,6 @@ void LuaFixture::TearDown() {
     setLogSink(nullptr);
 }
 
-bool LuaFixture::run(const std::string& code, std::string* error) {
-    const int top = lua_gettop(L);
-    int rc = luaL_loadbuffer(L, code.data(), code.size(), "=test");
-    if (rc == 0) rc = lua_pcall(L, 0, 0, 0);
-    if (rc != 0) {
-        if (error != nullptr) *error = lua_isstring(L, -1) ? lua_tostring(L, -1) : "(non-string error)";
-        lua_settop(L, top);
-        return false;
-    }
-    lua_settop(L, top);
-    return true;
-}
-
-std::string LuaFixture::runError(const std::string& code) {
-    std::string error;
-    if (run(code, &error)) return std::string();
-    // Lua puts the caller's position ("test:3: ") before a native function's message.
-    if (error.compare(0, 5, "test:") == 0) {
-        const size_t end = error.find(": ");
-        if (end != std::string::npos) error.erase(0, end + 2);
-    }
-    return error;
-}
-
 double LuaFixture::globalNumber(const char* name) {
     lua_getglobal(L, name);
     const double v = lua_tonumber(L, -1);

@@ -1,5 +1,5 @@
 // Shared GoogleTest fixture: a headless engine and a fresh Lua engine with every module
-// registered, plus helpers to run Lua and read its globals.
+// registered, plus helpers to read its globals (running Lua: LuaRunner).
 #pragma once
 
 #include <gtest/gtest.h>
@@ -8,19 +8,15 @@
 #include <vector>
 
 #include "LuaEngine.h"
+#include "LuaRun.h"
 #include "LuaStack.h"
 
-class LuaFixture : public ::testing::Test {
+class LuaFixture : public ::testing::Test, public LuaRunner {
 protected:
     void SetUp() override;
     // Checks the stack is balanced, drains the autorelease pool and removes the Lua engine.
     void TearDown() override;
 
-    // Runs code as a chunk; false (with the message in *error) when it raised.
-    bool run(const std::string& code, std::string* error = nullptr);
-    // The error message of code that is expected to raise, without the "test:<line>: " position
-    // Lua adds ("" if it ran).
-    std::string runError(const std::string& code);
     // A global read back from Lua: numbers, strings (tostring) and booleans.
     double globalNumber(const char* name);
     std::string globalString(const char* name);
@@ -35,7 +31,6 @@ protected:
 
     LuaEngine* engine = nullptr;
     LuaStack* stack = nullptr;
-    lua_State* L = nullptr;
 
 private:
     std::vector<std::string> _logLines;

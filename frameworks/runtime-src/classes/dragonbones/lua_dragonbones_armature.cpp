@@ -82,12 +82,12 @@ DbCall<IAnimatable> animatable(lua_State* L, const char* binding) {
     tolua_Error err;
     if (tolua_isusertype(L, 1, kArmature.luaType, 0, &err)) {
         Armature* armature = static_cast<Armature*>(self);
-        if (isPooled(armature)) luaL_error(L, "invalid 'cobj' in function '%s'", binding);
+        if (isPooled(armature)) luab_invalid_self(L, binding);
         c.self = armature;
     } else if (tolua_isusertype(L, 1, kClock.luaType, 0, &err)) {
         c.self = static_cast<WorldClock*>(self);
     } else {
-        luaL_error(L, "invalid 'cobj' in function '%s'", binding);
+        luab_invalid_self(L, binding);
     }
     return c;
 }

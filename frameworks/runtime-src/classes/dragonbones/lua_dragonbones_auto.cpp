@@ -6,13 +6,6 @@
 
 #include "dragonbones/lua_dragonbones_support.h"
 
-// The cocos2d-x adapter's classes are registered once the adapter is part of the runtime.
-#if __has_include("cocos/CCSlot.h")
-#define DBBIND_HAS_ADAPTER 1
-#else
-#define DBBIND_HAS_ADAPTER 0
-#endif
-
 namespace dbbind {
 
 const char* luaTypeOf(const std::type_info& type) {
@@ -35,6 +28,74 @@ const char* luaTypeOf(const std::type_info& type) {
     entry.found = name != nullptr;
     entry.missedAt = g_luaType.size();
     return name != nullptr ? entry.name.c_str() : nullptr;
+}
+
+namespace {
+
+// The registry entry of one class, keyed by the address of the type_info that decides it (no
+// string hashing on a push): {tolua's table of existing values for the class, its metatable}.
+void* entryKey(const std::type_info& type) { return const_cast<std::type_info*>(&type); }
+constexpr int kValues = 1;
+constexpr int kMetatable = 2;
+
+}  // namespace
+
+bool pushExisting(lua_State* L, void* native, const std::type_info& type) {
+    const int base = lua_gettop(L);
+    lua_pushlightuserdata(L, entryKey(type));
+    lua_rawget(L, LUA_REGISTRYINDEX);                 // entry
+    if (lua_type(L, -1) != LUA_TTABLE) {
+        lua_settop(L, base);
+        return false;
+    }
+    lua_rawgeti(L, base + 1, kValues);
+    lua_pushlightuserdata(L, native);
+    lua_rawget(L, -2);                                // entry values value
+    // The value must still carry the class itself: tolua may have given it another class since
+    // (its address reused by an object of another type).
+    if (lua_type(L, -1) == LUA_TUSERDATA && lua_getmetatable(L, -1)) {
+        lua_rawgeti(L, base + 1, kMetatable);         // entry values value mt(value) mt
+        if (lua_rawequal(L, -1, -2)) {
+            lua_pushvalue(L, base + 3);
+            lua_replace(L, base + 1);
+            lua_settop(L, base + 1);
+            return true;
+        }
+    }
+    lua_settop(L, base);
+    return false;
+}
+
+void rememberType(lua_State* L, const std::type_info& type, const char* luaType) {
+    const int top = lua_gettop(L);
+    lua_pushlightuserdata(L, entryKey(type));
+    lua_rawget(L, LUA_REGISTRYINDEX);
+    const bool known = lua_istable(L, -1);
+    lua_settop(L, top);
+    if (known) return;
+    luaL_getmetatable(L, luaType);                    // mt
+    if (!lua_istable(L, -1)) {
+        lua_settop(L, top);
+        return;
+    }
+    // tolua keeps a class's values in its metatable's "tolua_ubox", or the shared one.
+    lua_pushliteral(L, "tolua_ubox");
+    lua_rawget(L, -2);                                // mt values
+    if (!lua_istable(L, -1)) {
+        lua_pop(L, 1);
+        lua_pushliteral(L, "tolua_ubox");
+        lua_rawget(L, LUA_REGISTRYINDEX);
+    }
+    if (lua_istable(L, -1)) {
+        lua_pushlightuserdata(L, entryKey(type));
+        lua_createtable(L, 2, 0);
+        lua_pushvalue(L, -3);
+        lua_rawseti(L, -2, kValues);
+        lua_pushvalue(L, -4);
+        lua_rawseti(L, -2, kMetatable);
+        lua_rawset(L, LUA_REGISTRYINDEX);
+    }
+    lua_settop(L, top);
 }
 
 int alwaysInvalid(lua_State* L, const DbClass& k, const char* binding, int expected, bool convertFirstString) {
@@ -97,23 +158,17 @@ int register_db_module(lua_State* L) {
     tolua_module(L, "db", 0);
     tolua_beginmodule(L, "db");
     lua_register_dragonbones_Slot(L);
-#if DBBIND_HAS_ADAPTER
     lua_register_dragonbones_CCArmatureDisplay(L);
-#endif
     lua_register_dragonbones_IAnimatable(L);
     lua_register_dragonbones_AnimationState(L);
     lua_register_dragonbones_BaseFactory(L);
     lua_register_dragonbones_Animation(L);
     lua_register_dragonbones_DragonBonesData(L);
-#if DBBIND_HAS_ADAPTER
     lua_register_dragonbones_CCFactory(L);
     lua_register_dragonbones_CCSlot(L);
-#endif
     lua_register_dragonbones_Armature(L);
     lua_register_dragonbones_WorldClock(L);
-#if DBBIND_HAS_ADAPTER
     lua_register_dragonbones_CCTextureAtlasData(L);
-#endif
     tolua_endmodule(L);
     lua_pop(L, 1);
     return 1;

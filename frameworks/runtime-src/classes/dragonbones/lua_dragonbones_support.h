@@ -47,6 +47,14 @@ bool isPooled(const T* p) {
 // push costs no string building.
 const char* luaTypeOf(const std::type_info& type);
 
+// Pushes the Lua value that native already has, when that value carries the class that `type`
+// decides (see pushObject); false, with nothing pushed, otherwise. A runtime object's
+// value is pushed far more often than it is made, and this skips tolua's name lookups.
+bool pushExisting(lua_State* L, void* native, const std::type_info& type);
+// After a full push of a value under class luaType, decided by `type`: records where
+// pushExisting finds that class and its values.
+void rememberType(lua_State* L, const std::type_info& type, const char* luaType);
+
 // Pushes a runtime or engine object under its most derived registered type (nil when null or
 // of no registered type).
 template <class T>
@@ -54,13 +62,24 @@ void pushObject(lua_State* L, T* p) {
     if constexpr (std::is_base_of<cocos2d::Ref, T>::value || std::is_void<T>::value) {
         luab_push_object(L, p);
     } else {
-        const char* type = p != nullptr ? luaTypeOf(typeid(*p)) : nullptr;
-        if (type == nullptr && p != nullptr) type = luab_registered_name<T>();
+        if (p == nullptr) {
+            lua_pushnil(L);
+            return;
+        }
+        // The class a value of this dynamic type gets: its own, or T's when it has none; the
+        // type_info that decides it also keys the fast lookup.
+        const std::type_info& dynamicType = typeid(*p);
+        const char* type = luaTypeOf(dynamicType);
+        const std::type_info& classType = type != nullptr ? dynamicType : typeid(T);
+        if (type == nullptr) type = luab_registered_name<T>();
         if (type == nullptr) {
             lua_pushnil(L);
             return;
         }
-        tolua_pushusertype(L, static_cast<void*>(p), type);
+        void* native = const_cast<void*>(static_cast<const void*>(p));
+        if (pushExisting(L, native, classType)) return;
+        tolua_pushusertype(L, native, type);
+        rememberType(L, classType, type);
     }
 }
 
@@ -131,7 +150,7 @@ template <class T>
 DbCall<T> member(lua_State* L, const DbClass& k, const char* binding) {
     DbCall<T> c;
     static_cast<LuabMember<T>&>(c) = luab_member<T>(L, k.luaType, methodOf(k, binding), binding);
-    if (isPooled(c.self)) luaL_error(L, "invalid 'cobj' in function '%s'", binding);
+    if (isPooled(c.self)) luab_invalid_self(L, binding);
     return c;
 }
 
@@ -145,31 +164,21 @@ DbCall<T> statics(lua_State* L, const DbClass& k, const char* binding, bool cons
     return c;
 }
 
-// Shapes that most bindings share.
-template <class T, class R, class... P>
-int getter(lua_State* L, const DbClass& k, const char* binding, R (T::*get)(P...) const) {
+// The shared shapes on a db member call (pool check, db pushes).
+template <class T, class R>
+int getter(lua_State* L, const DbClass& k, const char* binding, R (T::*get)() const) {
     auto c = member<T>(L, k, binding);
-    if (c.argc == 0) return c.ret((c.self->*get)());
-    return c.finish(0);
+    return luab_get(c, get);
 }
 template <class T, class R>
 int action(lua_State* L, const DbClass& k, const char* binding, R (T::*act)()) {
     auto c = member<T>(L, k, binding);
-    if (c.argc == 0) {
-        (c.self->*act)();
-        return c.returnSelf();
-    }
-    return c.finish(0);
+    return luab_act(c, act);
 }
 template <class T, class A>
 int setter(lua_State* L, const DbClass& k, const char* binding, void (T::*set)(A)) {
     auto c = member<T>(L, k, binding);
-    std::decay_t<A> value{};
-    if (c.argc == 1 && c.convert(1, &value)) {
-        (c.self->*set)(value);
-        return c.returnSelf();
-    }
-    return c.finish(1);
+    return luab_set(c, set);
 }
 // "getTypeIndex": static, exactly 0 arguments.
 template <class T>

@@ -57,25 +57,13 @@ bool requestTexture(lua_State* L, BorderImage* self) {
     return true;
 }
 
-// Runs f, turning a C++ failure (memory) into a Lua error raised once the exception is gone.
-// Only std::exception is caught: Lua's own errors (LuaJIT unwinds them as foreign exceptions)
-// must keep travelling.
-template <class F>
-bool guarded(lua_State* L, F&& f) {
-    bool failed = false;
-    bool ok = false;
-    try {
-        ok = f();
-    } catch (const std::exception&) {
-        failed = true;
-    }
-    if (failed) luab_error(L, "BorderImage: out of memory");
-    return ok;
-}
+// A C++ failure inside the native calls is a failure to get memory.
+const char kOutOfMemory[] = "BorderImage: out of memory";
 
 int lua_BorderImage_constructor(lua_State* L) {
-    const int argc = lua_gettop(L) - 1;
-    if (argc != 0) return luab_error(L, "%s has wrong number of arguments: %d, was expecting %d \n", "BorderImage", argc, 0);
+    // The text names the class alone.
+    auto c = luab_static(L, "BorderImage", nullptr, __func__, LuabCountText::Member);
+    if (c.argc != 0) return c.wrongCount(0);
     object_to_luaval<BorderImage>(L, "BorderImage", new BorderImage());
     return 1;
 }
@@ -83,14 +71,14 @@ int lua_BorderImage_constructor(lua_State* L) {
 int lua_BorderImage_addPieceImage(lua_State* L) {
     auto c = luab_member<BorderImage>(L, "BorderImage", "addPieceImage", __func__);
     if (c.argc != 1) return c.wrongCount(1);
-    if (!guarded(L, [&] { return addPieces(L, c.self); })) return luab_invalid_arguments(L, c.binding);
+    if (!luab_catch(L, [&] { return addPieces(L, c.self); }, kOutOfMemory)) return luab_invalid_arguments(L, c.binding);
     return c.returnSelf();
 }
 
 int lua_BorderImage_getTexture(lua_State* L) {
     auto c = luab_member<BorderImage>(L, "BorderImage", "getTexture", __func__);
     if (c.argc != 2) return c.wrongCount(2);
-    if (!guarded(L, [&] { return requestTexture(L, c.self); })) return luab_invalid_arguments(L, c.binding);
+    if (!luab_catch(L, [&] { return requestTexture(L, c.self); }, kOutOfMemory)) return luab_invalid_arguments(L, c.binding);
     return c.returnSelf();
 }
 

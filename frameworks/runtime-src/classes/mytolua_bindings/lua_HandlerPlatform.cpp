@@ -4,7 +4,6 @@
 
 #include "HandlerPlatform.h"
 #include "LuaBinding.h"
-#include "mytolua_bindings/lua_Tarvelon.h"
 
 namespace {
 
@@ -14,7 +13,7 @@ constexpr const char* kHandlerPlatform = "HandlerPlatform";
 
 int lua_lua_HanderPlatform_auto_HandlerPlatform_InstallNewVersion(lua_State* L)
 {
-    return lua_static_text_call(L, kHandlerPlatform, "InstallNewVersion", __func__,
+    return luab_static_setter(L, kHandlerPlatform, "InstallNewVersion", __func__,
                                  &HandlerPlatform::InstallNewVersion);
 }
 

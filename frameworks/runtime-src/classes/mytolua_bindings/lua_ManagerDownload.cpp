@@ -15,16 +15,6 @@ constexpr const char* kListener = "EventListenerDownloadTask";
 constexpr const char* kEventFallback = "cxx.EventManagerDownloadTask";
 constexpr const char* kListenerFallback = "cxx.EventListenerDownloadTask";
 
-// A member function with no arguments whose result is pushed as it is.
-template <class T, class R>
-int getter(lua_State* L, const char* luaType, const char* method, const char* binding, R (T::*get)() const)
-{
-    auto c = luab_member<T>(L, luaType, method, binding);
-    if (c.argc == 0)
-        return c.ret((c.self->*get)());
-    return c.fail(0);
-}
-
 // The native side of a Lua listener: each event goes to the handler as its one argument.
 std::function<void(EventManagerDownloadTask*)> handlerCallback(int handler)
 {
@@ -67,22 +57,22 @@ int lua_ManagerDownload_EventManagerDownloadTask_constructor(lua_State* L)
 
 int lua_ManagerDownload_EventManagerDownloadTask_getTotalBytesReceived(lua_State* L)
 {
-    return getter(L, kEvent, "getTotalBytesReceived", __func__, &EventManagerDownloadTask::getTotalBytesReceived);
+    return luab_getter(L, kEvent, "getTotalBytesReceived", __func__, &EventManagerDownloadTask::getTotalBytesReceived);
 }
 
 int lua_ManagerDownload_EventManagerDownloadTask_getEventCode(lua_State* L)
 {
-    return getter(L, kEvent, "getEventCode", __func__, &EventManagerDownloadTask::getEventCode);
+    return luab_getter(L, kEvent, "getEventCode", __func__, &EventManagerDownloadTask::getEventCode);
 }
 
 int lua_ManagerDownload_EventManagerDownloadTask_getPercent(lua_State* L)
 {
-    return getter(L, kEvent, "getPercent", __func__, &EventManagerDownloadTask::getPercent);
+    return luab_getter(L, kEvent, "getPercent", __func__, &EventManagerDownloadTask::getPercent);
 }
 
 int lua_ManagerDownload_EventManagerDownloadTask_getTotalBytesExpected(lua_State* L)
 {
-    return getter(L, kEvent, "getTotalBytesExpected", __func__, &EventManagerDownloadTask::getTotalBytesExpected);
+    return luab_getter(L, kEvent, "getTotalBytesExpected", __func__, &EventManagerDownloadTask::getTotalBytesExpected);
 }
 
 int lua_register_EventManagerDownloadTask(lua_State* L)
@@ -138,7 +128,7 @@ int lua_register_EventListenerDownloadTask(lua_State* L)
 
 int lua_ManagerDownload_ManagerDownload_getCurrentTaskEventCode(lua_State* L)
 {
-    return getter(L, kManager, "getCurrentTaskEventCode", __func__, &ManagerDownload::getCurrentTaskEventCode);
+    return luab_getter(L, kManager, "getCurrentTaskEventCode", __func__, &ManagerDownload::getCurrentTaskEventCode);
 }
 
 int lua_ManagerDownload_ManagerDownload_addTask(lua_State* L)
@@ -227,13 +217,13 @@ int lua_ManagerDownload_ManagerDownload_onProgress(lua_State* L)
 
 int lua_ManagerDownload_ManagerDownload_getCurrentTaskTotalBytesReceived(lua_State* L)
 {
-    return getter(L, kManager, "getCurrentTaskTotalBytesReceived", __func__,
+    return luab_getter(L, kManager, "getCurrentTaskTotalBytesReceived", __func__,
                   &ManagerDownload::getCurrentTaskTotalBytesReceived);
 }
 
 int lua_ManagerDownload_ManagerDownload_getCurrentTaskTotalBytesExpected(lua_State* L)
 {
-    return getter(L, kManager, "getCurrentTaskTotalBytesExpected", __func__,
+    return luab_getter(L, kManager, "getCurrentTaskTotalBytesExpected", __func__,
                   &ManagerDownload::getCurrentTaskTotalBytesExpected);
 }
 
@@ -248,7 +238,7 @@ int lua_ManagerDownload_ManagerDownload_add(lua_State* L)
 
 int lua_ManagerDownload_ManagerDownload_getCurrentTaskPercent(lua_State* L)
 {
-    return getter(L, kManager, "getCurrentTaskPercent", __func__, &ManagerDownload::getCurrentTaskPercent);
+    return luab_getter(L, kManager, "getCurrentTaskPercent", __func__, &ManagerDownload::getCurrentTaskPercent);
 }
 
 int lua_ManagerDownload_ManagerDownload_onSuccess(lua_State* L)
@@ -270,18 +260,12 @@ int lua_ManagerDownload_ManagerDownload_onSuccess(lua_State* L)
 
 int lua_ManagerDownload_ManagerDownload_getInstancePtr(lua_State* L)
 {
-    auto c = luab_member<ManagerDownload>(L, kManager, "getInstancePtr", __func__);
-    if (c.argc == 0)
-        return c.ret(c.self->getInstancePtr(), kManager);
-    return c.fail(0);
+    return luab_getter(L, kManager, "getInstancePtr", __func__, &ManagerDownload::getInstancePtr);
 }
 
 int lua_ManagerDownload_ManagerDownload_getInstance(lua_State* L)
 {
-    auto c = luab_static(L, kManager, "getInstance", __func__);
-    if (c.argc == 0)
-        return c.ret(ManagerDownload::getInstance(), kManager);
-    return c.fail(0);
+    return luab_static_getter(L, kManager, "getInstance", __func__, &ManagerDownload::getInstance);
 }
 
 int lua_register_ManagerDownload(lua_State* L)

@@ -14,38 +14,6 @@ LuabCall tarvelonCall(lua_State* L, const char* method, const char* binding)
     return luab_static(L, kTarvelon, method, binding, LuabCountText::Static);
 }
 
-// No arguments; the result is the first value.
-int action(lua_State* L, const char* method, const char* binding, void (*call)())
-{
-    auto c = tarvelonCall(L, method, binding);
-    if (c.argc == 0) {
-        call();
-        return c.returnSelf();
-    }
-    return c.fail(0);
-}
-
-// No arguments; pushes a stored text, cut at its first zero as a C string would be.
-int textGetter(lua_State* L, const char* method, const char* binding, std::string (*get)())
-{
-    auto c = tarvelonCall(L, method, binding);
-    if (c.argc == 0)
-        return c.ret(get().c_str());
-    return c.fail(0);
-}
-
-// One boolean argument; the result is the first value.
-int flagSetter(lua_State* L, const char* method, const char* binding, void (*set)(bool))
-{
-    auto c = tarvelonCall(L, method, binding);
-    bool flag = false;
-    if (c.argc == 1 && c.arg(2, &flag)) {
-        set(flag);
-        return c.returnSelf();
-    }
-    return c.fail(1);
-}
-
 // One handler argument, which is also the result. A value that is not a function gives handler
 // 0, whose callback answers nothing.
 template <class CallBack>
@@ -79,47 +47,26 @@ Tarvelon::LoginSDKCallBack loginCallBack(lua_State* L, int handler)
 
 }  // namespace
 
-int lua_static_text_call(lua_State* L, const char* luaType, const char* method, const char* binding,
-                          void (*call)(std::string))
-{
-    auto c = luab_static(L, luaType, method, binding, LuabCountText::Static);
-    if (c.argc == 1) {
-        bool converted = false;
-        {
-            std::string text;
-            converted = c.arg(2, &text);
-            if (converted)
-                luab_catch(L, [&] { call(std::move(text)); });
-        }
-        if (converted)
-            return c.returnSelf();
-    }
-    return c.fail(1);
-}
-
 int lua_Tarvelon_runGame(lua_State* L)
 {
     auto c = tarvelonCall(L, "runGame", __func__);
-    if (c.argc == 0) {
-        bool ok = false;
-        luab_catch(L, [&] { ok = Tarvelon::runGame(); });
-        return c.ret(ok);
-    }
+    if (c.argc == 0)
+        return c.ret(luab_catch(L, [] { return Tarvelon::runGame(); }));
     return c.fail(0);
 }
 
-int lua_Tarvelon_exitGame(lua_State* L) { return action(L, "exitGame", __func__, &Tarvelon::exitGame); }
+int lua_Tarvelon_exitGame(lua_State* L) { return luab_static_action(L, kTarvelon, "exitGame", __func__, &Tarvelon::exitGame); }
 
 int lua_Tarvelon_getCommandLine(lua_State* L)
 {
-    return textGetter(L, "getCommandLine", __func__, &Tarvelon::getCommandLine);
+    return luab_static_getter<LuabCText>(L, kTarvelon, "getCommandLine", __func__, &Tarvelon::getCommandLine);
 }
 
-int lua_Tarvelon_setCanClose(lua_State* L) { return flagSetter(L, "setCanClose", __func__, &Tarvelon::setCanClose); }
+int lua_Tarvelon_setCanClose(lua_State* L) { return luab_static_setter(L, kTarvelon, "setCanClose", __func__, &Tarvelon::setCanClose); }
 
-int lua_Tarvelon_showWindow(lua_State* L) { return flagSetter(L, "showWindow", __func__, &Tarvelon::showWindow); }
+int lua_Tarvelon_showWindow(lua_State* L) { return luab_static_setter(L, kTarvelon, "showWindow", __func__, &Tarvelon::showWindow); }
 
-int lua_Tarvelon_topWindow(lua_State* L) { return action(L, "topWindow", __func__, &Tarvelon::topWindow); }
+int lua_Tarvelon_topWindow(lua_State* L) { return luab_static_action(L, kTarvelon, "topWindow", __func__, &Tarvelon::topWindow); }
 
 int lua_Tarvelon_setCloseWindowCallBack(lua_State* L)
 {
@@ -128,12 +75,12 @@ int lua_Tarvelon_setCloseWindowCallBack(lua_State* L)
 
 int lua_Tarvelon_showMessageBox(lua_State* L)
 {
-    return lua_static_text_call(L, kTarvelon, "showMessageBox", __func__, &Tarvelon::showMessageBox);
+    return luab_static_setter(L, kTarvelon, "showMessageBox", __func__, &Tarvelon::showMessageBox);
 }
 
 int lua_Tarvelon_getApplicationPath(lua_State* L)
 {
-    return textGetter(L, "getApplicationPath", __func__, &Tarvelon::getApplicationPath);
+    return luab_static_getter<LuabCText>(L, kTarvelon, "getApplicationPath", __func__, &Tarvelon::getApplicationPath);
 }
 
 int lua_Tarvelon_setLoginSDKCallBack(lua_State* L)
@@ -143,12 +90,12 @@ int lua_Tarvelon_setLoginSDKCallBack(lua_State* L)
 
 int lua_Tarvelon_initSDK(lua_State* L)
 {
-    return lua_static_text_call(L, kTarvelon, "initSDK", __func__, &Tarvelon::initSDK);
+    return luab_static_setter(L, kTarvelon, "initSDK", __func__, &Tarvelon::initSDK);
 }
 
 int lua_Tarvelon_loginSdk(lua_State* L)
 {
-    return lua_static_text_call(L, kTarvelon, "loginSdk", __func__, &Tarvelon::loginSdk);
+    return luab_static_setter(L, kTarvelon, "loginSdk", __func__, &Tarvelon::loginSdk);
 }
 
 int lua_Tarvelon_encrypt(lua_State* L)
@@ -175,7 +122,7 @@ int lua_Tarvelon_encrypt(lua_State* L)
 
 int lua_Tarvelon_showPay(lua_State* L)
 {
-    return lua_static_text_call(L, kTarvelon, "showPay", __func__, &Tarvelon::showPay);
+    return luab_static_setter(L, kTarvelon, "showPay", __func__, &Tarvelon::showPay);
 }
 
 int lua_register_Tarvelon(lua_State* L)
