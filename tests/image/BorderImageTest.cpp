@@ -195,6 +195,35 @@ TEST(BorderImageAccumulate, EdgesAndCap) {
     EXPECT_EQ(cells[1], 0);
 }
 
+// The same tokens painted with the piece wholly inside the area and with the area cutting its
+// right column: a run that crosses rows, literals, pixels beyond the piece's own rows (painted
+// below it while rows stay in the area) and a run that leaves the area at the bottom.
+TEST(BorderImagePaint, InsideAndClippedPiecesFollowTheSameRules) {
+    PieceImage piece;
+    const Bytes tokens = {255, 4, 100, 0, 2, 50, 50, 255, 255};
+    piece.packed.reset(new unsigned char[tokens.size()]);
+    std::copy(tokens.begin(), tokens.end(), piece.packed.get());
+    piece.packedLength = static_cast<int>(tokens.size());
+    piece.rect = Rect(1, 1, 3, 1);
+    struct Case {
+        Rect area;
+        std::vector<std::pair<int, unsigned char>> painted;  // cell index, value; the rest stay 0
+    } cases[] = {
+        {Rect(0, 0, 6, 4), {{1 + 2 * 6, 255}, {2 + 2 * 6, 255}, {3 + 2 * 6, 255}, {1 + 6, 255}, {2 + 6, 100},
+                            {2, 50}, {3, 50}}},
+        {Rect(0, 0, 3, 4), {{1 + 2 * 3, 255}, {2 + 2 * 3, 255}, {1 + 3, 255}, {2 + 3, 100}, {2, 50}}},
+        {Rect(0, 1, 6, 3), {{1 + 1 * 6, 255}, {2 + 1 * 6, 255}, {3 + 1 * 6, 255}, {1, 255}, {2, 100}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.area.size.width) + " x " + std::to_string(c.area.size.height));
+        Bytes cells(static_cast<size_t>((c.area.size.width + 1) * (c.area.size.height + 1)), 0);
+        paint_pieces({&piece}, c.area, cells.data());
+        Bytes expected(cells.size(), 0);
+        for (const auto& [index, value] : c.painted) expected[static_cast<size_t>(index)] = value;
+        EXPECT_EQ(cells, expected);
+    }
+}
+
 class BorderImageLuaTest : public LuaFixture {
 protected:
     void SetUp() override {

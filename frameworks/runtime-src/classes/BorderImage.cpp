@@ -42,6 +42,42 @@ void accumulate_span(unsigned char* buffer, const Area& a, long long x0, long lo
     }
 }
 
+// A piece that lies wholly inside the area, the common case: no column can leave the area and
+// no row can rise above it, so only stepping down a row is checked. The cursor is a pointer into
+// the buffer, runs of 0 only move it, runs of 255 are one fill each.
+void paint_piece_inside(const PieceImage& piece, const Area& a, unsigned char* buffer, long long px, long long pw,
+                        long long top) {
+    unsigned char* row = buffer + (px - a.ux) + (top - a.uy) * a.uw;
+    long long rowsLeft = top - a.uy;  // rows below this one that still lie in the area
+    long long x = 0;
+    const unsigned char* p = piece.packed.get();
+    const unsigned char* const end = p + piece.packedLength;
+    auto nextRow = [&]() {
+        if (rowsLeft-- == 0) return false;
+        row -= a.uw;
+        x = 0;
+        return true;
+    };
+    while (p < end) {
+        const unsigned char v = *p++;
+        if (v != 0 && v != 255) {
+            if (x == pw && !nextRow()) return;
+            const unsigned sum = row[x] + static_cast<unsigned>(v);
+            row[x++] = static_cast<unsigned char>(sum >= 255 ? 255 : sum);
+            continue;
+        }
+        if (p == end) break;
+        long long count = *p++;
+        while (count > 0) {
+            if (x == pw && !nextRow()) return;
+            const long long span = std::min(count, pw - x);
+            if (v == 255) std::memset(row + x, 255, static_cast<size_t>(span));
+            x += span;
+            count -= span;
+        }
+    }
+}
+
 // Image row r lands on y = py + ph - r: the cursor starts one row above the piece's top pixel
 // row and moves down before the first pixel of each row.
 void paint_piece(const PieceImage& piece, const Area& a, unsigned char* buffer) {
@@ -51,6 +87,10 @@ void paint_piece(const PieceImage& piece, const Area& a, unsigned char* buffer) 
     const long long xEnd = px + pw;
     long long x = px;
     long long y = static_cast<long long>(piece.rect.origin.y) + static_cast<long long>(piece.rect.size.height);
+    if (px >= a.ux && xEnd <= a.ux + a.uw && y >= a.uy && y <= a.uy + a.uh) {
+        paint_piece_inside(piece, a, buffer, px, pw, y);
+        return;
+    }
     const unsigned char* p = piece.packed.get();
     const unsigned char* const end = p + piece.packedLength;
     while (p < end) {
