@@ -178,6 +178,17 @@ void BM_CompositeUnpackedPerPixelChecks(benchmark::State& state) {
 }
 BENCHMARK(BM_CompositeUnpackedPerPixelChecks)->Unit(benchmark::kMicrosecond);
 
+// The floor: the zeroing every compositing run above starts with.
+void BM_ZeroCellsOnly(benchmark::State& state) {
+    const Pieces& p = pieces();
+    std::vector<unsigned char> cells(cellCount(p.area));
+    for (auto _ : state) {
+        std::fill(cells.begin(), cells.end(), 0);
+        benchmark::DoNotOptimize(cells.data());
+    }
+}
+BENCHMARK(BM_ZeroCellsOnly)->Unit(benchmark::kMicrosecond);
+
 constexpr int kBlurW = 375;
 constexpr int kBlurH = 187;
 
