@@ -128,17 +128,12 @@ bool GLView::initWithRect(const std::string& viewName, Rect rect, float frameZoo
     _frameZoomFactor = frameZoomFactor;
     _posX = static_cast<int>(std::clamp(rect.origin.x, -1e9f, 1e9f));
     _posY = static_cast<int>(std::clamp(rect.origin.y, -1e9f, 1e9f));
-    // The window opens within the headless limits, which the GL context's own limit then
-    // replaces: a window too large for the display server fails before any context exists.
-    Rect opening = rect;
-    clampFrame(&opening.size, &_frameZoomFactor, kMaxHeadlessWindowSide);
-    _headless = headlessRequested() || !openWindow(opening, resizable);
-    _frameZoomFactor = frameZoomFactor;
+    _headless = headlessRequested() || !openWindow(rect, resizable);
     setFrameSize(rect.size.width, rect.size.height);
     return true;
 }
 
-bool GLView::clampFrame(Size* frameSize, float* zoom, int maxSide) {
+bool GLView::clampFrame(Size* frameSize, float* zoom, int maxSide, const Size& screen) {
     const Size askedSize = *frameSize;
     const float askedZoom = *zoom;
     const float most = static_cast<float>(std::max(1, maxSide));
@@ -155,10 +150,12 @@ bool GLView::clampFrame(Size* frameSize, float* zoom, int maxSide) {
     if (!std::isfinite(*zoom) || *zoom <= 0) {
         *zoom = 1.0f;
     }
-    // Sides within 1..most make lowest <= 1 <= highest, so the range is never empty.
     const float lowest = std::max(1.0f / frameSize->width, 1.0f / frameSize->height);
-    const float highest = std::min(most / frameSize->width, most / frameSize->height);
-    *zoom = std::clamp(*zoom, lowest, highest);
+    float highest = std::min(most / frameSize->width, most / frameSize->height);
+    if (screen.width >= 1 && screen.height >= 1) {
+        highest = std::min({highest, screen.width / frameSize->width, screen.height / frameSize->height});
+    }
+    *zoom = std::min(std::max(*zoom, lowest), highest);
     return !(askedSize.width == frameSize->width && askedSize.height == frameSize->height && askedZoom == *zoom);
 }
 
@@ -195,10 +192,25 @@ bool GLView::clampWindowPosition(int* x, int* y, int width, int height, const st
 void GLView::clampFrameToDisplay(Size* frameSize, float* zoom) const {
     const Size askedSize = *frameSize;
     const float askedZoom = *zoom;
-    if (clampFrame(frameSize, zoom, _maxWindowSide)) {
-        log("GLView: a %g x %g frame at scale %g does not fit the display (largest side %d); using %g x %g at scale %g",
-            askedSize.width, askedSize.height, askedZoom, _maxWindowSide, frameSize->width, frameSize->height, *zoom);
+    if (clampFrame(frameSize, zoom, _maxWindowSide, _largestScreen)) {
+        log("GLView: a %g x %g frame at scale %g does not fit the display (largest side %d, screen %g x %g); "
+            "using %g x %g at scale %g",
+            askedSize.width, askedSize.height, askedZoom, _maxWindowSide, _largestScreen.width, _largestScreen.height,
+            frameSize->width, frameSize->height, *zoom);
     }
+}
+
+Size GLView::largestScreen() {
+    Size largest;
+    int count = 0;
+    GLFWmonitor** monitors = glfwGetMonitors(&count);
+    for (int i = 0; monitors && i < count; ++i) {
+        if (const GLFWvidmode* mode = glfwGetVideoMode(monitors[i])) {
+            largest.width = std::max(largest.width, static_cast<float>(mode->width));
+            largest.height = std::max(largest.height, static_cast<float>(mode->height));
+        }
+    }
+    return largest;
 }
 
 std::vector<Rect> GLView::workAreas() const {
@@ -241,11 +253,19 @@ bool GLView::openWindow(const Rect& rect, bool resizable) {
     glfwWindowHint(GLFW_STENCIL_BITS, a.stencilBits);
     glfwWindowHint(GLFW_SAMPLES, a.multisamplingCount);
 
-    int width = std::max(1, static_cast<int>(std::lround(rect.size.width * _frameZoomFactor)));
-    int height = std::max(1, static_cast<int>(std::lround(rect.size.height * _frameZoomFactor)));
+    // The window opens within the headless limit and the screens, which the GL context's own
+    // limit then joins: a window too large for the display server fails, or costs its memory,
+    // before any context exists to ask.
+    _largestScreen = largestScreen();
+    Size opening = rect.size;
+    float zoom = _frameZoomFactor;
+    clampFrame(&opening, &zoom, kMaxHeadlessWindowSide, _largestScreen);
+    const int width = std::clamp(static_cast<int>(std::lround(opening.width * zoom)), 1, kMaxHeadlessWindowSide);
+    const int height = std::clamp(static_cast<int>(std::lround(opening.height * zoom)), 1, kMaxHeadlessWindowSide);
     _window = glfwCreateWindow(width, height, _viewName.c_str(), nullptr, nullptr);
     if (!_window) {
         log("GLView: cannot create a %dx%d OpenGL 2.1 window, running headless", width, height);
+        _largestScreen = Size::ZERO;
         releaseGlfw();
         return false;
     }
@@ -257,6 +277,7 @@ bool GLView::openWindow(const Rect& rect, bool resizable) {
             reinterpret_cast<const char*>(glewGetErrorString(glewStatus)));
         glfwDestroyWindow(_window);
         _window = nullptr;
+        _largestScreen = Size::ZERO;
         releaseGlfw();
         return false;
     }

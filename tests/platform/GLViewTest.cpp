@@ -357,40 +357,51 @@ TEST(GLViewWindow, OpensAnOpenGL21Window) {
 TEST(GLViewClamp, FrameAndZoomStayWithinTheLargestSide) {
     const float inf = std::numeric_limits<float>::infinity();
     const float nan = std::numeric_limits<float>::quiet_NaN();
+    const Size none = Size::ZERO;
+    const Size hd(1920, 1080);
     struct Case {
         Size frame;
         float zoom;
         int maxSide;
+        Size screen;
         Size expectedFrame;
         float expectedZoom;
     } cases[] = {
-        {{960, 640}, 1.0f, 16384, {960, 640}, 1.0f},
-        {{960, 640}, 1.5f, 16384, {960, 640}, 1.5f},
-        {{40000, 30000}, 1.0f, 16384, {16384, 12288}, 1.0f},
-        {{4294967295.0f, 4294967295.0f}, 1.0f, 16384, {16384, 16384}, 1.0f},
-        {{4294967295.0f, 1}, 1.0f, 16384, {16384, 1}, 1.0f},
-        {{100, 50}, 1e30f, 16384, {100, 50}, 163.84f},
-        {{100, 50}, 1e-30f, 16384, {100, 50}, 0.02f},
-        {{100, 50}, inf, 16384, {100, 50}, 1.0f},
-        {{100, 50}, nan, 16384, {100, 50}, 1.0f},
-        {{100, 50}, 0.0f, 16384, {100, 50}, 1.0f},
-        {{0, -5}, 1.0f, 16384, {1, 1}, 1.0f},
-        {{nan, inf}, 1.0f, 16384, {1, 16384}, 1.0f},
-        {{8192, 100}, 1.0f, 4096, {4096, 50}, 1.0f},
-        {{1000, 1000}, 8.0f, 4096, {1000, 1000}, 4.096f},
+        {{960, 640}, 1.0f, 16384, none, {960, 640}, 1.0f},
+        {{960, 640}, 1.5f, 16384, hd, {960, 640}, 1.5f},
+        {{40000, 30000}, 1.0f, 16384, none, {16384, 12288}, 1.0f},
+        {{4294967295.0f, 4294967295.0f}, 1.0f, 16384, none, {16384, 16384}, 1.0f},
+        {{4294967295.0f, 1}, 1.0f, 16384, none, {16384, 1}, 1.0f},
+        {{100, 50}, 1e30f, 16384, none, {100, 50}, 163.84f},
+        {{100, 50}, 1e-30f, 16384, none, {100, 50}, 0.02f},
+        {{100, 50}, inf, 16384, none, {100, 50}, 1.0f},
+        {{100, 50}, nan, 16384, none, {100, 50}, 1.0f},
+        {{100, 50}, 0.0f, 16384, none, {100, 50}, 1.0f},
+        {{0, -5}, 1.0f, 16384, none, {1, 1}, 1.0f},
+        {{nan, inf}, 1.0f, 16384, none, {1, 16384}, 1.0f},
+        {{8192, 100}, 1.0f, 4096, none, {4096, 50}, 1.0f},
+        {{1000, 1000}, 8.0f, 4096, none, {1000, 1000}, 4.096f},
+        // A screen bounds the window, not the frame: the scale shrinks to fit it.
+        {{1500, 750}, 2.0f, 16384, hd, {1500, 750}, 1.28f},
+        {{100, 50}, 1e30f, 16384, hd, {100, 50}, 19.2f},
+        {{40000, 30000}, 1.0f, 16384, hd, {16384, 12288}, 1080.0f / 12288},
+        {{4294967295.0f, 1}, 1.0f, 16384, hd, {16384, 1}, 1920.0f / 16384},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::to_string(c.frame.width) + " x " + std::to_string(c.frame.height) + " at " +
                      std::to_string(c.zoom) + " within " + std::to_string(c.maxSide));
         Size frame = c.frame;
         float zoom = c.zoom;
-        const bool changed = GLView::clampFrame(&frame, &zoom, c.maxSide);
+        const bool changed = GLView::clampFrame(&frame, &zoom, c.maxSide, c.screen);
         EXPECT_EQ(frame.width, c.expectedFrame.width);
         EXPECT_EQ(frame.height, c.expectedFrame.height);
         EXPECT_FLOAT_EQ(zoom, c.expectedZoom);
         EXPECT_EQ(changed, !(c.frame.width == frame.width && c.frame.height == frame.height && c.zoom == zoom));
         EXPECT_LE(std::max(frame.width, frame.height) * zoom, c.maxSide * 1.0001f);
-        EXPECT_GE(std::min(frame.width, frame.height) * zoom, 0.9999f);
+        if (c.screen.width > 0) {
+            EXPECT_LE(frame.width * zoom, c.screen.width * 1.0001f);
+            EXPECT_LE(frame.height * zoom, c.screen.height * 1.0001f);
+        }
     }
 }
 
@@ -453,7 +464,8 @@ TEST(GLViewClamp, HeadlessViewClampsAndSaysSoOnce) {
     view->end();
 }
 
-// Under X: the window is no larger than the context's largest texture and stays on the screen.
+// Under X: the window is no larger than the context's largest texture nor the screen, and stays
+// on the screen.
 TEST(GLViewWindow, ClampsToTheContextAndTheScreen) {
     ScopedEnv headless("CLIENT_HEADLESS", nullptr);
     const char* display = getenv("DISPLAY");
@@ -470,15 +482,21 @@ TEST(GLViewWindow, ClampsToTheContextAndTheScreen) {
     GLint maxTexture = 0;
     glGetIntegerv(GL_MAX_TEXTURE_SIZE, &maxTexture);
     EXPECT_EQ(view->getMaxWindowSide(), maxTexture);
+    const Size screen = view->getLargestScreen();
+    ASSERT_GE(screen.width, 1);
     int w = 0, h = 0;
     glfwGetWindowSize(view->getWindow(), &w, &h);
-    EXPECT_EQ(w, std::min(maxTexture, 40000));
+    EXPECT_EQ(w, std::min(maxTexture, static_cast<int>(screen.width)));
     EXPECT_GE(h, 1);
+    EXPECT_EQ(view->getFrameSize().width, std::min(maxTexture, 40000));
     EXPECT_EQ(linesWith(log, "does not fit"), 1u);
 
+    view->setFrameSize(100, 50);
     view->setFrameZoomFactor(1e30f);
     glfwGetWindowSize(view->getWindow(), &w, &h);
-    EXPECT_LE(std::max(w, h), maxTexture);
+    EXPECT_LE(w, std::min(maxTexture, static_cast<int>(screen.width)));
+    EXPECT_LE(h, std::min(maxTexture, static_cast<int>(screen.height)));
+    EXPECT_GT(w, 100);
 
     view->setFrameSize(64, 48);
     view->setWindowPosition(99999999, 99999999);
