@@ -2,6 +2,10 @@
 // Stack Blur of a 375 x 187 reduced screenshot against one plain pass over the same bytes.
 #include <benchmark/benchmark.h>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
@@ -70,8 +74,48 @@ size_t cellCount(const Rect& a) {
     return static_cast<size_t>((a.size.height + 1) * (a.size.width + 1));
 }
 
-// The same rules as the packed path, pixel by pixel from full bitmaps.
+inline unsigned char saturatingAdd(unsigned char a, unsigned char b) {
+    const unsigned sum = static_cast<unsigned>(a) + b;
+    return static_cast<unsigned char>(sum > 255 ? 255 : sum);
+}
+
+// The same rules as the packed path from full bitmaps, as fast as plain bitmaps allow: each
+// piece is clipped to the area once, and the rows in between are saturating vector adds with no
+// branch (adding 0 leaves a cell as it is).
 void compositeUnpacked(const Pieces& p, unsigned char* cells) {
+    const int ux = static_cast<int>(p.area.origin.x), uy = static_cast<int>(p.area.origin.y);
+    const int uw = static_cast<int>(p.area.size.width), uh = static_cast<int>(p.area.size.height);
+    for (size_t i = 0; i < p.packed.size(); ++i) {
+        const Rect& r = p.packed[i].rect;
+        const int px = static_cast<int>(r.origin.x), py = static_cast<int>(r.origin.y);
+        // Row r lands on y = py + kSide - r; rows land when uy <= y <= uy + uh.
+        const int firstRow = std::max(0, py + kSide - (uy + uh));
+        const int lastRow = std::min(kSide - 1, py + kSide - uy);
+        // Columns land when ux <= px + c < ux + uw.
+        const int firstCol = std::max(0, ux - px);
+        const int lastCol = std::min(kSide, ux + uw - px);
+        if (firstRow > lastRow || firstCol >= lastCol) continue;
+        const unsigned char* bitmap = p.bitmaps[i].data();
+        for (int row = firstRow; row <= lastRow; ++row) {
+            const unsigned char* src = bitmap + row * kSide + firstCol;
+            unsigned char* dst = cells + (px + firstCol - ux) + (py + kSide - row - uy) * uw;
+            const int n = lastCol - firstCol;
+            int c = 0;
+#if defined(__SSE2__)
+            // Sixteen cells at a time with the processor's own saturating add.
+            for (; c + 16 <= n; c += 16) {
+                const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(dst + c));
+                const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(src + c));
+                _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + c), _mm_adds_epu8(a, b));
+            }
+#endif
+            for (; c < n; ++c) dst[c] = saturatingAdd(dst[c], src[c]);
+        }
+    }
+}
+
+// The per-pixel form the reference above replaces, kept to show what the clipping costs.
+void compositeUnpackedPerPixelChecks(const Pieces& p, unsigned char* cells) {
     const int ux = static_cast<int>(p.area.origin.x), uy = static_cast<int>(p.area.origin.y);
     const int uw = static_cast<int>(p.area.size.width), uh = static_cast<int>(p.area.size.height);
     for (size_t i = 0; i < p.packed.size(); ++i) {
@@ -115,16 +159,35 @@ void BM_CompositePacked(benchmark::State& state) {
 }
 BENCHMARK(BM_CompositePacked)->Unit(benchmark::kMicrosecond);
 
-void BM_CompositeUnpackedReference(benchmark::State& state) {
+template <void (*Composite)(const Pieces&, unsigned char*)>
+void compositeFromBitmaps(benchmark::State& state) {
     const Pieces& p = pieces();
     std::vector<unsigned char> cells(cellCount(p.area));
     for (auto _ : state) {
         std::fill(cells.begin(), cells.end(), 0);
-        compositeUnpacked(p, cells.data());
+        Composite(p, cells.data());
         benchmark::DoNotOptimize(cells.data());
     }
 }
+
+void BM_CompositeUnpackedReference(benchmark::State& state) { compositeFromBitmaps<compositeUnpacked>(state); }
 BENCHMARK(BM_CompositeUnpackedReference)->Unit(benchmark::kMicrosecond);
+
+void BM_CompositeUnpackedPerPixelChecks(benchmark::State& state) {
+    compositeFromBitmaps<compositeUnpackedPerPixelChecks>(state);
+}
+BENCHMARK(BM_CompositeUnpackedPerPixelChecks)->Unit(benchmark::kMicrosecond);
+
+// The floor: the zeroing every compositing run above starts with.
+void BM_ZeroCellsOnly(benchmark::State& state) {
+    const Pieces& p = pieces();
+    std::vector<unsigned char> cells(cellCount(p.area));
+    for (auto _ : state) {
+        std::fill(cells.begin(), cells.end(), 0);
+        benchmark::DoNotOptimize(cells.data());
+    }
+}
+BENCHMARK(BM_ZeroCellsOnly)->Unit(benchmark::kMicrosecond);
 
 constexpr int kBlurW = 375;
 constexpr int kBlurH = 187;
@@ -156,13 +219,25 @@ void BM_OnePassReference375x187(benchmark::State& state) {
 }
 BENCHMARK(BM_OnePassReference375x187)->Unit(benchmark::kMicrosecond);
 
-// Both compositing paths must produce the same cells, or the comparison means nothing.
+// Every compositing path must produce the same cells, or the comparison means nothing; the
+// areas include ones that clip pieces on every side.
 bool compositesAgree() {
     const Pieces& p = pieces();
-    std::vector<unsigned char> a(cellCount(p.area)), b(a.size());
-    paint_pieces(packedList(p), p.area, a.data());
-    compositeUnpacked(p, b.data());
-    return a == b;
+    const Rect areas[] = {p.area, Rect(100, 37, 700, 1203), Rect(300, 300, 1, 1), Rect(-50, -50, 5000, 90)};
+    for (const Rect& area : areas) {
+        std::vector<unsigned char> a(cellCount(area)), b(a.size()), c(a.size());
+        paint_pieces(packedList(p), area, a.data());
+        Pieces view{p.bitmaps, {}, area};
+        for (const PieceImage& piece : p.packed) {
+            PieceImage copy;
+            copy.rect = piece.rect;
+            view.packed.push_back(std::move(copy));
+        }
+        compositeUnpacked(view, b.data());
+        compositeUnpackedPerPixelChecks(view, c.data());
+        if (a != b || a != c) return false;
+    }
+    return true;
 }
 
 }  // namespace

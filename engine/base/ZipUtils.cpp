@@ -7,6 +7,7 @@
 #include <zlib.h>
 
 #include <algorithm>
+#include <climits>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -20,6 +21,7 @@ namespace {
 
 constexpr ssize_t kMaxInitialInflateBuffer = 256 * 1024;
 constexpr ssize_t kMinInitialInflateBuffer = 1024;
+constexpr ssize_t kNoInflateLimit = SSIZE_MAX - 1;
 
 const char* inflateErrorText(int err) {
     switch (err) {
@@ -42,19 +44,34 @@ bool ZipUtils::isGZipBuffer(const unsigned char* buffer, ssize_t len) {
 }
 
 ssize_t ZipUtils::inflateMemory(const unsigned char* in, ssize_t inLength, unsigned char** out) {
-    // Small replies are the common case: start near the input's size rather than at a fixed
-    // quarter megabyte, and double from there.
-    ssize_t hint = std::clamp(inLength * 4, kMinInitialInflateBuffer, kMaxInitialInflateBuffer);
-    return inflateMemoryWithHint(in, inLength, out, hint);
+    return inflateMemoryWithLimit(in, inLength, out, kNoInflateLimit);
 }
 
 ssize_t ZipUtils::inflateMemoryWithHint(const unsigned char* in, ssize_t inLength, unsigned char** out,
                                         ssize_t outLengthHint) {
+    return inflateBounded(in, inLength, out, outLengthHint, kNoInflateLimit, false);
+}
+
+ssize_t ZipUtils::inflateMemoryWithLimit(const unsigned char* in, ssize_t inLength, unsigned char** out,
+                                         ssize_t maxOutLength) {
+    // Small replies are the common case: start near the input's size rather than at a fixed
+    // quarter megabyte, and double from there.
+    ssize_t hint = std::clamp(inLength * 4, kMinInitialInflateBuffer, kMaxInitialInflateBuffer);
+    return inflateBounded(in, inLength, out, hint, maxOutLength, false);
+}
+
+ssize_t ZipUtils::inflateMemoryPrefix(const unsigned char* in, ssize_t inLength, unsigned char** out,
+                                      ssize_t prefixLength) {
+    return inflateBounded(in, inLength, out, prefixLength, prefixLength, true);
+}
+
+ssize_t ZipUtils::inflateBounded(const unsigned char* in, ssize_t inLength, unsigned char** out,
+                                 ssize_t outLengthHint, ssize_t maxOutLength, bool prefixOnly) {
     if (out == nullptr) {
         return 0;
     }
     *out = nullptr;
-    if (in == nullptr || inLength <= 0) {
+    if (in == nullptr || inLength <= 0 || maxOutLength <= 0) {
         log("%s", inflateErrorText(Z_DATA_ERROR));
         return 0;
     }
@@ -69,20 +86,29 @@ ssize_t ZipUtils::inflateMemoryWithHint(const unsigned char* in, ssize_t inLengt
         return 0;
     }
 
-    size_t capacity = static_cast<size_t>(std::max<ssize_t>(outLengthHint, kMinInitialInflateBuffer));
+    // The buffer never grows past one byte over the limit: that byte, once written, proves the
+    // stream longer than allowed without inflating any more of it.
+    const size_t ceiling = static_cast<size_t>(maxOutLength) + (prefixOnly ? 0 : 1);
+    size_t capacity = std::min(ceiling, static_cast<size_t>(std::max<ssize_t>(outLengthHint, kMinInitialInflateBuffer)));
     auto* buffer = static_cast<unsigned char*>(malloc(capacity));
     size_t produced = 0;
     err = buffer ? Z_OK : Z_MEM_ERROR;
+    bool overLimit = false;
 
     while (err == Z_OK) {
         if (produced == capacity) {
-            auto* grown = static_cast<unsigned char*>(realloc(buffer, capacity * 2));
+            if (capacity == ceiling) {
+                overLimit = !prefixOnly;
+                break;
+            }
+            const size_t grownCapacity = capacity > ceiling / 2 ? ceiling : capacity * 2;
+            auto* grown = static_cast<unsigned char*>(realloc(buffer, grownCapacity));
             if (!grown) {
                 err = Z_MEM_ERROR;
                 break;
             }
             buffer = grown;
-            capacity *= 2;
+            capacity = grownCapacity;
         }
         if (stream.avail_in == 0 && inLeft > 0) {
             uInt slice = static_cast<uInt>(std::min<ssize_t>(inLeft, 1 << 30));
@@ -105,7 +131,15 @@ ssize_t ZipUtils::inflateMemoryWithHint(const unsigned char* in, ssize_t inLengt
     }
     inflateEnd(&stream);
 
-    if (err != Z_STREAM_END) {
+    // A stream that ends in the byte past the limit is over it too.
+    overLimit = overLimit || produced > static_cast<size_t>(maxOutLength);
+    if (overLimit) {
+        log("Inflated data exceeds %zd bytes, refused", maxOutLength);
+        free(buffer);
+        return 0;
+    }
+    const bool prefixFull = prefixOnly && err == Z_OK && produced == capacity;
+    if (err != Z_STREAM_END && !prefixFull) {
         log("%s", inflateErrorText(err));
         free(buffer);
         return 0;

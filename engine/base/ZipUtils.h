@@ -22,6 +22,18 @@ public:
     // Same, starting with an output buffer of outLengthHint bytes.
     static ssize_t inflateMemoryWithHint(const unsigned char* in, ssize_t inLength, unsigned char** out,
                                          ssize_t outLengthHint);
+    // Same, but data that inflates to more than maxOutLength bytes fails (and is logged) as soon
+    // as the output passes that size, whatever the input claims.
+    static ssize_t inflateMemoryWithLimit(const unsigned char* in, ssize_t inLength, unsigned char** out,
+                                          ssize_t maxOutLength);
+    // The first prefixLength bytes of the inflated data (fewer when the stream is shorter); the
+    // rest of the stream is not inflated, so it is not checked either.
+    static ssize_t inflateMemoryPrefix(const unsigned char* in, ssize_t inLength, unsigned char** out,
+                                       ssize_t prefixLength);
+
+private:
+    static ssize_t inflateBounded(const unsigned char* in, ssize_t inLength, unsigned char** out,
+                                  ssize_t outLengthHint, ssize_t maxOutLength, bool prefixOnly);
 };
 
 struct ZipFilePrivate;

@@ -125,12 +125,113 @@ GLView::~GLView() {
 
 bool GLView::initWithRect(const std::string& viewName, Rect rect, float frameZoomFactor, bool resizable) {
     _viewName = viewName;
-    _frameZoomFactor = frameZoomFactor > 0 ? frameZoomFactor : 1.0f;
-    _posX = static_cast<int>(rect.origin.x);
-    _posY = static_cast<int>(rect.origin.y);
+    _frameZoomFactor = frameZoomFactor;
+    _posX = static_cast<int>(std::clamp(rect.origin.x, -1e9f, 1e9f));
+    _posY = static_cast<int>(std::clamp(rect.origin.y, -1e9f, 1e9f));
     _headless = headlessRequested() || !openWindow(rect, resizable);
     setFrameSize(rect.size.width, rect.size.height);
     return true;
+}
+
+bool GLView::clampFrame(Size* frameSize, float* zoom, int maxSide, const Size& screen) {
+    const Size askedSize = *frameSize;
+    const float askedZoom = *zoom;
+    const float most = static_cast<float>(std::max(1, maxSide));
+    float width = std::isnan(frameSize->width) ? 1.0f : frameSize->width;
+    float height = std::isnan(frameSize->height) ? 1.0f : frameSize->height;
+    // Shrunk as a whole, so that a frame too large keeps its shape.
+    const float longest = std::max(width, height);
+    if (longest > most) {
+        width = std::isinf(width) ? most : std::round(width / longest * most);
+        height = std::isinf(height) ? most : std::round(height / longest * most);
+    }
+    frameSize->width = std::clamp(width, 1.0f, most);
+    frameSize->height = std::clamp(height, 1.0f, most);
+    if (!std::isfinite(*zoom) || *zoom <= 0) {
+        *zoom = 1.0f;
+    }
+    const float lowest = std::max(1.0f / frameSize->width, 1.0f / frameSize->height);
+    float highest = std::min(most / frameSize->width, most / frameSize->height);
+    if (screen.width >= 1 && screen.height >= 1) {
+        highest = std::min({highest, screen.width / frameSize->width, screen.height / frameSize->height});
+    }
+    *zoom = std::min(std::max(*zoom, lowest), highest);
+    return !(askedSize.width == frameSize->width && askedSize.height == frameSize->height && askedZoom == *zoom);
+}
+
+bool GLView::clampWindowPosition(int* x, int* y, int width, int height, const std::vector<Rect>& workAreas) {
+    const int askedX = *x;
+    const int askedY = *y;
+    if (workAreas.empty()) {
+        *x = std::clamp(*x, -kMaxHeadlessPosition, kMaxHeadlessPosition);
+        *y = std::clamp(*y, -kMaxHeadlessPosition, kMaxHeadlessPosition);
+        return *x != askedX || *y != askedY;
+    }
+    long long bestDistance = -1;
+    int bestX = askedX;
+    int bestY = askedY;
+    for (const Rect& area : workAreas) {
+        const int left = static_cast<int>(area.origin.x);
+        const int top = static_cast<int>(area.origin.y);
+        const int right = left + std::max(0, static_cast<int>(area.size.width) - width);
+        const int bottom = top + std::max(0, static_cast<int>(area.size.height) - height);
+        const int cx = std::clamp(askedX, left, right);
+        const int cy = std::clamp(askedY, top, bottom);
+        const long long distance = std::llabs(static_cast<long long>(cx) - askedX) + std::llabs(static_cast<long long>(cy) - askedY);
+        if (bestDistance < 0 || distance < bestDistance) {
+            bestDistance = distance;
+            bestX = cx;
+            bestY = cy;
+        }
+    }
+    *x = bestX;
+    *y = bestY;
+    return *x != askedX || *y != askedY;
+}
+
+void GLView::clampFrameToDisplay(Size* frameSize, float* zoom) const {
+    const Size askedSize = *frameSize;
+    const float askedZoom = *zoom;
+    if (clampFrame(frameSize, zoom, _maxWindowSide, _largestScreen)) {
+        log("GLView: a %g x %g frame at scale %g does not fit the display (largest side %d, screen %g x %g); "
+            "using %g x %g at scale %g",
+            askedSize.width, askedSize.height, askedZoom, _maxWindowSide, _largestScreen.width, _largestScreen.height,
+            frameSize->width, frameSize->height, *zoom);
+    }
+}
+
+Size GLView::largestScreen() {
+    Size largest;
+    int count = 0;
+    GLFWmonitor** monitors = glfwGetMonitors(&count);
+    for (int i = 0; monitors && i < count; ++i) {
+        if (const GLFWvidmode* mode = glfwGetVideoMode(monitors[i])) {
+            largest.width = std::max(largest.width, static_cast<float>(mode->width));
+            largest.height = std::max(largest.height, static_cast<float>(mode->height));
+        }
+    }
+    return largest;
+}
+
+std::vector<Rect> GLView::workAreas() const {
+    std::vector<Rect> areas;
+    if (!_window) {
+        return areas;
+    }
+    int count = 0;
+    GLFWmonitor** monitors = glfwGetMonitors(&count);
+    for (int i = 0; monitors && i < count; ++i) {
+        int x = 0;
+        int y = 0;
+        int width = 0;
+        int height = 0;
+        glfwGetMonitorWorkarea(monitors[i], &x, &y, &width, &height);
+        if (width > 0 && height > 0) {
+            areas.emplace_back(static_cast<float>(x), static_cast<float>(y), static_cast<float>(width),
+                               static_cast<float>(height));
+        }
+    }
+    return areas;
 }
 
 bool GLView::openWindow(const Rect& rect, bool resizable) {
@@ -152,11 +253,19 @@ bool GLView::openWindow(const Rect& rect, bool resizable) {
     glfwWindowHint(GLFW_STENCIL_BITS, a.stencilBits);
     glfwWindowHint(GLFW_SAMPLES, a.multisamplingCount);
 
-    int width = std::max(1, static_cast<int>(std::lround(rect.size.width * _frameZoomFactor)));
-    int height = std::max(1, static_cast<int>(std::lround(rect.size.height * _frameZoomFactor)));
+    // The window opens within the headless limit and the screens, which the GL context's own
+    // limit then joins: a window too large for the display server fails, or costs its memory,
+    // before any context exists to ask.
+    _largestScreen = largestScreen();
+    Size opening = rect.size;
+    float zoom = _frameZoomFactor;
+    clampFrame(&opening, &zoom, kMaxHeadlessWindowSide, _largestScreen);
+    const int width = std::clamp(static_cast<int>(std::lround(opening.width * zoom)), 1, kMaxHeadlessWindowSide);
+    const int height = std::clamp(static_cast<int>(std::lround(opening.height * zoom)), 1, kMaxHeadlessWindowSide);
     _window = glfwCreateWindow(width, height, _viewName.c_str(), nullptr, nullptr);
     if (!_window) {
         log("GLView: cannot create a %dx%d OpenGL 2.1 window, running headless", width, height);
+        _largestScreen = Size::ZERO;
         releaseGlfw();
         return false;
     }
@@ -168,9 +277,13 @@ bool GLView::openWindow(const Rect& rect, bool resizable) {
             reinterpret_cast<const char*>(glewGetErrorString(glewStatus)));
         glfwDestroyWindow(_window);
         _window = nullptr;
+        _largestScreen = Size::ZERO;
         releaseGlfw();
         return false;
     }
+    GLint maxTextureSize = 0;
+    glGetIntegerv(GL_MAX_TEXTURE_SIZE, &maxTextureSize);
+    _maxWindowSide = maxTextureSize > 0 ? maxTextureSize : kMaxHeadlessWindowSide;
     glfwSetWindowUserPointer(_window, this);
     glfwSetWindowCloseCallback(_window, onWindowClose);
     glfwSetWindowFocusCallback(_window, onWindowFocus);
@@ -252,7 +365,9 @@ void GLView::pollEvents() {
 }
 
 void GLView::setFrameSize(float width, float height) {
-    _frameSize = Size(width, height);
+    Size frame(width, height);
+    clampFrameToDisplay(&frame, &_frameZoomFactor);
+    _frameSize = frame;
     // Only a design resolution nobody chose follows the frame.
     if (_designResolutionSize.equals(Size::ZERO)) {
         _designResolutionSize = _frameSize;
@@ -262,9 +377,11 @@ void GLView::setFrameSize(float width, float height) {
 }
 
 void GLView::setFrameZoomFactor(float zoomFactor) {
-    if (zoomFactor <= 0 || std::fabs(zoomFactor - _frameZoomFactor) < 1e-6f) {
+    if (!(zoomFactor > 0) || std::fabs(zoomFactor - _frameZoomFactor) < 1e-6f) {
         return;
     }
+    Size frame = _frameSize;
+    clampFrameToDisplay(&frame, &zoomFactor);
     _frameZoomFactor = zoomFactor;
     applyWindowSize();
 }
@@ -273,8 +390,8 @@ void GLView::applyWindowSize() {
     if (!_window) {
         return;
     }
-    int width = std::max(1, static_cast<int>(std::lround(_frameSize.width * _frameZoomFactor)));
-    int height = std::max(1, static_cast<int>(std::lround(_frameSize.height * _frameZoomFactor)));
+    int width = std::clamp(static_cast<int>(std::lround(_frameSize.width * _frameZoomFactor)), 1, _maxWindowSide);
+    int height = std::clamp(static_cast<int>(std::lround(_frameSize.height * _frameZoomFactor)), 1, _maxWindowSide);
     int current[2] = {0, 0};
     glfwGetWindowSize(_window, &current[0], &current[1]);
     if (current[0] != width || current[1] != height) {
@@ -355,6 +472,16 @@ void GLView::setViewName(const std::string& viewName) {
 }
 
 void GLView::setWindowPosition(int x, int y) {
+    int width = 1;
+    int height = 1;
+    if (_window) {
+        glfwGetWindowSize(_window, &width, &height);
+    }
+    const int askedX = x;
+    const int askedY = y;
+    if (clampWindowPosition(&x, &y, width, height, workAreas())) {
+        log("GLView: window position %d,%d is off every screen; using %d,%d", askedX, askedY, x, y);
+    }
     _posX = x;
     _posY = y;
     if (_window) {

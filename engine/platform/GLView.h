@@ -60,6 +60,28 @@ public:
     // True when CLIENT_HEADLESS=1 or there is no DISPLAY: views made now will be headless.
     static bool headlessRequested();
 
+    // The largest window side without a GL context to ask (headless, and before the context
+    // exists), and how far a headless window may be placed from the origin.
+    static constexpr int kMaxHeadlessWindowSide = 16384;
+    static constexpr int kMaxHeadlessPosition = 32767;
+
+    // Brings a frame size and zoom within what a window can be: each frame side (NaN, below 1 or
+    // infinite included) within 1..maxSide, shrunk with its shape kept, and a zoom (1 when not
+    // finite and positive) that keeps both window sides within 1..maxSide and, when a screen size
+    // is given, within that screen; fitting the screen wins over a window side of 1 pixel, which
+    // the window's own rounding keeps. True when anything changed.
+    static bool clampFrame(Size* frameSize, float* zoom, int maxSide, const Size& screen = Size::ZERO);
+    // Moves a width x height window at (x, y) fully onto the nearest of the work areas (to its
+    // top-left corner when it is larger); without work areas, keeps each coordinate within
+    // +-kMaxHeadlessPosition. True when the position changed.
+    static bool clampWindowPosition(int* x, int* y, int width, int height, const std::vector<Rect>& workAreas);
+
+    // The largest window side: the GL context's largest texture, kMaxHeadlessWindowSide when
+    // headless.
+    int getMaxWindowSide() const { return _maxWindowSide; }
+    // The widest and the highest of the screens (zero when headless): no window is made larger.
+    const Size& getLargestScreen() const { return _largestScreen; }
+
     ~GLView() override;
 
     bool isOpenGLReady() const;
@@ -146,6 +168,11 @@ protected:
 private:
     bool openWindow(const Rect& rect, bool resizable);
     void applyWindowSize();
+    // clampFrame on the view's own values, logged once when it changes them.
+    void clampFrameToDisplay(Size* frameSize, float* zoom) const;
+    std::vector<Rect> workAreas() const;
+    // Needs GLFW initialised.
+    static Size largestScreen();
     void updateDesignResolution();
     void destroyWindow();
     void installInputCallbacks();
@@ -162,6 +189,8 @@ private:
     float _scaleY = 1.0f;
     float _frameZoomFactor = 1.0f;
     int _retinaFactor = 1;
+    int _maxWindowSide = kMaxHeadlessWindowSide;
+    Size _largestScreen;
     bool _headless = true;
     bool _ended = false;
     bool _polling = false;

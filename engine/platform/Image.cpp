@@ -7,6 +7,8 @@
 
 #include <cctype>
 #include <csetjmp>
+#include <algorithm>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -208,6 +210,52 @@ bool startsWith(const unsigned char* data, ssize_t len, const char* magic, size_
     return len >= static_cast<ssize_t>(magicLen) && std::memcmp(data, magic, magicLen) == 0;
 }
 
+const char kPngSignature[] = "\x89PNG\r\n\x1a\n";
+const char kJpegSignature[] = "\xff\xd8";
+
+uint32_t bigEndian32(const unsigned char* p) {
+    return static_cast<uint32_t>(p[0]) << 24 | static_cast<uint32_t>(p[1]) << 16 | static_cast<uint32_t>(p[2]) << 8 | p[3];
+}
+
+// Room that metadata chunks (profiles, text) of a PNG may take beside its pixels.
+constexpr ssize_t kPngMetadataAllowance = 16 * 1024 * 1024;
+
+// The most bytes a PNG file with this header can need: its rows at the declared size and depth
+// (two bytes a row for filter bytes and the part bytes of interlace passes), the margin of
+// Image::kMaxInflatedBytes and the metadata allowance. 0 for a header no decoder would accept.
+ssize_t pngFileBound(const unsigned char* header, ssize_t len) {
+    // Signature, then the IHDR chunk: length, "IHDR", width, height, depth, colour type.
+    if (len < 26 || std::memcmp(header + 12, "IHDR", 4) != 0) return 0;
+    const uint32_t width = bigEndian32(header + 16);
+    const uint32_t height = bigEndian32(header + 20);
+    const unsigned depth = header[24];
+    const unsigned channels = header[25] == 2 ? 3 : header[25] == 4 ? 2 : header[25] == 6 ? 4 : 1;
+    if (!sizeAllowed(width, height) || depth == 0 || depth > 16) return 0;
+    const uint64_t rowBytes = (static_cast<uint64_t>(width) * channels * depth + 7) / 8;
+    const uint64_t pixels = (rowBytes + 2) * height;
+    return static_cast<ssize_t>(pixels + pixels / 64) + kPngMetadataAllowance;
+}
+
+// Inflates a gzip-wrapped image file, refusing at once data that does not start like an image
+// and stopping as soon as the output passes what an image of its header can need.
+ssize_t inflateImage(const unsigned char* data, ssize_t dataLen, unsigned char** out) {
+    unsigned char* head = nullptr;
+    const ssize_t headLen = ZipUtils::inflateMemoryPrefix(data, dataLen, &head, 32);
+    ssize_t limit = 0;
+    if (startsWith(head, headLen, kPngSignature, 8)) {
+        limit = pngFileBound(head, headLen);
+    } else if (startsWith(head, headLen, kJpegSignature, 2)) {
+        limit = Image::kMaxInflatedBytes;
+    }
+    std::free(head);
+    *out = nullptr;
+    if (limit <= 0) {
+        log("cocos2d: Image: the gzip data does not hold an image of an accepted size");
+        return 0;
+    }
+    return ZipUtils::inflateMemoryWithLimit(data, dataLen, out, std::min(limit, Image::kMaxInflatedBytes));
+}
+
 }  // namespace
 
 Image::Image() = default;
@@ -249,14 +297,14 @@ bool Image::initWithImageData(const unsigned char* data, ssize_t dataLen) {
 
 bool Image::decode(const unsigned char* data, ssize_t dataLen, int depth) {
     Decoded decoded{};
-    if (startsWith(data, dataLen, "\x89PNG\r\n\x1a\n", 8)) {
+    if (startsWith(data, dataLen, kPngSignature, 8)) {
         if (!decodePng(data, static_cast<size_t>(dataLen), s_pngPremultiply, &decoded)) return false;
         adopt(decoded.pixels, static_cast<ssize_t>(decoded.length), decoded.width, decoded.height, decoded.format,
               Format::PNG);
         _hasPremultipliedAlpha = decoded.format == PF::RGBA8888 && s_pngPremultiply;
         return true;
     }
-    if (startsWith(data, dataLen, "\xff\xd8", 2)) {
+    if (startsWith(data, dataLen, kJpegSignature, 2)) {
         if (!decodeJpeg(data, static_cast<size_t>(dataLen), &decoded)) return false;
         adopt(decoded.pixels, static_cast<ssize_t>(decoded.length), decoded.width, decoded.height, decoded.format,
               Format::JPG);
@@ -265,7 +313,7 @@ bool Image::decode(const unsigned char* data, ssize_t dataLen, int depth) {
     // A gzipped image file unpacks to one of the above; nested archives are not followed.
     if (depth == 0 && ZipUtils::isGZipBuffer(data, dataLen)) {
         unsigned char* inflated = nullptr;
-        const ssize_t inflatedLen = ZipUtils::inflateMemory(data, dataLen, &inflated);
+        const ssize_t inflatedLen = inflateImage(data, dataLen, &inflated);
         const bool ok = inflated != nullptr && inflatedLen > 0 && decode(inflated, inflatedLen, depth + 1);
         std::free(inflated);
         return ok;

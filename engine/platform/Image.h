@@ -16,6 +16,9 @@ public:
     // Decoding refuses images wider or higher than this, or with more pixels than kMaxPixels.
     static constexpr int kMaxSide = 16384;
     static constexpr long kMaxPixels = 64L * 1024 * 1024;
+    // The most a gzip-wrapped image may inflate to: the largest accepted image at 8 bytes a
+    // pixel (16-bit RGBA), with a sixty-fourth more for row filters, chunk and block framing.
+    static constexpr ssize_t kMaxInflatedBytes = kMaxPixels * 8 + kMaxPixels * 8 / 64;
 
     Image();
     ~Image() override;

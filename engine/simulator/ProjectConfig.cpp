@@ -2,10 +2,12 @@
 #include "simulator/ProjectConfig.h"
 
 #include <algorithm>
+#include <climits>
 #include <cmath>
 #include <cstdlib>
 
 #include "base/Log.h"
+#include "platform/GLView.h"
 
 namespace {
 
@@ -38,14 +40,22 @@ std::vector<std::string> splitList(const std::string& text, char separator)
     return parts;
 }
 
+// Leading decimal digits as atoi reads them, but held within int where atoi's result would be
+// undefined.
+int parseInt(const std::string& text)
+{
+    const long long value = std::strtoll(text.c_str(), nullptr, 10);
+    return static_cast<int>(std::clamp<long long>(value, INT_MIN, INT_MAX));
+}
+
 // "AxB" split at the first separator; false when there is none or nothing stands before it.
 bool splitPair(const std::string& text, char separator, int* first, int* second)
 {
     size_t at = text.find(separator);
     if (at == std::string::npos || at == 0)
         return false;
-    *first = std::atoi(text.substr(0, at).c_str());
-    *second = std::atoi(text.substr(at + 1).c_str());
+    *first = parseInt(text.substr(0, at));
+    *second = parseInt(text.substr(at + 1));
     return true;
 }
 
@@ -131,8 +141,14 @@ void ProjectConfig::setWritablePath(const std::string& writablePath) { _writable
 
 void ProjectConfig::setFrameSize(const cocos2d::Size& frameSize)
 {
-    if (frameSize.width > 0 && frameSize.height > 0)
-        _frameSize = frameSize;
+    if (!(frameSize.width > 0 && frameSize.height > 0))
+        return;
+    cocos2d::Size size = frameSize;
+    float scale = 1.0f;
+    if (cocos2d::GLView::clampFrame(&size, &scale, cocos2d::GLView::kMaxHeadlessWindowSide))
+        cocos2d::log("ProjectConfig: frame size %g x %g is out of range; using %g x %g", frameSize.width,
+                     frameSize.height, size.width, size.height);
+    _frameSize = size;
 }
 
 void ProjectConfig::changeFrameOrientation() { std::swap(_frameSize.width, _frameSize.height); }
@@ -152,8 +168,22 @@ void ProjectConfig::changeFrameOrientationToLandscape()
 void ProjectConfig::setFrameScale(float frameScale)
 {
     // An infinite scale would make an infinite window; it is refused like a scale of 0.
-    if (std::isfinite(frameScale) && frameScale > 0)
-        _frameScale = frameScale;
+    if (!std::isfinite(frameScale) || frameScale <= 0)
+        return;
+    const auto most = static_cast<float>(cocos2d::GLView::kMaxHeadlessWindowSide);
+    _frameScale = std::clamp(frameScale, 1.0f / most, most);
+    if (_frameScale != frameScale)
+        cocos2d::log("ProjectConfig: frame scale %g is out of range; using %g", frameScale, _frameScale);
+}
+
+void ProjectConfig::setWindowOffset(const cocos2d::Vec2& offset)
+{
+    const auto most = static_cast<float>(cocos2d::GLView::kMaxHeadlessPosition);
+    _windowOffset = cocos2d::Vec2(std::isnan(offset.x) ? 0.0f : std::clamp(offset.x, -most, most),
+                                  std::isnan(offset.y) ? 0.0f : std::clamp(offset.y, -most, most));
+    if (!(_windowOffset.x == offset.x && _windowOffset.y == offset.y))
+        cocos2d::log("ProjectConfig: window position %g,%g is out of range; using %g,%g", offset.x, offset.y,
+                     _windowOffset.x, _windowOffset.y);
 }
 
 std::string ProjectConfig::getDebugLogFilePath() const

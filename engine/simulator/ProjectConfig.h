@@ -31,7 +31,8 @@ public:
     void setWritablePath(const std::string& writablePath);
 
     cocos2d::Size getFrameSize() const { return _frameSize; }
-    // Ignores a size with a side that is not above 0.
+    // Ignores a size with a side that is not above 0; one larger than any window can be is
+    // shrunk (keeping its shape) to the headless window limit, with a log line.
     void setFrameSize(const cocos2d::Size& frameSize);
     bool isLandscapeFrame() const { return _frameSize.width > _frameSize.height; }
     bool isPortraitFrame() const { return _frameSize.width < _frameSize.height; }
@@ -42,7 +43,8 @@ public:
     void changeFrameOrientationToLandscape();
 
     float getFrameScale() const { return _frameScale; }
-    // Ignores scales that are not finite and above 0.
+    // Ignores scales that are not finite and above 0; holds the rest within the headless window
+    // limit and its inverse, with a log line when it changes one.
     void setFrameScale(float frameScale);
 
     bool isShowConsole() const { return _showConsole; }
@@ -55,7 +57,8 @@ public:
     std::string getDebugLogFilePath() const;
 
     cocos2d::Vec2 getWindowOffset() const { return _windowOffset; }
-    void setWindowOffset(const cocos2d::Vec2& offset) { _windowOffset = offset; }
+    // Holds each coordinate within the headless position limit, with a log line when it changes one.
+    void setWindowOffset(const cocos2d::Vec2& offset);
 
     int getDebuggerType() const { return _debuggerType; }
     void setDebuggerType(int debuggerType) { _debuggerType = debuggerType; }

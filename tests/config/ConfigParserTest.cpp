@@ -10,6 +10,7 @@
 #include "../platform/PlatformTestKit.h"
 #include "platform/FileUtils.h"
 #include "simulator/ConfigParser.h"
+#include "simulator/ProjectConfig.h"
 #include "simulator/RuntimeEngine.h"
 
 namespace {
@@ -92,6 +93,31 @@ INSTANTIATE_TEST_SUITE_P(
                       ViewCase{R"({"width":900,"height":600})", "750x1500"},
                       ViewCase{R"([{"init_cfg":{"width":900,"height":600}}])", "750x1500"},
                       ViewCase{R"("init_cfg")", "750x1500"}));
+
+// A view size from config.json that no window can have reaches the project configuration
+// shrunk, shape kept, with one line saying so.
+TEST_F(ConfigParserTest, HugeViewSizesReachTheProjectShrunk)
+{
+    struct Case {
+        const char* json;
+        const char* frame;
+    } cases[] = {
+        {R"({"init_cfg":{"width":40000,"height":30000}})", "16384x12288"},
+        {R"({"init_cfg":{"width":4294967295,"height":4294967295}})", "16384x16384"},
+        {R"({"init_cfg":{"width":1280,"height":720}})", "1280x720"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.json);
+        read(c.json);
+        platformtest::LogCapture log;
+        ProjectConfig config;
+        config.setFrameSize(parser->getInitViewSize());
+        const cocos2d::Size frame = config.getFrameSize();
+        EXPECT_EQ(std::to_string(static_cast<int>(frame.width)) + "x" + std::to_string(static_cast<int>(frame.height)),
+                  c.frame);
+        EXPECT_EQ(log.lines.size(), std::string(c.frame) == "1280x720" ? 0u : 1u);
+    }
+}
 
 TEST_F(ConfigParserTest, AppliesEachMemberOfItsType)
 {

@@ -30,7 +30,7 @@ std::string format(const char* fmt, Values... values)
 }
 
 // One readable value per setting, so that a case can name the setting it is about.
-std::string setting(const ProjectConfig& c, const std::string& name)
+std::string setting(const ProjectConfig& config, const std::string& name)
 {
     static const std::map<std::string, std::function<std::string(const ProjectConfig&)>> settings = {
         {"frame", [](const ProjectConfig& c) { return format("%gx%g", c.getFrameSize().width, c.getFrameSize().height); }},
@@ -54,7 +54,7 @@ std::string setting(const ProjectConfig& c, const std::string& name)
              return std::string(kinds[static_cast<int>(c.getLanguageDataReader())]) + ":" + c.getLanguageDataPath();
          }},
     };
-    return settings.at(name)(c);
+    return settings.at(name)(config);
 }
 
 struct OptionCase {
@@ -96,6 +96,14 @@ INSTANTIATE_TEST_SUITE_P(
         OptionCase{{"-resolution", "0x720"}, "frame", "960x640"},
         OptionCase{{"-resolution", "-5x720"}, "frame", "960x640"},
         OptionCase{{"-resolution", "800x600x7"}, "frame", "800x600"},
+        // Beyond any window: shrunk to the headless window limit, shape kept; never an int overflow.
+        OptionCase{{"-resolution", "40000x30000"}, "frame", "16384x12288"},
+        OptionCase{{"-resolution", "4294967295x4294967295"}, "frame", "16384x16384"},
+        OptionCase{{"-resolution", "99999999999999999999x1"}, "frame", "16384x1"},
+        OptionCase{{"-scale", "1e30"}, "scale", "16384"},
+        OptionCase{{"-scale", "1e-30"}, "scale", "6.10352e-05"},
+        OptionCase{{"-position", "99999999,-99999999"}, "offset", "32767,-32767"},
+        OptionCase{{"-position", "4294967295,5"}, "offset", "32767,5"},
         OptionCase{{"-landscape", "-resolution", "1024x768"}, "frame", "1024x768"},
         OptionCase{{"-scale", "2"}, "scale", "2"},
         OptionCase{{"-scale", "0.5"}, "scale", "0.5"},

@@ -61,7 +61,7 @@ TEST_P(BindingErrors, RaiseTheExactText)
 }
 
 INSTANTIATE_TEST_SUITE_P(Gamenet, BindingErrors, ::testing::ValuesIn(kErrors),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         [](const auto& test) { return std::string(test.param.name); });
 
 using BindingRegistration = GamenetLua;
 

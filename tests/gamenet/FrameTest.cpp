@@ -53,7 +53,7 @@ TEST_P(Frame, ConvertToCharsGivesTheExactFrame)
 }
 
 INSTANTIATE_TEST_SUITE_P(Gamenet, Frame, ::testing::ValuesIn(kFrames),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         [](const auto& test) { return std::string(test.param.name); });
 
 using FrameConversions = GamenetLua;
 

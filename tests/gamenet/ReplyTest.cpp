@@ -5,6 +5,7 @@
 #include <optional>
 #include <ostream>
 #include <string>
+#include <vector>
 
 #include "GamenetLua.h"
 #include "WireBytes.h"
@@ -65,7 +66,10 @@ const ReplyCase kReplies[] = {
                                                      fromHex("20 80"),
      {}, {3, 4, false, "", "d"}},
     {"truncated_in_bytes_keeps_earlier_fields", int32Field(1, 3) + sint32Field(2, 4) + fromHex("1A 05 61 62"),
-     {}, {3, 4, false, "", std::nullopt}},
+     {}, {3, 4, false, "", ""}},
+    {"id_cut_inside_its_varint_is_default", fromHex("08 E9"), {}, {}},
+    {"cut_inside_a_skipped_field_keeps_earlier_fields", int32Field(1, 1001) + fromHex("32 05 61"), {},
+     {1001, 0, false, "", ""}},
     {"length_shorter_than_body", kFull, 5, {1001, -1, false, "", ""}},
     {"length_longer_than_body_parses_the_body", kFull, 1 << 20, kFullFields},
     {"negative_length_parses_nothing", kFull, -1, {}},
@@ -100,7 +104,79 @@ TEST_P(ReplyFields, GettersGiveTheFieldsRead)
 }
 
 INSTANTIATE_TEST_SUITE_P(Gamenet, ReplyFields, ::testing::ValuesIn(kReplies),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         [](const auto& test) { return std::string(test.param.name); });
+
+// A reply cut after any byte gives exactly the fields that lie whole before the cut, each at
+// its value, and defaults for the rest: never part of a number or of a text.
+struct Field {
+    std::string wire;
+    void (*apply)(Reply&, const std::string& value);
+    std::string value;
+};
+
+void setId(Reply& r, const std::string& v) { r.msgId = std::stoi(v); }
+void setCode(Reply& r, const std::string& v) { r.code = std::stoi(v); }
+void setData(Reply& r, const std::string& v) { r.data = v; }
+void setFlag(Reply& r, const std::string& v) { r.isCompress = v == "1"; }
+void setMsg(Reply& r, const std::string& v) { r.msg = v; }
+void skip(Reply&, const std::string&) {}
+
+Field idField(int32_t id) { return {int32Field(1, id), setId, std::to_string(id)}; }
+Field codeField(int32_t code) { return {sint32Field(2, code), setCode, std::to_string(code)}; }
+Field dataField(const std::string& data) { return {bytesField(3, data), setData, data}; }
+Field flagField(bool on) { return {varintField(4, on), setFlag, on ? "1" : "0"}; }
+Field msgField(const std::string& msg) { return {bytesField(5, msg), setMsg, msg}; }
+
+struct CutCase {
+    const char* name;
+    std::vector<Field> fields;
+};
+
+const std::string kLongText(200, 't');  // a length of two varint bytes
+
+const CutCase kCutReplies[] = {
+    {"two_byte_id", {idField(1001), codeField(-1), dataField("abc"), flagField(false), msgField("ok")}},
+    {"three_byte_id_and_code", {idField(300000), codeField(-300000), flagField(false), dataField("xy")}},
+    {"negative_id_ten_bytes", {idField(-7), codeField(2147483647), dataField(""), flagField(false)}},
+    {"long_texts", {msgField(kLongText), idField(1 << 28), dataField(kLongText + "d"), codeField(64)}},
+    {"unknown_fields_between",
+     {idField(16384), {varintField(6, 1ULL << 40), skip, ""}, codeField(-65), {bytesField(7, "zz"), skip, ""},
+      msgField("done"), {fromHex("49 01 02 03 04 05 06 07 08"), skip, ""}, flagField(true)}},
+    {"field_repeated", {idField(1001), idField(2002), msgField("one"), msgField("two")}},
+};
+
+void PrintTo(const CutCase& c, std::ostream* os) { *os << c.name; }
+
+class CutReplies : public GamenetLua, public ::testing::WithParamInterface<CutCase> {};
+
+TEST_P(CutReplies, EveryCutKeepsOnlyWholeFields)
+{
+    const CutCase& c = GetParam();
+    std::string body;
+    for (const Field& field : c.fields)
+        body += field.wire;
+    setBytes("body", body);
+    for (size_t cut = 0; cut <= body.size(); ++cut) {
+        Reply expected;
+        expected.data = "";
+        size_t end = 0;
+        for (const Field& field : c.fields) {
+            end += field.wire.size();
+            if (end <= cut)
+                field.apply(expected, field.value);
+        }
+        SCOPED_TRACE("cut after " + std::to_string(cut) + " of " + toHex(body));
+        ASSERT_TRUE(run("reply = Q61NetDataReceive:new(body, " + std::to_string(cut) + ")"));
+        EXPECT_EQ(bytesOf("return tostring(reply:getMsgId())"), std::to_string(expected.msgId));
+        EXPECT_EQ(bytesOf("return tostring(reply:getCode())"), std::to_string(expected.code));
+        EXPECT_EQ(bytesOf("return tostring(reply:getIsCompress())"), expected.isCompress ? "true" : "false");
+        EXPECT_EQ(bytesOf("return reply:getMsg()"), expected.msg);
+        EXPECT_EQ(bytesOf("return reply:getData()"), *expected.data);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Gamenet, CutReplies, ::testing::ValuesIn(kCutReplies),
+                         [](const auto& test) { return std::string(test.param.name); });
 
 using ReplyTypes = GamenetLua;
 

@@ -1,6 +1,8 @@
 // BorderImage: packing, the union and painting rules, the texture handed over, and the Lua class.
 #include "BorderImage.h"
 
+#include <random>
+
 #include "ImageTestKit.h"
 #include "LuaFixture.h"
 #include "mytolua_bindings/lua_BorderImage.h"
@@ -193,6 +195,82 @@ TEST(BorderImageAccumulate, EdgesAndCap) {
     EXPECT_EQ(cells[0], 255);
     accumulate_pixel(cells.data(), area, 11, 20, 0);
     EXPECT_EQ(cells[1], 0);
+}
+
+// The same tokens painted with the piece wholly inside the area and with the area cutting its
+// right column: a run that crosses rows, literals, pixels beyond the piece's own rows (painted
+// below it while rows stay in the area) and a run that leaves the area at the bottom.
+TEST(BorderImagePaint, InsideAndClippedPiecesFollowTheSameRules) {
+    PieceImage piece;
+    const Bytes tokens = {255, 4, 100, 0, 2, 50, 50, 255, 255};
+    piece.packed.reset(new unsigned char[tokens.size()]);
+    std::copy(tokens.begin(), tokens.end(), piece.packed.get());
+    piece.packedLength = static_cast<int>(tokens.size());
+    piece.rect = Rect(1, 1, 3, 1);
+    struct Case {
+        Rect area;
+        std::vector<std::pair<int, unsigned char>> painted;  // cell index, value; the rest stay 0
+    } cases[] = {
+        {Rect(0, 0, 6, 4), {{1 + 2 * 6, 255}, {2 + 2 * 6, 255}, {3 + 2 * 6, 255}, {1 + 6, 255}, {2 + 6, 100},
+                            {2, 50}, {3, 50}}},
+        {Rect(0, 0, 3, 4), {{1 + 2 * 3, 255}, {2 + 2 * 3, 255}, {1 + 3, 255}, {2 + 3, 100}, {2, 50}}},
+        {Rect(0, 1, 6, 3), {{1 + 1 * 6, 255}, {2 + 1 * 6, 255}, {3 + 1 * 6, 255}, {1, 255}, {2, 100}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.area.size.width) + " x " + std::to_string(c.area.size.height));
+        Bytes cells(static_cast<size_t>((c.area.size.width + 1) * (c.area.size.height + 1)), 0);
+        paint_pieces({&piece}, c.area, cells.data());
+        Bytes expected(cells.size(), 0);
+        for (const auto& [index, value] : c.painted) expected[static_cast<size_t>(index)] = value;
+        EXPECT_EQ(cells, expected);
+    }
+}
+
+// Long token streams of every kind (groups of literals at any place in a row, runs of 0 and 255
+// across rows, more pixels than the piece has) paint exactly what their pixels painted one by
+// one with accumulate_pixel would, for areas holding the piece and areas cutting it.
+TEST(BorderImagePaint, TokenStreamsPaintTheirPixelsOneByOne) {
+    std::mt19937 rng(11);
+    const Rect areas[] = {Rect(0, 0, 40, 30), Rect(3, 2, 20, 9), Rect(9, 4, 7, 25), Rect(0, 12, 40, 18)};
+    for (int round = 0; round < 40; ++round) {
+        Bytes tokens;
+        while (tokens.size() < 300) {
+            const unsigned kind = rng() % 4;
+            if (kind < 2) {
+                for (unsigned n = 1 + rng() % 20; n > 0; --n) tokens.push_back(static_cast<unsigned char>(1 + rng() % 254));
+            } else {
+                tokens.push_back(kind == 2 ? 0 : 255);
+                tokens.push_back(static_cast<unsigned char>(rng() % 40));
+            }
+        }
+        PieceImage piece;
+        piece.packed.reset(new unsigned char[tokens.size()]);
+        std::copy(tokens.begin(), tokens.end(), piece.packed.get());
+        piece.packedLength = static_cast<int>(tokens.size());
+        piece.rect = Rect(static_cast<float>(4 + rng() % 6), static_cast<float>(3 + rng() % 6),
+                          static_cast<float>(5 + rng() % 12), static_cast<float>(6 + rng() % 8));
+        for (const Rect& area : areas) {
+            SCOPED_TRACE("round " + std::to_string(round) + ", area " + std::to_string(area.origin.x) + "," +
+                         std::to_string(area.origin.y));
+            const size_t size = static_cast<size_t>((area.size.width + 1) * (area.size.height + 1));
+            Bytes cells(size, 0);
+            paint_pieces({&piece}, area, cells.data());
+            Bytes expected(size, 0);
+            const long long pw = static_cast<long long>(piece.rect.size.width);
+            const long long top = static_cast<long long>(piece.rect.origin.y + piece.rect.size.height);
+            long long i = 0;
+            for (size_t t = 0; t < tokens.size(); ++t) {
+                const unsigned char v = tokens[t];
+                const bool run = v == 0 || v == 255;
+                if (run && t + 1 == tokens.size()) break;  // a run without its count ends the stream
+                const int count = run ? tokens[++t] : 1;
+                for (int k = 0; k < count; ++k, ++i)
+                    accumulate_pixel(expected.data(), area, piece.rect.origin.x + static_cast<float>(i % pw),
+                                     static_cast<float>(top - i / pw), v);
+            }
+            ASSERT_EQ(cells, expected);
+        }
+    }
 }
 
 class BorderImageLuaTest : public LuaFixture {

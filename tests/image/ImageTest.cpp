@@ -2,6 +2,9 @@
 // sprites, and their Lua API.
 #include <zlib.h>
 
+#include <algorithm>
+#include <cstdio>
+
 #include "ImageTestKit.h"
 #include "LuaFixture.h"
 #include "2d/Sprite.h"
@@ -21,7 +24,7 @@ namespace {
 std::vector<unsigned char> gzip(const std::vector<unsigned char>& in) {
     z_stream s{};
     deflateInit2(&s, 9, Z_DEFLATED, 15 + 16, 8, Z_DEFAULT_STRATEGY);
-    std::vector<unsigned char> out(in.size() + 1024);
+    std::vector<unsigned char> out(deflateBound(&s, static_cast<uLong>(in.size())) + 1024);
     s.next_in = const_cast<Bytef*>(in.data());
     s.avail_in = static_cast<uInt>(in.size());
     s.next_out = out.data();
@@ -336,3 +339,62 @@ TEST_F(ImageLuaTest, StockShapes) {
     EXPECT_EQ(runError("cc.Director:getInstance():getTextureCache():addImage({})"),
               "invalid arguments in function 'lua_cocos2dx_TextureCache_addImage'");
 }
+
+// A gzip-wrapped image inflates only as far as an image with its header can need: data that is
+// no image is refused from its first bytes, and a PNG followed by more than its pixels and
+// metadata allowance is refused once past it, however good the PNG itself.
+TEST_F(ImageLuaTest, GzipInflationStopsAtWhatAnImageNeeds) {
+    ASSERT_TRUE(image_test::writePng(dir.file("g.png"), 2, 2, 1, {1, 2, 3, 4}));
+    const std::vector<unsigned char> png = image_test::readFile(dir.file("g.png"));
+    auto pngThen = [&](size_t zeros) {
+        std::vector<unsigned char> bytes = png;
+        bytes.resize(png.size() + zeros, 0);
+        return bytes;
+    };
+    struct Case {
+        const char* name;
+        std::vector<unsigned char> plain;
+        bool loads;
+        const char* logged;
+    } cases[] = {
+        {"zeros", std::vector<unsigned char>(64 << 20, 0), false, "does not hold an image"},
+        {"png and 1 MiB after it", pngThen(1 << 20), true, nullptr},
+        {"png and 17 MiB after it", pngThen(17 << 20), false, "exceeds"},
+        {"png header of a huge image", image_test::pngHeaderOnly(100000, 100000), false, "does not hold an image"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::vector<unsigned char> packed = gzip(c.plain);
+        ASSERT_LT(packed.size(), 128u << 10);
+        const size_t linesBefore = logLines().size();
+        Image image;
+        EXPECT_EQ(image.initWithImageData(packed.data(), static_cast<ssize_t>(packed.size())), c.loads);
+        if (c.logged) {
+            const auto& lines = logLines();
+            EXPECT_TRUE(std::any_of(lines.begin() + static_cast<long>(linesBefore), lines.end(),
+                                    [&](const std::string& line) { return line.find(c.logged) != std::string::npos; }));
+        }
+    }
+}
+
+// The same refusal through every way the scripts load an image file.
+TEST_F(ImageLuaTest, GzipBombFailsThroughImageSpriteAndTextureCache) {
+    const std::vector<unsigned char> bomb = gzip(std::vector<unsigned char>(64 << 20, 0));
+    std::FILE* file = std::fopen(dir.file("bomb.png").c_str(), "wb");
+    ASSERT_NE(file, nullptr);
+    ASSERT_EQ(std::fwrite(bomb.data(), 1, bomb.size(), file), bomb.size());
+    std::fclose(file);
+    std::string error;
+    ASSERT_TRUE(run(R"(
+        image = cc.Image:new():initWithImageFile("bomb.png")
+        sprite = cc.Sprite:create("bomb.png") == nil
+        cached = cc.Director:getInstance():getTextureCache():addImage("bomb.png") == nil
+    )",
+                    &error))
+        << error;
+    EXPECT_FALSE(globalBool("image"));
+    EXPECT_TRUE(globalBool("sprite"));
+    EXPECT_TRUE(globalBool("cached"));
+    EXPECT_TRUE(logContains("does not hold an image"));
+}
+

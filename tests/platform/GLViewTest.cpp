@@ -5,7 +5,9 @@
 
 #include <GLFW/glfw3.h>
 
+#include <algorithm>
 #include <cstdio>
+#include <limits>
 #include <cstdlib>
 #include <cstring>
 #include <chrono>
@@ -13,6 +15,7 @@
 #include <thread>
 #include <vector>
 
+#include "PlatformTestKit.h"
 #include "base/AutoreleasePool.h"
 #include "platform/Application.h"
 #include "platform/GLView.h"
@@ -347,6 +350,170 @@ TEST(GLViewWindow, OpensAnOpenGL21Window) {
     EXPECT_FALSE(view->isOpenGLReady());
     EXPECT_TRUE(view->windowShouldClose());
     view->release();
+}
+
+// Frame sizes and scales from config.json and the command line, however wild, end within what a
+// window can be: sides 1..largest, shape kept when shrunk, a scale that keeps the window there.
+TEST(GLViewClamp, FrameAndZoomStayWithinTheLargestSide) {
+    const float inf = std::numeric_limits<float>::infinity();
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    const Size none = Size::ZERO;
+    const Size hd(1920, 1080);
+    struct Case {
+        Size frame;
+        float zoom;
+        int maxSide;
+        Size screen;
+        Size expectedFrame;
+        float expectedZoom;
+    } cases[] = {
+        {{960, 640}, 1.0f, 16384, none, {960, 640}, 1.0f},
+        {{960, 640}, 1.5f, 16384, hd, {960, 640}, 1.5f},
+        {{40000, 30000}, 1.0f, 16384, none, {16384, 12288}, 1.0f},
+        {{4294967295.0f, 4294967295.0f}, 1.0f, 16384, none, {16384, 16384}, 1.0f},
+        {{4294967295.0f, 1}, 1.0f, 16384, none, {16384, 1}, 1.0f},
+        {{100, 50}, 1e30f, 16384, none, {100, 50}, 163.84f},
+        {{100, 50}, 1e-30f, 16384, none, {100, 50}, 0.02f},
+        {{100, 50}, inf, 16384, none, {100, 50}, 1.0f},
+        {{100, 50}, nan, 16384, none, {100, 50}, 1.0f},
+        {{100, 50}, 0.0f, 16384, none, {100, 50}, 1.0f},
+        {{0, -5}, 1.0f, 16384, none, {1, 1}, 1.0f},
+        {{nan, inf}, 1.0f, 16384, none, {1, 16384}, 1.0f},
+        {{8192, 100}, 1.0f, 4096, none, {4096, 50}, 1.0f},
+        {{1000, 1000}, 8.0f, 4096, none, {1000, 1000}, 4.096f},
+        // A screen bounds the window, not the frame: the scale shrinks to fit it.
+        {{1500, 750}, 2.0f, 16384, hd, {1500, 750}, 1.28f},
+        {{100, 50}, 1e30f, 16384, hd, {100, 50}, 19.2f},
+        {{40000, 30000}, 1.0f, 16384, hd, {16384, 12288}, 1080.0f / 12288},
+        {{4294967295.0f, 1}, 1.0f, 16384, hd, {16384, 1}, 1920.0f / 16384},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.frame.width) + " x " + std::to_string(c.frame.height) + " at " +
+                     std::to_string(c.zoom) + " within " + std::to_string(c.maxSide));
+        Size frame = c.frame;
+        float zoom = c.zoom;
+        const bool changed = GLView::clampFrame(&frame, &zoom, c.maxSide, c.screen);
+        EXPECT_EQ(frame.width, c.expectedFrame.width);
+        EXPECT_EQ(frame.height, c.expectedFrame.height);
+        EXPECT_FLOAT_EQ(zoom, c.expectedZoom);
+        EXPECT_EQ(changed, !(c.frame.width == frame.width && c.frame.height == frame.height && c.zoom == zoom));
+        EXPECT_LE(std::max(frame.width, frame.height) * zoom, c.maxSide * 1.0001f);
+        if (c.screen.width > 0) {
+            EXPECT_LE(frame.width * zoom, c.screen.width * 1.0001f);
+            EXPECT_LE(frame.height * zoom, c.screen.height * 1.0001f);
+        }
+    }
+}
+
+// A position keeps the whole window on the nearest screen's work area where it fits.
+TEST(GLViewClamp, PositionKeepsTheWindowOnAScreen) {
+    const std::vector<Rect> screens = {Rect(0, 0, 1920, 1050), Rect(1920, 0, 1280, 1024)};
+    struct Case {
+        int x, y, width, height;
+        std::vector<Rect> areas;
+        int expectedX, expectedY;
+    } cases[] = {
+        {100, 100, 800, 600, screens, 100, 100},
+        {2000, 400, 800, 600, screens, 2000, 400},
+        {99999999, 99999999, 800, 600, screens, 2400, 424},
+        {-99999999, 10, 800, 600, screens, 0, 10},
+        {1800, 10, 800, 600, screens, 1920, 10},
+        {50, 50, 4000, 3000, screens, 0, 0},
+        {99999999, -99999999, 800, 600, {}, GLView::kMaxHeadlessPosition, -GLView::kMaxHeadlessPosition},
+        {-5, 7, 800, 600, {}, -5, 7},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.x) + "," + std::to_string(c.y));
+        int x = c.x;
+        int y = c.y;
+        EXPECT_EQ(GLView::clampWindowPosition(&x, &y, c.width, c.height, c.areas),
+                  c.x != c.expectedX || c.y != c.expectedY);
+        EXPECT_EQ(x, c.expectedX);
+        EXPECT_EQ(y, c.expectedY);
+    }
+}
+
+size_t linesWith(const platformtest::LogCapture& log, const std::string& text) {
+    return static_cast<size_t>(std::count_if(log.lines.begin(), log.lines.end(),
+                                             [&](const std::string& line) { return line.find(text) != std::string::npos; }));
+}
+
+TEST(GLViewClamp, HeadlessViewClampsAndSaysSoOnce) {
+    ScopedEnv headless("CLIENT_HEADLESS", "1");
+    platformtest::LogCapture log;
+    GLView* view = makeView("huge", Rect(0, 0, 40000, 30000), 1e30f);
+    EXPECT_EQ(view->getMaxWindowSide(), GLView::kMaxHeadlessWindowSide);
+    EXPECT_EQ(view->getFrameSize().width, 16384);
+    EXPECT_EQ(view->getFrameSize().height, 12288);
+    EXPECT_EQ(view->getFrameZoomFactor(), 1.0f);
+    EXPECT_EQ(linesWith(log, "does not fit"), 1u);
+
+    view->setFrameZoomFactor(1e30f);
+    EXPECT_EQ(view->getFrameZoomFactor(), 1.0f);
+    EXPECT_EQ(linesWith(log, "does not fit"), 2u);
+    view->setWindowPosition(99999999, 5);
+    int x = 0, y = 0;
+    view->getWindowPosition(&x, &y);
+    EXPECT_EQ(x, GLView::kMaxHeadlessPosition);
+    EXPECT_EQ(y, 5);
+    EXPECT_EQ(linesWith(log, "off every screen"), 1u);
+
+    view->setFrameSize(800, 600);
+    view->setWindowPosition(10, 20);
+    EXPECT_EQ(linesWith(log, "does not fit") + linesWith(log, "off every screen"), 3u) << "nothing changed";
+    view->end();
+}
+
+// Under X: the window is no larger than the context's largest texture nor the screen, and stays
+// on the screen.
+TEST(GLViewWindow, ClampsToTheContextAndTheScreen) {
+    ScopedEnv headless("CLIENT_HEADLESS", nullptr);
+    const char* display = getenv("DISPLAY");
+    if (!display || !*display) {
+        GTEST_SKIP() << "no DISPLAY: run the suite under xvfb-run -a for the GL tests";
+    }
+    platformtest::LogCapture log;
+    // Thin, so that the largest allowed window stays small in memory.
+    GLView* view = makeView("wide", Rect(0, 0, 40000, 8));
+    if (view->isHeadless()) {
+        view->end();
+        GTEST_SKIP() << "DISPLAY is set but no OpenGL window could be opened";
+    }
+    GLint maxTexture = 0;
+    glGetIntegerv(GL_MAX_TEXTURE_SIZE, &maxTexture);
+    EXPECT_EQ(view->getMaxWindowSide(), maxTexture);
+    const Size screen = view->getLargestScreen();
+    ASSERT_GE(screen.width, 1);
+    int w = 0, h = 0;
+    glfwGetWindowSize(view->getWindow(), &w, &h);
+    EXPECT_EQ(w, std::min(maxTexture, static_cast<int>(screen.width)));
+    EXPECT_GE(h, 1);
+    EXPECT_EQ(view->getFrameSize().width, std::min(maxTexture, 40000));
+    EXPECT_EQ(linesWith(log, "does not fit"), 1u);
+
+    view->setFrameSize(100, 50);
+    view->setFrameZoomFactor(1e30f);
+    glfwGetWindowSize(view->getWindow(), &w, &h);
+    EXPECT_LE(w, std::min(maxTexture, static_cast<int>(screen.width)));
+    EXPECT_LE(h, std::min(maxTexture, static_cast<int>(screen.height)));
+    EXPECT_GT(w, 100);
+
+    view->setFrameSize(64, 48);
+    view->setWindowPosition(99999999, 99999999);
+    int x = 0, y = 0;
+    view->getWindowPosition(&x, &y);
+    glfwGetWindowSize(view->getWindow(), &w, &h);
+    int count = 0;
+    GLFWmonitor** monitors = glfwGetMonitors(&count);
+    bool onAScreen = false;
+    for (int i = 0; i < count; ++i) {
+        int ax = 0, ay = 0, aw = 0, ah = 0;
+        glfwGetMonitorWorkarea(monitors[i], &ax, &ay, &aw, &ah);
+        onAScreen = onAScreen || (x >= ax && y >= ay && x + w <= ax + aw && y + h <= ay + ah);
+    }
+    EXPECT_TRUE(onAScreen) << x << "," << y << " " << w << "x" << h;
+    EXPECT_EQ(linesWith(log, "off every screen"), 1u);
+    view->end();
 }
 
 }  // namespace

@@ -129,6 +129,61 @@ TEST(ZipUtilsGzip, BadInputFailsCleanly) {
     EXPECT_EQ(out, nullptr);
 }
 
+// The limit holds however little input asks for it: a few kilobytes of zeros that would inflate
+// to megabytes fail once the output passes the limit, and output of exactly the limit passes.
+TEST(ZipUtilsGzip, InflationStopsAtItsLimit) {
+    const std::string zeros(1 << 20, '\0');
+    const std::string packed = deflateWith(zeros, 15 + 16);
+    ASSERT_LT(packed.size(), 2048u);
+    const auto* in = reinterpret_cast<const unsigned char*>(packed.data());
+    const auto inLength = static_cast<ssize_t>(packed.size());
+    struct Case {
+        ssize_t limit;
+        bool ok;
+    } cases[] = {
+        {1 << 20, true}, {(1 << 20) + 1, true}, {(1 << 20) - 1, false}, {1024, false}, {1, false}, {0, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE("limit " + std::to_string(c.limit));
+        platformtest::LogCapture log;
+        unsigned char* out = nullptr;
+        const ssize_t n = ZipUtils::inflateMemoryWithLimit(in, inLength, &out, c.limit);
+        EXPECT_EQ(n, c.ok ? 1 << 20 : 0);
+        EXPECT_EQ(out != nullptr, c.ok);
+        if (!c.ok && c.limit > 0) {
+            EXPECT_TRUE(log.contains("exceeds"));
+        }
+        free(out);
+    }
+}
+
+TEST(ZipUtilsGzip, PrefixInflatesOnlyTheFirstBytes) {
+    const std::string text = "0123456789" + std::string(1 << 20, 'z');
+    const std::string packed = deflateWith(text, 15 + 16);
+    const std::string corruptTail = packed.substr(0, packed.size() / 2);
+    struct Case {
+        const char* name;
+        std::string in;
+        ssize_t prefix;
+        std::string expected;  // empty: fails
+    } cases[] = {
+        {"first ten", packed, 10, "0123456789"},
+        {"stream shorter than the prefix", deflateWith("abc", 15 + 16), 10, "abc"},
+        {"the rest is not read", corruptTail, 12, "0123456789zz"},
+        {"garbage", "not gzip at all", 4, ""},
+        {"zero prefix", packed, 0, ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        unsigned char* out = nullptr;
+        const ssize_t n = ZipUtils::inflateMemoryPrefix(reinterpret_cast<const unsigned char*>(c.in.data()),
+                                                        static_cast<ssize_t>(c.in.size()), &out, c.prefix);
+        EXPECT_EQ(std::string(reinterpret_cast<char*>(out), out ? static_cast<size_t>(n) : 0), c.expected);
+        EXPECT_EQ(out != nullptr, !c.expected.empty());
+        free(out);
+    }
+}
+
 // ---------------------------------------------------------------------------------------------
 
 struct Entry {

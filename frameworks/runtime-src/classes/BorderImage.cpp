@@ -8,6 +8,10 @@
 #include <new>
 #include <set>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "platform/Image.h"
 #include "renderer/Texture2D.h"
 
@@ -42,6 +46,91 @@ void accumulate_span(unsigned char* buffer, const Area& a, long long x0, long lo
     }
 }
 
+// Sets n cells to 255. Runs are a row's width at most, a few hundred bytes: inline 16-byte
+// stores (the last one overlapping) cost less than a call to memset for each of them.
+inline void fillOpaque(unsigned char* cells, long long n) {
+#if defined(__SSE2__)
+    if (n >= 16) {
+        const __m128i opaque = _mm_set1_epi8(static_cast<char>(0xFF));
+        for (long long i = 0; i + 16 <= n; i += 16) _mm_storeu_si128(reinterpret_cast<__m128i*>(cells + i), opaque);
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(cells + n - 16), opaque);
+        return;
+    }
+#endif
+    std::memset(cells, 255, static_cast<size_t>(n));
+}
+
+// A piece that lies wholly inside the area, the common case: no column can leave the area and
+// no row can rise above it, so only stepping down a row is checked. The cursor is a pointer into
+// the buffer, runs of 0 only move it, runs of 255 are one fill each, and a group of literals is
+// one vector add.
+void paint_piece_inside(const PieceImage& piece, const Area& a, unsigned char* buffer, long long px, long long pw,
+                        long long top) {
+#if defined(__SSE2__)
+    // The buffer holds (uh + 1) x (uw + 1) cells; 16-byte reads and writes stay within them.
+    const long long lastBlock = (a.uh + 1) * (a.uw + 1) - 16;
+#endif
+    unsigned char* row = buffer + (px - a.ux) + (top - a.uy) * a.uw;
+    long long rowsLeft = top - a.uy;  // rows below this one that still lie in the area
+    long long x = 0;                  // x == pw: the row is full, the next pixel starts the next row
+    const unsigned char* p = piece.packed.get();
+    const unsigned char* const end = p + piece.packedLength;
+    while (p < end) {
+        const unsigned char v = *p++;
+        if (v != 0 && v != 255) {
+            if (x == pw) {
+                if (rowsLeft-- == 0) return;
+                row -= a.uw;
+                x = 0;
+            }
+#if defined(__SSE2__)
+            // Rim pixels come in short groups of literals: add a whole group (up to the row's end)
+            // with one saturating vector add, the cells past it adding 0.
+            if (end - p >= 15 && (row - buffer) + x <= lastBlock) {
+                const __m128i tokens = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p - 1));
+                const __m128i runs = _mm_or_si128(_mm_cmpeq_epi8(tokens, _mm_setzero_si128()),
+                                                  _mm_cmpeq_epi8(tokens, _mm_set1_epi8(static_cast<char>(0xFF))));
+                const unsigned runMask = static_cast<unsigned>(_mm_movemask_epi8(runs)) | 0x10000u;
+                const long long n = std::min<long long>(__builtin_ctz(runMask), pw - x);
+                const __m128i keep = _mm_cmpgt_epi8(_mm_set1_epi8(static_cast<char>(n)),
+                                                    _mm_setr_epi8(0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15));
+                __m128i* cells = reinterpret_cast<__m128i*>(row + x);
+                _mm_storeu_si128(cells, _mm_adds_epu8(_mm_loadu_si128(cells), _mm_and_si128(tokens, keep)));
+                x += n;
+                p += n - 1;
+                continue;
+            }
+#endif
+            const unsigned sum = row[x] + static_cast<unsigned>(v);
+            row[x++] = static_cast<unsigned char>(sum >= 255 ? 255 : sum);
+            continue;
+        }
+        if (p == end) break;
+        long long count = *p++;
+        if (v == 0) {
+            // Transparent runs, often from the end of one row into the next, only move the cursor.
+            x += count;
+            while (x > pw) {
+                if (rowsLeft-- == 0) return;
+                row -= a.uw;
+                x -= pw;
+            }
+            continue;
+        }
+        while (count > 0) {
+            if (x == pw) {
+                if (rowsLeft-- == 0) return;
+                row -= a.uw;
+                x = 0;
+            }
+            const long long span = std::min(count, pw - x);
+            fillOpaque(row + x, span);
+            x += span;
+            count -= span;
+        }
+    }
+}
+
 // Image row r lands on y = py + ph - r: the cursor starts one row above the piece's top pixel
 // row and moves down before the first pixel of each row.
 void paint_piece(const PieceImage& piece, const Area& a, unsigned char* buffer) {
@@ -51,6 +140,10 @@ void paint_piece(const PieceImage& piece, const Area& a, unsigned char* buffer) 
     const long long xEnd = px + pw;
     long long x = px;
     long long y = static_cast<long long>(piece.rect.origin.y) + static_cast<long long>(piece.rect.size.height);
+    if (px >= a.ux && xEnd <= a.ux + a.uw && y >= a.uy && y <= a.uy + a.uh) {
+        paint_piece_inside(piece, a, buffer, px, pw, y);
+        return;
+    }
     const unsigned char* p = piece.packed.get();
     const unsigned char* const end = p + piece.packedLength;
     while (p < end) {

@@ -1,6 +1,9 @@
 // Unpacks a PkResponse body and inflates its gzip payload.
 #include "gamenet/Q61NetDataReceive.h"
 
+#include <google/protobuf/io/coded_stream.h>
+#include <google/protobuf/wire_format_lite.h>
+
 #include <algorithm>
 #include <cstdlib>
 
@@ -26,17 +29,38 @@ std::string inflateGzip(const std::string& data)
     return inflated;
 }
 
+// How many leading bytes hold whole fields. The runtime's parser stores what it has read of a
+// value that the input cuts off (part of a varint, the first bytes of a string), so a cut reply
+// is parsed only up to the end of its last whole field.
+int wholeFieldsLength(const uint8_t* data, int length)
+{
+    using google::protobuf::internal::WireFormatLite;
+    google::protobuf::io::CodedInputStream input(data, length);
+    int end = 0;
+    for (;;) {
+        const uint32_t tag = input.ReadTag();
+        // A zero tag (or the input's end) and an end-group tag both stop the parser at once.
+        if (tag == 0 || WireFormatLite::GetTagWireType(tag) == WireFormatLite::WIRETYPE_END_GROUP)
+            return end;
+        if (!WireFormatLite::SkipField(&input, tag))
+            return end;
+        end = input.CurrentPosition();
+    }
+}
+
 } // namespace
 
 Q61NetDataReceive::Q61NetDataReceive(std::string body, int length)
 {
-    const size_t parsed = length <= 0 ? 0 : std::min(body.size(), static_cast<size_t>(length));
+    const size_t given = length <= 0 ? 0 : std::min(body.size(), static_cast<size_t>(length));
+    const auto* bytes = reinterpret_cast<const uint8_t*>(body.data());
+    const int parsed = wholeFieldsLength(bytes, static_cast<int>(given));
 
     // The parse result is deliberately not tested: a short or incomplete reply keeps the
     // fields it did carry and defaults for the rest.
     PkResponse response;
     response.Clear();
-    response.ParseFromArray(body.data(), static_cast<int>(parsed));
+    response.ParseFromArray(bytes, parsed);
 
     _msgId = response.msgid();
     _code = response.code();
