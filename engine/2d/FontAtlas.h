@@ -52,7 +52,8 @@ public:
     Texture2D* getTexture(size_t page) const { return page < _pages.size() ? _pages[page].texture : nullptr; }
     float getPageWidth(size_t page) const;
     float getPageHeight(size_t page) const;
-    // Hands rows rasterised since the last upload to GL; without a live GL context they wait.
+    // Uploads pages that gained glyphs since the last upload (whole pages: new glyphs come in bursts);
+    // without a live GL context they wait.
     void updateTextures();
 
 private:
