@@ -287,7 +287,7 @@ int lua_cocos2dx_EventKeyboard_constructor(lua_State* L) {
 // ---- the listeners ----
 
 int lua_cocos2dx_EventListenerTouchOneByOne_create(lua_State* L) {
-    return luab_creator(L, "cc.EventListenerTouchOneByOne", "create", __func__, &EventListenerTouchOneByOne::create);
+    return luab_static_getter(L, "cc.EventListenerTouchOneByOne", "create", __func__, &EventListenerTouchOneByOne::create);
 }
 
 int lua_cocos2dx_EventListenerTouchOneByOne_setSwallowTouches(lua_State* L) {
@@ -305,7 +305,7 @@ int lua_cocos2dx_EventListenerTouchOneByOne_registerScriptHandler(lua_State* L) 
 }
 
 int lua_cocos2dx_EventListenerTouchAllAtOnce_create(lua_State* L) {
-    return luab_creator(L, "cc.EventListenerTouchAllAtOnce", "create", __func__, &EventListenerTouchAllAtOnce::create);
+    return luab_static_getter(L, "cc.EventListenerTouchAllAtOnce", "create", __func__, &EventListenerTouchAllAtOnce::create);
 }
 
 int lua_cocos2dx_EventListenerTouchAllAtOnce_registerScriptHandler(lua_State* L) {
@@ -313,7 +313,7 @@ int lua_cocos2dx_EventListenerTouchAllAtOnce_registerScriptHandler(lua_State* L)
 }
 
 int lua_cocos2dx_EventListenerMouse_create(lua_State* L) {
-    return luab_creator(L, "cc.EventListenerMouse", "create", __func__, &EventListenerMouse::create);
+    return luab_static_getter(L, "cc.EventListenerMouse", "create", __func__, &EventListenerMouse::create);
 }
 
 int lua_cocos2dx_EventListenerMouse_registerScriptHandler(lua_State* L) {
@@ -321,7 +321,7 @@ int lua_cocos2dx_EventListenerMouse_registerScriptHandler(lua_State* L) {
 }
 
 int lua_cocos2dx_EventListenerKeyboard_create(lua_State* L) {
-    return luab_creator(L, "cc.EventListenerKeyboard", "create", __func__, &EventListenerKeyboard::create);
+    return luab_static_getter(L, "cc.EventListenerKeyboard", "create", __func__, &EventListenerKeyboard::create);
 }
 
 int lua_cocos2dx_EventListenerKeyboard_registerScriptHandler(lua_State* L) {

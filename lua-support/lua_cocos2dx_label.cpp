@@ -61,7 +61,7 @@ bool argEnum(LuabCall& c, int idx, Enum* out) {
     return true;
 }
 
-int lua_cocos2dx_Label_create(lua_State* L) { return luab_creator(L, kLabel, "create", __func__, &Label::create); }
+int lua_cocos2dx_Label_create(lua_State* L) { return luab_static_getter(L, kLabel, "create", __func__, &Label::create); }
 
 // (config table, text [, hAlignment [, maxLineWidth]]) or (text, fontFile, fontSize [, dimensions
 // [, hAlignment [, vAlignment]]]).

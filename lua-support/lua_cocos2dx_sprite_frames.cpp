@@ -131,7 +131,7 @@ int lua_cocos2dx_SpriteFrame_clone(lua_State* L) {
 // ---- cc.SpriteFrameCache ----
 
 int lua_cocos2dx_SpriteFrameCache_getInstance(lua_State* L) {
-    return luab_creator(L, "cc.SpriteFrameCache", "getInstance", __func__, &SpriteFrameCache::getInstance);
+    return luab_static_getter(L, "cc.SpriteFrameCache", "getInstance", __func__, &SpriteFrameCache::getInstance);
 }
 
 int lua_cocos2dx_SpriteFrameCache_destroyInstance(lua_State* L) {
@@ -373,7 +373,7 @@ int lua_cocos2dx_Animation_clone(lua_State* L) {
 // ---- cc.AnimationCache ----
 
 int lua_cocos2dx_AnimationCache_getInstance(lua_State* L) {
-    return luab_creator(L, "cc.AnimationCache", "getInstance", __func__, &AnimationCache::getInstance);
+    return luab_static_getter(L, "cc.AnimationCache", "getInstance", __func__, &AnimationCache::getInstance);
 }
 int lua_cocos2dx_AnimationCache_destroyInstance(lua_State* L) {
     auto c = luab_static(L, "cc.AnimationCache", "destroyInstance", __func__);
