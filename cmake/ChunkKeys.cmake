@@ -114,9 +114,4 @@ inline const char* clientScriptSign()
 }
 ]] @ONLY)
 
-get_target_property(_lua_support_type lua_support TYPE)
-if(_lua_support_type STREQUAL "INTERFACE_LIBRARY")
-  target_include_directories(lua_support INTERFACE ${CLIENT_KEYS_DIR})
-else()
-  target_include_directories(lua_support PUBLIC ${CLIENT_KEYS_DIR})
-endif()
+target_include_directories(lua_support PUBLIC ${CLIENT_KEYS_DIR})

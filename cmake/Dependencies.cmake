@@ -41,17 +41,10 @@ function(client_glob_sources out dir)
   set(${out} ${_srcs} PARENT_SCOPE)
 endfunction()
 
-# One static library per layer; a layer with no sources yet is an interface library, so the tree
-# configures at every step of its growth.
+# One static library per layer.
 function(client_add_layer name)
   cmake_parse_arguments(L "" "" "SOURCES;INCLUDES;LINKS" ${ARGN})
-  if(L_SOURCES)
-    add_library(${name} STATIC ${L_SOURCES})
-    target_include_directories(${name} PUBLIC ${L_INCLUDES})
-    target_link_libraries(${name} PUBLIC ${L_LINKS})
-  else()
-    add_library(${name} INTERFACE)
-    target_include_directories(${name} INTERFACE ${L_INCLUDES})
-    target_link_libraries(${name} INTERFACE ${L_LINKS})
-  endif()
+  add_library(${name} STATIC ${L_SOURCES})
+  target_include_directories(${name} PUBLIC ${L_INCLUDES})
+  target_link_libraries(${name} PUBLIC ${L_LINKS})
 endfunction()

@@ -32,11 +32,6 @@ endif()
 
 set(LUASOCKET_LUA_MODULES ltn12 mime socket socket.ftp socket.headers socket.http socket.mbox
     socket.smtp socket.tp socket.url)
-get_target_property(_lua_support_type lua_support TYPE)
-if(_lua_support_type STREQUAL "INTERFACE_LIBRARY")
-  return()
-endif()
-
 set(_embed_inputs "")
 foreach(_module IN LISTS LUASOCKET_LUA_MODULES)
   string(REPLACE "." "/" _relative "${_module}")

@@ -19,6 +19,14 @@ char s_stackKey;
 const char kByteCodeExt[] = ".luac";
 const char kSourceExt[] = ".lua";
 
+// Message handler for a script file run that nothing else reports: the error text and where it
+// was raised.
+int errorWithTraceback(lua_State* L) {
+    const char* message = lua_tostring(L, 1);
+    luaL_traceback(L, L, message != nullptr ? message : "(error object is not a string)", 1);
+    return 1;
+}
+
 // print and release_print: "[LUA-print] " and the tostring() of each value, tab-joined.
 int luaPrint(lua_State* L) {
     const int n = lua_gettop(L);
@@ -154,10 +162,12 @@ int LuaStack::executeScriptFile(const char* filename) {
     if (data.isNull()) return 0;
     if (luaLoadBuffer(_state, reinterpret_cast<const char*>(data.getBytes()), static_cast<int>(data.getSize()),
                       fullPath.c_str()) != 0) {
+        // No script handler ever sees a file that does not load: without this line it is lost.
+        cocos2d::log("[LUA ERROR] %s", lua_tostring(_state, -1));
         lua_pop(_state, 1);
         return 0;
     }
-    return executeFunction(0);
+    return callFunction(0, true);
 }
 
 int LuaStack::executeGlobalFunction(const char* functionName) {
@@ -196,7 +206,9 @@ bool LuaStack::pushFunctionByHandler(int handler) {
     return false;
 }
 
-int LuaStack::executeFunction(int numArgs) {
+int LuaStack::executeFunction(int numArgs) { return callFunction(numArgs, false); }
+
+int LuaStack::callFunction(int numArgs, bool logUnhandledError) {
     const int functionIndex = -(numArgs + 1);
     if (!lua_isfunction(_state, functionIndex)) {
         cocos2d::log("value at stack [%d] is not function", functionIndex);
@@ -205,16 +217,25 @@ int LuaStack::executeFunction(int numArgs) {
     }
 
     int traceback = 0;
+    bool ownHandler = false;
     lua_getglobal(_state, "__G__TRACKBACK__");
     if (lua_isfunction(_state, -1)) {
         lua_insert(_state, functionIndex - 1);
         traceback = functionIndex - 1;
+    } else if (logUnhandledError) {
+        lua_pop(_state, 1);
+        lua_pushcfunction(_state, errorWithTraceback);
+        lua_insert(_state, functionIndex - 1);
+        traceback = functionIndex - 1;
+        ownHandler = true;
     } else {
         lua_pop(_state, 1);
     }
 
     if (lua_pcall(_state, numArgs, 1, traceback) != 0) {
-        // The handler has reported the error; without one it is dropped.
+        // The scripts' handler has reported the error; without one it is logged when asked, and
+        // otherwise dropped.
+        if (ownHandler) cocos2d::log("[LUA ERROR] %s", lua_tostring(_state, -1));
         lua_pop(_state, traceback == 0 ? 1 : 2);
         return 0;
     }

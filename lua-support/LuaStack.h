@@ -39,6 +39,9 @@ public:
 
     int executeString(const char* codes);
     // Runs "name.luac" if it exists, else "name.lua", else the bare name, found through FileUtils.
+    // Result rules of executeFunction. A file that does not load, and an error that no
+    // __G__TRACKBACK__ takes, are logged as one "[LUA ERROR] " line (with the traceback for a
+    // runtime error) and give 0.
     int executeScriptFile(const char* filename);
     int executeGlobalFunction(const char* functionName);
 
@@ -81,6 +84,9 @@ public:
 protected:
     LuaStack() = default;
     bool init();
+    // executeFunction; with logUnhandledError, an error that no __G__TRACKBACK__ takes is logged
+    // with its traceback instead of dropped.
+    int callFunction(int numArgs, bool logUnhandledError);
 
     lua_State* _state = nullptr;
     bool _xxteaEnabled = false;

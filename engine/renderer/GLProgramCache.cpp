@@ -2,9 +2,10 @@
 #include "renderer/GLProgramCache.h"
 
 #include <GL/glew.h>
-#include <GLFW/glfw3.h>
 
 #include "base/Director.h"
+#include "platform/GLView.h"
+#include "renderer/Texture2D.h"
 
 namespace cocos2d {
 
@@ -67,8 +68,10 @@ GLuint link(GLuint vs, GLuint fs) {
 
 const TexturedColorProgram* GLProgramCache::texturedColor() {
     static TexturedColorProgram cached;
-    static GLFWwindow* cachedContext = nullptr;
-    GLFWwindow* context = glfwGetCurrentContext();
+    static const void* cachedContext = nullptr;
+    // The context drawn into is the Director's live view's.
+    if (!Texture2D::isGLAvailable()) return nullptr;
+    const void* context = Director::getInstance()->getOpenGLView()->getWindow();
     if (context == nullptr) return nullptr;
     // A program name from a context that has gone may be reused by the new one: check both.
     if (cached.program != 0 && cachedContext == context && glIsProgram(cached.program)) return &cached;

@@ -38,4 +38,11 @@ void Renderer::clear() {
     glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT | GL_STENCIL_BUFFER_BIT);
 }
 
+bool Renderer::readPixels(int x, int y, int width, int height, unsigned char* rgba) const {
+    if (!_glEnabled || rgba == nullptr || width <= 0 || height <= 0) return false;
+    glPixelStorei(GL_PACK_ALIGNMENT, 1);
+    glReadPixels(x, y, width, height, GL_RGBA, GL_UNSIGNED_BYTE, rgba);
+    return true;
+}
+
 }  // namespace cocos2d

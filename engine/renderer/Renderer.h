@@ -23,6 +23,10 @@ public:
     void render();
     // Clears the framebuffer (GL only) and drops anything still queued.
     void clear();
+    // Copies the rectangle (x, y from the bottom left) of the frame drawn so far into rgba, 4 bytes
+    // a pixel with rows packed bottom row first; false, with nothing written, when GL is off or the
+    // rectangle is empty or negative.
+    bool readPixels(int x, int y, int width, int height, unsigned char* rgba) const;
     // Drops queued commands without running them.
     void clean() { _queue.clear(); }
 

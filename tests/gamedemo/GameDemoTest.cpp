@@ -15,6 +15,7 @@ using processtest::ClientFolder;
 using processtest::ClientRun;
 
 const char kReplyLine[] = "[LUA-print] gamenet: reply msgId=1001 code=-1 compressed=false msg=ok data=hello";
+const char kBorderMaskLine[] = "[LUA-print] images: border mask shown, 12x12 at 100,100";
 
 // A client folder whose scripts, resources and configuration are the shipped game's own.
 class GameDemo : public ::testing::Test {
@@ -26,13 +27,11 @@ protected:
             std::filesystem::create_symlink(game / entry, folder.file(entry));
     }
 
-    // Runs the client until `line` is logged (plus a short grace) or its bounded time is up.
-    ClientRun runUntil(const std::vector<std::string>& args, const std::string& line, double limitSeconds = 10)
+    // Runs the client until every one of `lines` has been logged, or its deadline is up.
+    ClientRun runUntil(const std::vector<std::string>& args, const std::vector<std::string>& lines)
     {
         ClientFolder::Options options;
-        options.waitForLine = line;
-        options.graceSeconds = 0.3;
-        options.limitSeconds = limitSeconds;
+        options.until = ClientFolder::untilLines(lines);
         return folder.run(args, options);
     }
 
@@ -48,11 +47,11 @@ protected:
 
 TEST_F(GameDemo, MessageDemoFramesARequestAndReadsAReply)
 {
-    ClientRun run = runUntil({}, kReplyLine);
+    // The other demos run after it; without an argument the download demo stays quiet.
+    ClientRun run = runUntil({}, {kReplyLine, kBorderMaskLine});
     EXPECT_TRUE(run.hasLine("[LUA-print] gamenet: request frame 12 bytes: 0000000808e9071203616263")) << run.output;
     EXPECT_TRUE(run.hasLine(kReplyLine)) << run.output;
-    // The other demos ran after it; without an argument the download demo stays quiet.
-    EXPECT_TRUE(run.hasLine("[LUA-print] images: border mask shown, 12x12 at 100,100")) << run.output;
+    EXPECT_TRUE(run.hasLine(kBorderMaskLine)) << run.output;
     EXPECT_TRUE(run.linesStartingWith("[LUA-print] download:").empty()) << run.output;
     expectNoLuaError(run);
 }
@@ -62,7 +61,7 @@ TEST_F(GameDemo, DownloadDemoFetchesFromLoopbackOnly)
     dltest::LoopbackServer server;
     ASSERT_TRUE(server.running());
     const std::string url = server.url("/data?size=3000");
-    ClientRun run = runUntil({"-download", url}, "[LUA-print] download: done: " + folder.file("downloads/data"));
+    ClientRun run = runUntil({"-download", url}, {"[LUA-print] download: done: " + folder.file("downloads/data")});
     EXPECT_TRUE(run.hasLine("[LUA-print] download: done: " + folder.file("downloads/data"))) << run.output;
     EXPECT_FALSE(run.linesStartingWith("[LUA-print] download: progress ").empty()) << run.output;
     EXPECT_EQ(dltest::readFile(folder.file("downloads/data")), dltest::pattern(3000));
@@ -71,9 +70,9 @@ TEST_F(GameDemo, DownloadDemoFetchesFromLoopbackOnly)
     // Other hosts are refused before any request is made.
     for (const char* refused : {"http://10.0.0.1/x", "http://127.0.0.1.example/x", "file:///etc/passwd"}) {
         SCOPED_TRACE(refused);
-        ClientRun other = runUntil({"-download", refused}, kReplyLine);
-        EXPECT_TRUE(other.hasLine(std::string("[LUA-print] download: refused, not a loopback http address: ") + refused))
-            << other.output;
+        const std::string refusal = std::string("[LUA-print] download: refused, not a loopback http address: ") + refused;
+        ClientRun other = runUntil({"-download", refused}, {refusal, kReplyLine});
+        EXPECT_TRUE(other.hasLine(refusal)) << other.output;
         EXPECT_TRUE(other.linesStartingWith("[LUA-print] download: started").empty()) << other.output;
         expectNoLuaError(other);
     }
@@ -86,9 +85,10 @@ TEST_F(GameDemo, ImageDemoShowsTheBlurredScreenshotWithGL)
     if (display == nullptr || display[0] == '\0')
         GTEST_SKIP() << "no DISPLAY: run the suite under xvfb-run -a for the GL tests";
     ClientFolder::Options options;
-    options.waitForLine = "[LUA-print] images: border mask shown, 12x12 at 100,100";
-    options.graceSeconds = 1.5;  // the capture waits for the first drawn frame
-    options.limitSeconds = 10;
+    // The capture waits for the first drawn frame, which under load may take a while.
+    options.until = [](const ClientRun& r) {
+        return !r.linesStartingWith("[LUA-print] images: blurred screenshot").empty();
+    };
     options.environment = {{"CLIENT_HEADLESS", "0"}};
     ClientRun run = folder.run({}, options);
     const auto blurred = run.linesStartingWith("[LUA-print] images: blurred screenshot shown, ");
@@ -103,7 +103,12 @@ TEST_F(GameDemo, ImageDemoShowsTheBlurredScreenshotWithGL)
 TEST_F(GameDemo, DragonBonesDemoWalksAttacksAndHearsItsEvents)
 {
     const std::string say = "[LUA-print] dragonbones: ";
-    ClientRun run = runUntil({}, say + "fade back to walk over 0.2s #1");
+    ClientFolder::Options options;
+    options.until = [&say](const ClientRun& r) {
+        return r.hasLine(say + "fade back to walk over 0.2s #1") &&
+               !r.linesStartingWith(say + "walk again (1); events so far: ").empty();
+    };
+    ClientRun run = folder.run({}, options);
     for (const char* line : {
              "armature mecha_1406 built, attack animation: attack_01",
              "playing walk",
@@ -138,9 +143,9 @@ TEST_F(GameDemo, DragonBonesDemoWithoutItsFilesSaysSo)
     std::filesystem::create_symlink(game / "res" / "demo", folder.file("res/demo"));
     const std::string missing = "[LUA-print] dragonbones: could not load the skeleton "
                                 "res/dragonbones/mecha_1406/mecha_1406_ske.json";
-    ClientRun run = runUntil({}, missing);
+    ClientRun run = runUntil({}, {missing, kBorderMaskLine});
     EXPECT_TRUE(run.hasLine(missing)) << run.output;
-    EXPECT_TRUE(run.hasLine("[LUA-print] images: border mask shown, 12x12 at 100,100")) << run.output;
+    EXPECT_TRUE(run.hasLine(kBorderMaskLine)) << run.output;
     EXPECT_TRUE(run.linesStartingWith("[LUA-print] dragonbones: event ").empty()) << run.output;
     expectNoLuaError(run);
 }

@@ -11,6 +11,7 @@
 #include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -89,12 +90,28 @@ public:
     void startScript(const std::string& lua) const { write("src/tarvelonMain.lua", lua); }
 
     struct Options {
-        std::string cwd;          // the folder itself when empty
-        std::string waitForLine;  // once logged, the client gets graceSeconds more
-        double graceSeconds = 0;
-        double limitSeconds = 30;
+        std::string cwd;  // the folder itself when empty
+        // Once this holds for the output so far, the client is stopped (after watchSeconds); it is
+        // checked each time output arrives, so the run takes as long as the client needs.
+        std::function<bool(const ClientRun&)> until;
+        // How long to go on watching once `until` holds: only for checking that something does
+        // not happen (the client does not exit), never for waiting on something that should.
+        double watchSeconds = 0;
+        // The deadline for the whole run; the client is killed when it is up.
+        double limitSeconds = 60;
         std::vector<std::pair<std::string, std::string>> environment;
     };
+
+    // An `until` that holds once every one of the lines has been logged.
+    static std::function<bool(const ClientRun&)> untilLines(std::vector<std::string> lines)
+    {
+        return [lines](const ClientRun& run) {
+            for (const std::string& line : lines)
+                if (!run.hasLine(line))
+                    return false;
+            return true;
+        };
+    }
 
     // Runs the client headless with args; it is killed when its time is up.
     ClientRun run(const std::vector<std::string>& args) const { return run(args, Options()); }
@@ -128,7 +145,7 @@ public:
         close(pipeFds[1]);
         using Clock = std::chrono::steady_clock;
         auto deadline = Clock::now() + std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(options.limitSeconds));
-        bool graceStarted = false;
+        bool untilHeld = false;
         for (;;) {
             auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
             if (left <= 0) {
@@ -144,10 +161,10 @@ public:
             if (n <= 0)
                 break;
             result.output.append(buffer, static_cast<size_t>(n));
-            if (!options.waitForLine.empty() && !graceStarted && result.hasLine(options.waitForLine)) {
-                graceStarted = true;
-                auto grace = Clock::now() + std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(options.graceSeconds));
-                deadline = std::min(deadline, grace);
+            if (options.until && !untilHeld && options.until(result)) {
+                untilHeld = true;
+                auto watchEnd = Clock::now() + std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(options.watchSeconds));
+                deadline = std::min(deadline, watchEnd);
             }
         }
         close(pipeFds[0]);

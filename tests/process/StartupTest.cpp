@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <ostream>
 
+#include "../chunks/ChunkTestKit.h"
 #include "ClientProcess.h"
 
 namespace {
@@ -19,10 +20,8 @@ local files = cc.FileUtils:getInstance()
 local report = io.open(files:getWritablePath() .. "report.txt", "w")
 report:write("writable=" .. files:getWritablePath() .. "\n")
 for _, path in ipairs(files:getSearchPaths()) do report:write("search=" .. path .. "\n") end
-if Tarvelon and Tarvelon.getCommandLine then
-    report:write("commandline=" .. Tarvelon:getCommandLine() .. "\n")
-    report:write("applicationpath=" .. Tarvelon:getApplicationPath() .. "\n")
-end
+report:write("commandline=" .. Tarvelon:getCommandLine() .. "\n")
+report:write("applicationpath=" .. Tarvelon:getApplicationPath() .. "\n")
 report:close()
 local marker = io.open("cwd-marker.txt", "w")
 if marker then marker:close() end
@@ -257,8 +256,7 @@ TEST_F(Startup, ScriptsReadTheCommandLineAndTheApplicationPath)
     ClientRun run = folder.run({"-console", "a b", "\xC3\xA9t\xC3\xA9"}, options);
     ASSERT_EQ(run.exitCode, 0) << run.output;
     std::vector<std::string> commandLine = reportLines(folder, "commandline");
-    if (commandLine.empty())
-        GTEST_SKIP() << "the scripts have no Tarvelon class yet";
+    ASSERT_EQ(commandLine.size(), 1u) << run.output;
     EXPECT_EQ(commandLine.front(), "-console \"a b\" \xC3\xA9t\xC3\xA9");
     EXPECT_EQ(reportLines(folder, "applicationpath"), std::vector<std::string>{folder.path()});
 }
@@ -289,24 +287,84 @@ INSTANTIATE_TEST_SUITE_P(Returns, LaunchResult,
                                            ResultCase{"return -1", 1}, ResultCase{"return true", 1},
                                            ResultCase{"return \"1\"", 1}, ResultCase{"return 2, false", 1}));
 
-// Without a start script that ends the director the client keeps running: the launch went on.
-class LaunchGoesOn : public Startup, public ::testing::WithParamInterface<const char*> {};
+// A start script that does not load or raises: the launch goes on (the client keeps running, as
+// it would with a script that returned nothing), and one log line says why.
+struct FailureCase {
+    const char* name;
+    std::string script;   // written as src/tarvelonMain.lua
+    const char* message;  // how the one "[LUA ERROR] " line ends
+    bool traceback;       // a runtime error: the line goes on with where it was raised
+};
 
-TEST_P(LaunchGoesOn, WhenTheStartScriptCannotRun)
+void PrintTo(const FailureCase& c, std::ostream* os) { *os << c.name; }
+
+std::string corruptEncryptedChunk()
 {
-    std::string script = GetParam();
-    if (script == "missing")
-        std::filesystem::remove(folder.file("src/tarvelonMain.lua"));
-    else
-        folder.startScript(script);
-    ClientFolder::Options options;
-    options.waitForLine = "mainLua:src/tarvelonMain.lua";
-    options.graceSeconds = 0.5;
-    ClientRun run = folder.run({}, options);
-    EXPECT_TRUE(run.stopped) << "exit code " << run.exitCode << "\n" << run.output;
-    EXPECT_TRUE(run.hasLine("mainLua:src/tarvelonMain.lua"));
+    chunktest::Bytes chunk = chunktest::markedChunk("print('never')");
+    chunk[8] = static_cast<char>(chunk[8] ^ 1);
+    return chunk;
 }
 
-INSTANTIATE_TEST_SUITE_P(Scripts, LaunchGoesOn, ::testing::Values("missing", "this is not Lua", "return 1 +"));
+class StartScriptFailure : public Startup, public ::testing::WithParamInterface<FailureCase> {};
+
+TEST_P(StartScriptFailure, IsLoggedOnceAndTheLaunchGoesOn)
+{
+    folder.startScript(GetParam().script);
+    const std::string prefix = "[LUA ERROR] ";
+    ClientFolder::Options options;
+    options.until = [&prefix](const ClientRun& r) { return !r.linesStartingWith(prefix).empty(); };
+    options.watchSeconds = 0.5;
+    ClientRun run = folder.run({}, options);
+    EXPECT_TRUE(run.stopped) << "exit code " << run.exitCode << "\n" << run.output;
+    EXPECT_TRUE(run.hasLine("mainLua:src/tarvelonMain.lua")) << run.output;
+
+    const auto lines = run.linesStartingWith(prefix);
+    ASSERT_EQ(lines.size(), 1u) << run.output;
+    const std::string message = GetParam().message;
+    ASSERT_GT(lines[0].size(), message.size());
+    EXPECT_EQ(lines[0].substr(lines[0].size() - message.size()), message) << run.output;
+    // The traceback follows in the same log entry, at once.
+    const size_t after = run.output.find(lines[0] + "\n") + lines[0].size() + 1;
+    const bool tracebackFollows = run.output.compare(after, 17, "stack traceback:\n") == 0;
+    EXPECT_EQ(tracebackFollows, GetParam().traceback) << run.output;
+    if (GetParam().traceback) {
+        EXPECT_NE(run.output.find("in function 'raiseFromInner'", after), std::string::npos) << run.output;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Scripts, StartScriptFailure,
+    ::testing::Values(
+        FailureCase{"SyntaxError", "return 1 +", ":1: unexpected symbol near '<eof>'", false},
+        FailureCase{"CorruptEncryptedChunk", corruptEncryptedChunk(), "tarvelonMain.lua' could not be decrypted", false},
+        FailureCase{"RuntimeError",
+                    "local function raiseFromInner() error('no such level') end\nraiseFromInner()\n",
+                    ":1: no such level", true}),
+    [](const ::testing::TestParamInfo<FailureCase>& c) { return std::string(c.param.name); });
+
+TEST_F(Startup, AMissingStartScriptLeavesOnlyTheLaunchLine)
+{
+    std::filesystem::remove(folder.file("src/tarvelonMain.lua"));
+    ClientFolder::Options options;
+    options.until = ClientFolder::untilLines({"mainLua:src/tarvelonMain.lua"});
+    options.watchSeconds = 0.5;
+    ClientRun run = folder.run({}, options);
+    EXPECT_TRUE(run.stopped) << "exit code " << run.exitCode << "\n" << run.output;
+    EXPECT_TRUE(run.linesStartingWith("[LUA ERROR]").empty()) << run.output;
+}
+
+// An error that the scripts' own __G__TRACKBACK__ takes is theirs to report: nothing more is logged.
+TEST_F(Startup, AScriptThatTheScriptsHandlerTakesIsNotLoggedAgain)
+{
+    folder.write("main.lua", "error('raised in main')\n");
+    folder.startScript("__G__TRACKBACK__ = function(message) print('handled: ' .. tostring(message)) end\n"
+                       "Tarvelon:runGame()\n"
+                       "cc.Director:getInstance():endToLua()\n");
+    ClientRun run = folder.run({});
+    EXPECT_EQ(run.exitCode, 0) << run.output;
+    EXPECT_EQ(run.linesStartingWith("[LUA-print] handled: ").size(), 1u) << run.output;
+    EXPECT_NE(run.output.find("raised in main"), std::string::npos) << run.output;
+    EXPECT_TRUE(run.linesStartingWith("[LUA ERROR]").empty()) << run.output;
+}
 
 }  // namespace

@@ -18,33 +18,14 @@ extern "C" {
 #include <lua.h>
 }
 
-#if __has_include("extensions/lpack.h")
-#include "extensions/lpack.h"
-#endif
-#if __has_include("mytolua_bindings/lua_Q61NetData.h")
-#include "mytolua_bindings/lua_Q61NetData.h"
-#endif
-#if __has_include("dragonbones/lua_dragonbones_auto.h")
 #include "dragonbones/lua_dragonbones_auto.h"
-#endif
-#if __has_include("mytolua_bindings/lua_CheckCSLoaderState.h")
-#include "mytolua_bindings/lua_CheckCSLoaderState.h"
-#endif
-#if __has_include("mytolua_bindings/lua_ManagerDownload.h")
-#include "mytolua_bindings/lua_ManagerDownload.h"
-#endif
-#if __has_include("mytolua_bindings/lua_HandlerPlatform.h")
-#include "mytolua_bindings/lua_HandlerPlatform.h"
-#endif
-#if __has_include("mytolua_bindings/lua_MyLua.h")
-#include "mytolua_bindings/lua_MyLua.h"
-#endif
-#if __has_include("mytolua_bindings/lua_BorderImage.h")
+#include "extensions/lpack.h"
 #include "mytolua_bindings/lua_BorderImage.h"
-#endif
-#if __has_include("mytolua_bindings/lua_Tarvelon.h")
+#include "mytolua_bindings/lua_HandlerPlatform.h"
+#include "mytolua_bindings/lua_ManagerDownload.h"
+#include "mytolua_bindings/lua_MyLua.h"
+#include "mytolua_bindings/lua_Q61NetData.h"
 #include "mytolua_bindings/lua_Tarvelon.h"
-#endif
 
 using namespace cocos2d;
 
@@ -54,45 +35,29 @@ const char kStartScript[] = "src/tarvelonMain.lua";
 
 // Modules that scripts get from require without a file; the table ends with a null opener.
 const luaL_Reg lua_preload_modules[] = {
-#if __has_include("extensions/lpack.h")
     {"pack", luaopen_pack},
-#endif
     {nullptr, nullptr},
 };
 
 using ModuleEntry = int (*)(lua_State*);
 
-// The client's modules in their fixed order; each stands in its place once its module exists.
+// The client's modules in their fixed order, ended by a null entry.
 const ModuleEntry kGameModules[] = {
-#if __has_include("mytolua_bindings/lua_Q61NetData.h")
     register_all_Q61NetData,
-#endif
-#if __has_include("dragonbones/lua_dragonbones_auto.h")
     register_db_module,
-#endif
-#if __has_include("mytolua_bindings/lua_CheckCSLoaderState.h")
-    register_all_CheckCSLoaderState,
-#endif
-#if __has_include("mytolua_bindings/lua_ManagerDownload.h")
+    // register_all_CheckCSLoaderState belongs here, third: it comes with the node loader.
     register_all_ManagerDownload,
-#endif
-#if __has_include("mytolua_bindings/lua_HandlerPlatform.h")
     register_all_HandlerPlatform,
-#endif
-#if __has_include("mytolua_bindings/lua_MyLua.h")
     register_all_MyLua,
-#endif
-#if __has_include("mytolua_bindings/lua_BorderImage.h")
     lua_register_BorderImage,
-#endif
-#if __has_include("mytolua_bindings/lua_Tarvelon.h")
     register_all_Tarvelon,
-#endif
     nullptr,
 };
 
 }  // namespace
 
+// Every package the scripts use is registered by lua_module_register or the preload table, so
+// this hook has nothing to add; it stays as the launch's one place for package registrations.
 int register_packages() { return 0; }
 
 void register_preload_modules(lua_State* L)

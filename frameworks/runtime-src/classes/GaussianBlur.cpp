@@ -4,8 +4,6 @@
 // which gives exactly the integers of the direct sums.
 #include "GaussianBlur.h"
 
-#include <GL/glew.h>
-
 #include <array>
 #include <cstdint>
 #include <limits>
@@ -219,11 +217,11 @@ void onCaptureBlurScreen(const BlurResultCallback& callback, int factor) {
             height / factor > 0) {
             const size_t frameBytes = static_cast<size_t>(width) * height * 4;
             std::vector<unsigned char> frame(frameBytes);
-            glPixelStorei(GL_PACK_ALIGNMENT, 1);
-            glReadPixels(0, 0, width, height, GL_RGBA, GL_UNSIGNED_BYTE, frame.data());
             std::vector<unsigned char> upright(frameBytes);
-            flipRowsUpright(frame.data(), upright.data(), width, height);
-            if (reduceByFactor(upright.data(), width, height, factor, &reduced, &dw, &dh)) {
+            const bool read = director->getRenderer()->readPixels(0, 0, width, height, frame.data());
+            if (read)
+                flipRowsUpright(frame.data(), upright.data(), width, height);
+            if (read && reduceByFactor(upright.data(), width, height, factor, &reduced, &dw, &dh)) {
                 stackBlur(reduced.data(), static_cast<unsigned int>(dw), static_cast<unsigned int>(dh), kBlurRadius, 1);
                 image = new (std::nothrow) Image();
                 if (image != nullptr) {
