@@ -419,14 +419,14 @@ std::vector<int>* AnimationData::getSlotCachedFrameIndices(const SlotData* slot)
     return it != slots.end() && index < slotCachedFrameIndices.size() ? &slotCachedFrameIndices[index] : nullptr;
 }
 
-void ArmatureData::cacheFrames(unsigned frameRate)
+void ArmatureData::cacheFrames(unsigned rate)
 {
-    if (cacheFrameRate > 0 || frameRate == 0) {
+    if (cacheFrameRate > 0 || rate == 0) {
         return;
     }
-    cacheFrameRate = frameRate;
+    cacheFrameRate = rate;
     for (auto& pair : animations) {
-        pair.second->cacheFrames(frameRate);
+        pair.second->cacheFrames(rate);
     }
 }
 

@@ -228,7 +228,18 @@ private:
     void mergeActions(const Value& raw, unsigned frameStart, ActionType type, BoneData* bone, SlotData* slot);
     void parseActionsInFrame(const Value& raw, unsigned frameStart, BoneData* bone, SlotData* slot);
     AnimationData* parseAnimation(const Value& raw);
+    // The parsers of each kind of timeline an animation holds (and its own frame actions).
+    void parseAnimationFrames(const Value& raw);
+    void parseZOrderTimeline(const Value& raw);
+    void parseBoneTimelines(const Value& raw);
+    void parseSlotTimelines(const Value& raw);
+    void parseDeformTimelines(const Value& raw);
+    void parseConstraintTimelines(const Value& raw);
+
+public:
     using FrameParser = std::function<void(const Value& frame, TimelineData& timeline, unsigned frameStart)>;
+
+private:
     TimelineData* parseTimeline(const Value* rawFrames, TimelineType type, unsigned valueCount, bool tween,
                                 const FrameParser& frameParser);
     void parseTween(const Value& raw, FrameData& frame, unsigned frameCount);
@@ -829,6 +840,86 @@ float Parser::unwrapRotation(float rotation, unsigned frameStart, int clockwise)
     return rotation;
 }
 
+// A timeline's own clock: its scale (kept positive) and offset against the animation.
+void setTimelineClock(TimelineData* timeline, const Value& rawTimeline)
+{
+    const float s = getFloat(rawTimeline, "scale", 1.0f);
+    timeline->scale = s > 0.0f ? s : 1.0f;
+    timeline->offset = getFloat(rawTimeline, "offset", 0.0f);
+}
+
+// Translate and scale frames: an x, y pair, each missing value taken as the identity's.
+Parser::FrameParser xyFrame(float identity)
+{
+    return [identity](const Value& frame, TimelineData& timeline, unsigned) {
+        timeline.values.push_back(getFloat(frame, "x", identity));
+        timeline.values.push_back(getFloat(frame, "y", identity));
+    };
+}
+
+// A colour frame's eight values, read from key (or altKey when key is missing).
+void colorFrame(const Value& frame, TimelineData& timeline, const char* key, const char* altKey)
+{
+    ColorTransform c;
+    const Value* rawColor = member(frame, key);
+    if (rawColor == nullptr) {
+        rawColor = member(frame, altKey);
+    }
+    if (rawColor != nullptr && rawColor->IsObject() && rawColor->MemberCount() > 0) {
+        parseColor(*rawColor, c);
+    }
+    // Multipliers are kept in whole percent, as the exporter's integer arrays store them.
+    timeline.values.insert(timeline.values.end(),
+        {std::trunc(c.alphaMultiplier * 100.0f + 0.0001f), std::trunc(c.redMultiplier * 100.0f + 0.0001f),
+         std::trunc(c.greenMultiplier * 100.0f + 0.0001f), std::trunc(c.blueMultiplier * 100.0f + 0.0001f),
+         static_cast<float>(c.alphaOffset), static_cast<float>(c.redOffset), static_cast<float>(c.greenOffset),
+         static_cast<float>(c.blueOffset)});
+}
+
+// One zOrder frame: pairs of (slot index, offset) become the full draw order, or nothing for an order that
+// names a slot twice, out of sequence or out of range (the setup order stays).
+void zOrderFrame(const Value& frame, std::vector<int>& out, std::size_t slotCount)
+{
+    const std::vector<float> pairs = floatArray(getArray(frame, "zOrder"));
+    if (pairs.size() < 2) {
+        return;
+    }
+    std::vector<int> zOrders(slotCount, -1);
+    std::vector<int> unchanged;
+    std::size_t original = 0;
+    for (std::size_t i = 0; i + 1 < pairs.size(); i += 2) {
+        const long slotIndex = static_cast<long>(pairs[i]);
+        const long target = static_cast<long>(original) + static_cast<long>(pairs[i + 1]) +
+                            (slotIndex - static_cast<long>(original));
+        if (slotIndex < static_cast<long>(original) || slotIndex >= static_cast<long>(slotCount)) {
+            return; // unsorted or unknown slots: keep the setup order
+        }
+        while (static_cast<long>(original) != slotIndex) {
+            unchanged.push_back(static_cast<int>(original++));
+        }
+        if (target < 0 || target >= static_cast<long>(slotCount) || zOrders[target] != -1) {
+            return;
+        }
+        zOrders[target] = static_cast<int>(original++);
+    }
+    while (original < slotCount) {
+        unchanged.push_back(static_cast<int>(original++));
+    }
+    out.assign(slotCount, 0);
+    for (std::size_t i = slotCount; i-- > 0;) {
+        if (zOrders[i] == -1) {
+            if (unchanged.empty()) {
+                out.clear();
+                return;
+            }
+            out[i] = unchanged.back();
+            unchanged.pop_back();
+        } else {
+            out[i] = zOrders[i];
+        }
+    }
+}
+
 AnimationData* Parser::parseAnimation(const Value& raw)
 {
     AnimationData* animation = _animation = BaseObject::borrowObject<AnimationData>();
@@ -848,14 +939,19 @@ AnimationData* Parser::parseAnimation(const Value& raw)
         _animation = nullptr;
         return animation;
     }
+    parseAnimationFrames(raw);
+    parseZOrderTimeline(raw);
+    parseBoneTimelines(raw);
+    parseSlotTimelines(raw);
+    parseDeformTimelines(raw);
+    parseConstraintTimelines(raw);
+    buildActionTimeline();
+    _animation = nullptr;
+    return animation;
+}
 
-    auto setTimelineClock = [](TimelineData* timeline, const Value& rawTimeline) {
-        if (timeline != nullptr) {
-            const float s = getFloat(rawTimeline, "scale", 1.0f);
-            timeline->scale = s > 0.0f ? s : 1.0f;
-            timeline->offset = getFloat(rawTimeline, "offset", 0.0f);
-        }
-    };
+void Parser::parseAnimationFrames(const Value& raw)
+{
     if (const Value* frames = getArray(raw, "frame")) {
         unsigned start = 0;
         const unsigned count = frames->Size();
@@ -864,211 +960,177 @@ AnimationData* Parser::parseAnimation(const Value& raw)
             start += static_cast<unsigned>(std::max(0, getInt((*frames)[i], "duration", 1)));
         }
     }
-    if (const Value* zOrder = member(raw, "zOrder")) {
-        const std::size_t slotCount = _armature->sortedSlots.size();
-        animation->zOrderTimeline = parseTimeline(getArray(*zOrder, "frame"), TimelineType::ZOrder, 0, false,
+}
+
+void Parser::parseZOrderTimeline(const Value& raw)
+{
+    const Value* zOrder = member(raw, "zOrder");
+    if (zOrder == nullptr) {
+        return;
+    }
+    const std::size_t slotCount = _armature->sortedSlots.size();
+    _animation->zOrderTimeline = parseTimeline(getArray(*zOrder, "frame"), TimelineType::ZOrder, 0, false,
+        [slotCount](const Value& frame, TimelineData& timeline, unsigned) {
+            zOrderFrame(frame, timeline.lists.back(), slotCount);
+        });
+}
+
+void Parser::parseBoneTimelines(const Value& raw)
+{
+    const Value* bones = getArray(raw, "bone");
+    if (bones == nullptr) {
+        return;
+    }
+    for (const Value& rawBone : bones->GetArray()) {
+        BoneData* bone = _armature->getBone(getString(rawBone, "name", ""));
+        if (bone == nullptr) {
+            continue;
+        }
+        auto& list = _animation->boneTimelines[bone->name];
+        auto add = [&](TimelineData* timeline) {
+            if (timeline != nullptr) {
+                setTimelineClock(timeline, rawBone);
+                list.push_back(timeline);
+            }
+        };
+        _prevRotation = 0.0f;
+        _prevClockwise = 0;
+        add(parseTimeline(getArray(rawBone, "frame"), TimelineType::BoneAll, 6, true,
+            [&](const Value& frame, TimelineData& timeline, unsigned start) {
+                Transform t;
+                if (const Value* rawT = member(frame, "transform")) {
+                    parseTransform(*rawT, t, 1.0f);
+                }
+                const float rotation = unwrapRotation(t.rotation, start, getInt(frame, "tweenRotate", 0));
+                timeline.values.insert(timeline.values.end(), {t.x, t.y, rotation, t.skew, t.scaleX, t.scaleY});
+                parseActionsInFrame(frame, start, bone, nullptr);
+            }));
+        add(parseTimeline(getArray(rawBone, "translateFrame"), TimelineType::BoneTranslate, 2, true, xyFrame(0.0f)));
+        _prevRotation = 0.0f;
+        _prevClockwise = 0;
+        add(parseTimeline(getArray(rawBone, "rotateFrame"), TimelineType::BoneRotate, 2, true,
+            [&](const Value& frame, TimelineData& timeline, unsigned start) {
+                const float rotation =
+                    unwrapRotation(getFloat(frame, "rotate", 0.0f) * DEG_RAD, start, getInt(frame, "clockwise", 0));
+                timeline.values.push_back(rotation);
+                timeline.values.push_back(getFloat(frame, "skew", 0.0f) * DEG_RAD);
+            }));
+        add(parseTimeline(getArray(rawBone, "scaleFrame"), TimelineType::BoneScale, 2, true, xyFrame(1.0f)));
+        if (list.empty()) {
+            _animation->boneTimelines.erase(bone->name);
+        }
+    }
+}
+
+void Parser::parseSlotTimelines(const Value& raw)
+{
+    const Value* slots = getArray(raw, "slot");
+    if (slots == nullptr) {
+        return;
+    }
+    for (const Value& rawSlot : slots->GetArray()) {
+        SlotData* slot = _armature->getSlot(getString(rawSlot, "name", ""));
+        if (slot == nullptr) {
+            continue;
+        }
+        auto& list = _animation->slotTimelines[slot->name];
+        auto add = [&](TimelineData* timeline) {
+            if (timeline != nullptr) {
+                setTimelineClock(timeline, rawSlot);
+                list.push_back(timeline);
+            }
+        };
+        auto displayFrame = [&](const Value& frame, TimelineData& timeline, unsigned start) {
+            timeline.lists.back().push_back(has(frame, "value") ? getInt(frame, "value", 0) : getInt(frame, "displayIndex", 0));
+            parseActionsInFrame(frame, start, slot->parent, slot);
+        };
+        add(parseTimeline(getArray(rawSlot, "displayFrame"), TimelineType::SlotDisplay, 0, false, displayFrame));
+        add(parseTimeline(getArray(rawSlot, "colorFrame"), TimelineType::SlotColor, 8, true,
+            [](const Value& frame, TimelineData& timeline, unsigned) { colorFrame(frame, timeline, "value", "color"); }));
+        // The 5.0 layout keeps display index and colour in one frame list.
+        add(parseTimeline(getArray(rawSlot, "frame"), TimelineType::SlotDisplay, 0, false, displayFrame));
+        add(parseTimeline(getArray(rawSlot, "frame"), TimelineType::SlotColor, 8, true,
+            [](const Value& frame, TimelineData& timeline, unsigned) { colorFrame(frame, timeline, "color", "value"); }));
+        if (list.empty()) {
+            _animation->slotTimelines.erase(slot->name);
+        }
+    }
+}
+
+void Parser::parseDeformTimelines(const Value& raw)
+{
+    const Value* ffds = getArray(raw, "ffd");
+    if (ffds == nullptr) {
+        return;
+    }
+    for (const Value& rawDeform : ffds->GetArray()) {
+        std::string skinName = getString(rawDeform, "skin", "default");
+        if (skinName.empty()) {
+            skinName = "default";
+        }
+        SlotData* slot = _armature->getSlot(getString(rawDeform, "slot", ""));
+        MeshDisplayData* mesh = slot != nullptr ? _armature->getMesh(skinName, slot->name, getString(rawDeform, "name", "")) : nullptr;
+        if (mesh == nullptr) {
+            continue;
+        }
+        const unsigned deformCount = mesh->deformCount();
+        auto bind = _bindPoses.find(mesh);
+        TimelineData* deform = parseTimeline(getArray(rawDeform, "frame"), TimelineType::SlotDeform, deformCount, true,
             [&](const Value& frame, TimelineData& timeline, unsigned) {
-                const std::vector<float> raw = floatArray(getArray(frame, "zOrder"));
-                std::vector<int>& out = timeline.lists.back();
-                if (raw.size() < 2) {
-                    return;
-                }
-                std::vector<int> zOrders(slotCount, -1);
-                std::vector<int> unchanged;
-                std::size_t original = 0;
-                for (std::size_t i = 0; i + 1 < raw.size(); i += 2) {
-                    const long slotIndex = static_cast<long>(raw[i]);
-                    const long target = static_cast<long>(original) + static_cast<long>(raw[i + 1]) +
-                                        (slotIndex - static_cast<long>(original));
-                    if (slotIndex < static_cast<long>(original) || slotIndex >= static_cast<long>(slotCount)) {
-                        return; // unsorted or unknown slots: keep the setup order
+                const std::vector<float> vertices = floatArray(getArray(frame, "vertices"));
+                const long offset = getInt(frame, "offset", 0);
+                auto value = [&](long i) {
+                    const long k = i - offset;
+                    return k >= 0 && k < static_cast<long>(vertices.size()) ? vertices[static_cast<std::size_t>(k)] : 0.0f;
+                };
+                const unsigned vertexCount = mesh->vertexCount();
+                std::size_t iB = 0;
+                for (unsigned v = 0; v < vertexCount; ++v) {
+                    float x = value(static_cast<long>(v) * 2), y = value(static_cast<long>(v) * 2 + 1);
+                    if (mesh->weight == nullptr || bind == _bindPoses.end()) {
+                        timeline.values.push_back(x);
+                        timeline.values.push_back(y);
+                        continue;
                     }
-                    while (static_cast<long>(original) != slotIndex) {
-                        unchanged.push_back(static_cast<int>(original++));
-                    }
-                    if (target < 0 || target >= static_cast<long>(slotCount) || zOrders[target] != -1) {
-                        return;
-                    }
-                    zOrders[target] = static_cast<int>(original++);
-                }
-                while (original < slotCount) {
-                    unchanged.push_back(static_cast<int>(original++));
-                }
-                out.assign(slotCount, 0);
-                for (std::size_t i = slotCount; i-- > 0;) {
-                    if (zOrders[i] == -1) {
-                        if (unchanged.empty()) {
-                            out.clear();
-                            return;
-                        }
-                        out[i] = unchanged.back();
-                        unchanged.pop_back();
-                    } else {
-                        out[i] = zOrders[i];
+                    Point p;
+                    bind->second.first.transformPoint(x, y, p, true);
+                    for (unsigned j = 0; j < mesh->weight->counts[v]; ++j, ++iB) {
+                        Point local;
+                        bind->second.second[mesh->weight->influences[iB]].transformPoint(p.x, p.y, local, true);
+                        timeline.values.push_back(local.x);
+                        timeline.values.push_back(local.y);
                     }
                 }
             });
-    }
-    // Translate and scale frames: an x, y pair, each missing value taken as the identity's.
-    auto xyFrame = [](float identity) {
-        return [identity](const Value& frame, TimelineData& timeline, unsigned) {
-            timeline.values.push_back(getFloat(frame, "x", identity));
-            timeline.values.push_back(getFloat(frame, "y", identity));
-        };
-    };
-    if (const Value* bones = getArray(raw, "bone")) {
-        for (const Value& rawBone : bones->GetArray()) {
-            BoneData* bone = _armature->getBone(getString(rawBone, "name", ""));
-            if (bone == nullptr) {
-                continue;
-            }
-            auto& list = animation->boneTimelines[bone->name];
-            auto add = [&](TimelineData* timeline) {
-                if (timeline != nullptr) {
-                    setTimelineClock(timeline, rawBone);
-                    list.push_back(timeline);
-                }
-            };
-            _prevRotation = 0.0f;
-            _prevClockwise = 0;
-            add(parseTimeline(getArray(rawBone, "frame"), TimelineType::BoneAll, 6, true,
-                [&](const Value& frame, TimelineData& timeline, unsigned start) {
-                    Transform t;
-                    if (const Value* rawT = member(frame, "transform")) {
-                        parseTransform(*rawT, t, 1.0f);
-                    }
-                    const float rotation = unwrapRotation(t.rotation, start, getInt(frame, "tweenRotate", 0));
-                    timeline.values.insert(timeline.values.end(), {t.x, t.y, rotation, t.skew, t.scaleX, t.scaleY});
-                    parseActionsInFrame(frame, start, bone, nullptr);
-                }));
-            add(parseTimeline(getArray(rawBone, "translateFrame"), TimelineType::BoneTranslate, 2, true, xyFrame(0.0f)));
-            _prevRotation = 0.0f;
-            _prevClockwise = 0;
-            add(parseTimeline(getArray(rawBone, "rotateFrame"), TimelineType::BoneRotate, 2, true,
-                [&](const Value& frame, TimelineData& timeline, unsigned start) {
-                    const float rotation =
-                        unwrapRotation(getFloat(frame, "rotate", 0.0f) * DEG_RAD, start, getInt(frame, "clockwise", 0));
-                    timeline.values.push_back(rotation);
-                    timeline.values.push_back(getFloat(frame, "skew", 0.0f) * DEG_RAD);
-                }));
-            add(parseTimeline(getArray(rawBone, "scaleFrame"), TimelineType::BoneScale, 2, true, xyFrame(1.0f)));
-            if (list.empty()) {
-                animation->boneTimelines.erase(bone->name);
-            }
+        if (deform != nullptr) {
+            deform->mesh = mesh;
+            setTimelineClock(deform, rawDeform);
+            _animation->slotTimelines[slot->name].push_back(deform);
         }
     }
-    auto colorFrame = [](const Value& frame, TimelineData& timeline, const char* key, const char* altKey) {
-        ColorTransform c;
-        const Value* raw = member(frame, key);
-        if (raw == nullptr) {
-            raw = member(frame, altKey);
+}
+
+void Parser::parseConstraintTimelines(const Value& raw)
+{
+    const Value* iks = getArray(raw, "ik");
+    if (iks == nullptr) {
+        return;
+    }
+    for (const Value& rawIK : iks->GetArray()) {
+        ConstraintData* constraint = _armature->getConstraint(getString(rawIK, "name", ""));
+        if (constraint == nullptr) {
+            continue;
         }
-        if (raw != nullptr && raw->IsObject() && raw->MemberCount() > 0) {
-            parseColor(*raw, c);
-        }
-        // Multipliers are kept in whole percent, as the exporter's integer arrays store them.
-        timeline.values.insert(timeline.values.end(),
-            {std::trunc(c.alphaMultiplier * 100.0f + 0.0001f), std::trunc(c.redMultiplier * 100.0f + 0.0001f),
-             std::trunc(c.greenMultiplier * 100.0f + 0.0001f), std::trunc(c.blueMultiplier * 100.0f + 0.0001f),
-             static_cast<float>(c.alphaOffset), static_cast<float>(c.redOffset), static_cast<float>(c.greenOffset),
-             static_cast<float>(c.blueOffset)});
-    };
-    if (const Value* slots = getArray(raw, "slot")) {
-        for (const Value& rawSlot : slots->GetArray()) {
-            SlotData* slot = _armature->getSlot(getString(rawSlot, "name", ""));
-            if (slot == nullptr) {
-                continue;
-            }
-            auto& list = animation->slotTimelines[slot->name];
-            auto add = [&](TimelineData* timeline) {
-                if (timeline != nullptr) {
-                    setTimelineClock(timeline, rawSlot);
-                    list.push_back(timeline);
-                }
-            };
-            auto displayFrame = [&](const Value& frame, TimelineData& timeline, unsigned start) {
-                timeline.lists.back().push_back(has(frame, "value") ? getInt(frame, "value", 0) : getInt(frame, "displayIndex", 0));
-                parseActionsInFrame(frame, start, slot->parent, slot);
-            };
-            add(parseTimeline(getArray(rawSlot, "displayFrame"), TimelineType::SlotDisplay, 0, false, displayFrame));
-            add(parseTimeline(getArray(rawSlot, "colorFrame"), TimelineType::SlotColor, 8, true,
-                [&](const Value& frame, TimelineData& timeline, unsigned) { colorFrame(frame, timeline, "value", "color"); }));
-            // The 5.0 layout keeps display index and colour in one frame list.
-            add(parseTimeline(getArray(rawSlot, "frame"), TimelineType::SlotDisplay, 0, false, displayFrame));
-            add(parseTimeline(getArray(rawSlot, "frame"), TimelineType::SlotColor, 8, true,
-                [&](const Value& frame, TimelineData& timeline, unsigned) { colorFrame(frame, timeline, "color", "value"); }));
-            if (list.empty()) {
-                animation->slotTimelines.erase(slot->name);
-            }
+        TimelineData* ik = parseTimeline(getArray(rawIK, "frame"), TimelineType::IKConstraint, 2, true,
+            [](const Value& frame, TimelineData& timeline, unsigned) {
+                timeline.values.push_back(getBool(frame, "bendPositive", true) ? 1.0f : 0.0f);
+                timeline.values.push_back(static_cast<float>(static_cast<int>(getFloat(frame, "weight", 1.0f) * 100.0f)));
+            });
+        if (ik != nullptr) {
+            setTimelineClock(ik, rawIK);
+            _animation->constraintTimelines[constraint->name].push_back(ik);
         }
     }
-    if (const Value* ffds = getArray(raw, "ffd")) {
-        for (const Value& rawDeform : ffds->GetArray()) {
-            std::string skinName = getString(rawDeform, "skin", "default");
-            if (skinName.empty()) {
-                skinName = "default";
-            }
-            SlotData* slot = _armature->getSlot(getString(rawDeform, "slot", ""));
-            MeshDisplayData* mesh = slot != nullptr ? _armature->getMesh(skinName, slot->name, getString(rawDeform, "name", "")) : nullptr;
-            if (mesh == nullptr) {
-                continue;
-            }
-            const unsigned deformCount = mesh->deformCount();
-            auto bind = _bindPoses.find(mesh);
-            TimelineData* timeline = parseTimeline(getArray(rawDeform, "frame"), TimelineType::SlotDeform, deformCount, true,
-                [&](const Value& frame, TimelineData& timeline, unsigned) {
-                    const std::vector<float> raw = floatArray(getArray(frame, "vertices"));
-                    const long offset = getInt(frame, "offset", 0);
-                    auto value = [&](long i) {
-                        const long k = i - offset;
-                        return k >= 0 && k < static_cast<long>(raw.size()) ? raw[static_cast<std::size_t>(k)] : 0.0f;
-                    };
-                    const unsigned vertexCount = mesh->vertexCount();
-                    std::size_t iB = 0;
-                    for (unsigned v = 0; v < vertexCount; ++v) {
-                        float x = value(static_cast<long>(v) * 2), y = value(static_cast<long>(v) * 2 + 1);
-                        if (mesh->weight == nullptr || bind == _bindPoses.end()) {
-                            timeline.values.push_back(x);
-                            timeline.values.push_back(y);
-                            continue;
-                        }
-                        Point p;
-                        bind->second.first.transformPoint(x, y, p, true);
-                        for (unsigned j = 0; j < mesh->weight->counts[v]; ++j, ++iB) {
-                            Point local;
-                            bind->second.second[mesh->weight->influences[iB]].transformPoint(p.x, p.y, local, true);
-                            timeline.values.push_back(local.x);
-                            timeline.values.push_back(local.y);
-                        }
-                    }
-                });
-            if (timeline != nullptr) {
-                timeline->mesh = mesh;
-                setTimelineClock(timeline, rawDeform);
-                animation->slotTimelines[slot->name].push_back(timeline);
-            }
-        }
-    }
-    if (const Value* iks = getArray(raw, "ik")) {
-        for (const Value& rawIK : iks->GetArray()) {
-            ConstraintData* constraint = _armature->getConstraint(getString(rawIK, "name", ""));
-            if (constraint == nullptr) {
-                continue;
-            }
-            TimelineData* timeline = parseTimeline(getArray(rawIK, "frame"), TimelineType::IKConstraint, 2, true,
-                [&](const Value& frame, TimelineData& timeline, unsigned) {
-                    timeline.values.push_back(getBool(frame, "bendPositive", true) ? 1.0f : 0.0f);
-                    timeline.values.push_back(static_cast<float>(static_cast<int>(getFloat(frame, "weight", 1.0f) * 100.0f)));
-                });
-            if (timeline != nullptr) {
-                setTimelineClock(timeline, rawIK);
-                animation->constraintTimelines[constraint->name].push_back(timeline);
-            }
-        }
-    }
-    buildActionTimeline();
-    _animation = nullptr;
-    return animation;
 }
 
 void Parser::buildActionTimeline()
