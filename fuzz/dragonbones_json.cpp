@@ -1,5 +1,5 @@
 // Fuzzes the DragonBones JSON skeleton parser, then builds and plays whatever it accepted: no crash, no read
-// outside the data. Seed with tests/fixtures/dragonbones/*/*_ske.json.
+// outside the data. Seed with tests/fixtures/dragonbones/*/*_ske.json and fuzz/corpus/dragonbones_json/.
 #include "dragonbones_exercise.h"
 
 #include <cstddef>

@@ -384,9 +384,28 @@ void ArmatureData::sortBones()
     }
 }
 
+std::size_t tableEntryLimit(std::size_t fileSize)
+{
+    // The sample skeletons need less than one entry per byte of their file.
+    const std::size_t base = std::size_t(1) << 20;
+    const std::size_t perByte = 16;
+    return fileSize > (SIZE_MAX - base) / perByte ? SIZE_MAX : base + fileSize * perByte;
+}
+
+namespace {
+float cacheRateOf(unsigned frameRate, float scale) { return std::max(std::ceil(static_cast<float>(frameRate) * scale), 1.0f); }
+} // namespace
+
+double AnimationData::cacheEntriesAt(unsigned frameRate) const
+{
+    const double frames = std::ceil(static_cast<double>(cacheRateOf(frameRate, scale)) * duration) + 1.0;
+    const std::size_t lists = parent != nullptr ? parent->bones.size() + parent->sortedSlots.size() : 0u;
+    return std::isfinite(frames) ? frames * static_cast<double>(lists) : HUGE_VAL;
+}
+
 void AnimationData::cacheFrames(unsigned frameRate)
 {
-    cacheFrameRate = std::max(std::ceil(static_cast<float>(frameRate) * scale), 1.0f);
+    cacheFrameRate = cacheRateOf(frameRate, scale);
     const auto count = static_cast<std::size_t>(std::ceil(cacheFrameRate * duration)) + 1;
     boneCachedFrameIndices.assign(parent != nullptr ? parent->bones.size() : 0u, std::vector<int>(count, -1));
     slotCachedFrameIndices.assign(parent != nullptr ? parent->sortedSlots.size() : 0u, std::vector<int>(count, -1));
@@ -422,6 +441,15 @@ std::vector<int>* AnimationData::getSlotCachedFrameIndices(const SlotData* slot)
 void ArmatureData::cacheFrames(unsigned rate)
 {
     if (cacheFrameRate > 0 || rate == 0) {
+        return;
+    }
+    // A rate that would need more places than the file may ask for leaves the armature uncached.
+    double entries = 0.0;
+    for (const auto& pair : animations) {
+        entries += pair.second->cacheEntriesAt(rate);
+    }
+    const std::size_t limit = parent != nullptr ? parent->tableLimit : tableEntryLimit(0);
+    if (!(entries <= static_cast<double>(limit))) {
         return;
     }
     cacheFrameRate = rate;
@@ -504,6 +532,7 @@ void DragonBonesData::_onClear()
     armatures.clear();
     armatureNames.clear();
     autoSearch = false;
+    tableLimit = tableEntryLimit(0);
     frameRate = 0;
     version.clear();
     name.clear();

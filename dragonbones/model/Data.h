@@ -5,6 +5,7 @@
 #include "core/BaseObject.h"
 #include "geom/Geom.h"
 
+#include <cstddef>
 #include <cstdint>
 #include <map>
 #include <string>
@@ -275,6 +276,8 @@ public:
     const std::vector<TimelineData*>* getConstraintTimelines(const std::string& n) const;
     // Frame rate max(ceil(frameRate * scale), 1) and room for every frame of the animation at that rate.
     void cacheFrames(unsigned frameRate);
+    // Cache places cacheFrames would make at that rate (bones and slots times frames).
+    double cacheEntriesAt(unsigned frameRate) const;
     unsigned getCacheFrameCount() const;
     // The cache-frame lists of one of the parent armature's bones or slots; nullptr for a foreign one or before
     // cacheFrames.
@@ -330,10 +333,16 @@ protected:
     void _onClear() override;
 };
 
+// The most table entries (key frame lookups, curve samples, key frame values, frame cache places) one data file may
+// make the runtime build: a fixed allowance plus a share per byte of the file, so a small file cannot ask for
+// gigabytes. Data that needs more is refused; a frame cache that needs more is not made.
+std::size_t tableEntryLimit(std::size_t fileSize);
+
 class DragonBonesData final : public BaseObject {
     DRAGONBONES_BIND_CLASS_TYPE(DragonBonesData)
 public:
     bool autoSearch = false;
+    std::size_t tableLimit = tableEntryLimit(0); // of the file this data came from
     unsigned frameRate = 0;
     std::string version;
     std::string name;

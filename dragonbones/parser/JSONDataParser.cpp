@@ -200,7 +200,11 @@ void sampleCurve(const std::vector<float>& curve, std::vector<int16_t>& samples,
 
 class Parser {
 public:
-    Parser(float scale, BinaryArrays* binary, std::string* error) : _scale(scale), _binary(binary), _error(error) {}
+    Parser(float scale, BinaryArrays* binary, std::size_t sourceLength, std::string* error)
+        : _scale(scale), _binary(binary), _error(error), _tableLimit(tableEntryLimit(sourceLength)),
+          _tableLeft(_tableLimit)
+    {
+    }
 
     DragonBonesData* parse(const Value& root);
 
@@ -208,6 +212,8 @@ private:
     float _scale;
     BinaryArrays* _binary;
     std::string* _error;
+    std::size_t _tableLimit;
+    std::size_t _tableLeft; // table entries the file may still ask for; 0 once it asked for more
     DragonBonesData* _data = nullptr;
     ArmatureData* _armature = nullptr;
     AnimationData* _animation = nullptr;
@@ -245,6 +251,16 @@ private:
     void parseTween(const Value& raw, FrameData& frame, unsigned frameCount);
     void buildActionTimeline();
     float unwrapRotation(float rotation, unsigned frameStart, int clockwise);
+    // Takes n table entries from what the file may ask for; false (and the data refused) when they are not there.
+    bool takeTable(std::size_t n)
+    {
+        if (n >= _tableLeft) {
+            _tableLeft = 0;
+            return false;
+        }
+        _tableLeft -= n;
+        return true;
+    }
     void fail(const std::string& message)
     {
         if (_error != nullptr) {
@@ -267,6 +283,7 @@ DragonBonesData* Parser::parse(const Value& root)
         return nullptr;
     }
     _data = BaseObject::borrowObject<DragonBonesData>();
+    _data->tableLimit = _tableLimit;
     _data->version = version;
     _data->name = getString(root, "name", "");
     _data->frameRate = static_cast<unsigned>(std::max(0, getInt(root, "frameRate", 24)));
@@ -279,6 +296,11 @@ DragonBonesData* Parser::parse(const Value& root)
                 _data->addArmature(parseArmature(raw));
             }
         }
+    }
+    if (_tableLeft == 0) {
+        fail("Data asks for more frames than its size allows.");
+        _data->returnToPool();
+        return nullptr;
     }
     return _data;
 }
@@ -543,7 +565,7 @@ DisplayData* Parser::parseDisplay(const Value& raw, SlotData* slot)
         mesh->inheritDeform = getBool(raw, "inheritDeform", getBool(raw, "inheritFFD", true));
         mesh->name = name;
         if (_binary != nullptr && has(raw, "offset")) {
-            BinaryDataParser::readMesh(*_binary, getInt(raw, "offset", -1), *_armature, *mesh);
+            BinaryDataParser::readMesh(*_binary, getInt(raw, "offset", -1), *_armature, *mesh, _tableLeft);
         } else if (has(raw, "share")) {
             mesh->shareName = getString(raw, "share", "");
             mesh->shareSkin = getString(raw, "skin", "default");
@@ -759,7 +781,7 @@ void Parser::parseTween(const Value& raw, FrameData& frame, unsigned frameCount)
         return;
     }
     const Value* curve = getArray(raw, "curve");
-    if (curve != nullptr && !curve->Empty()) {
+    if (curve != nullptr && !curve->Empty() && takeTable(frameCount + 1)) {
         frame.tweenType = TweenType::Curve;
         sampleCurve(floatArray(curve), frame.samples, frameCount + 1);
         return;
@@ -796,16 +818,26 @@ TimelineData* Parser::parseTimeline(const Value* rawFrames, TimelineType type, u
     timeline->type = type;
     timeline->valueCount = valueCount;
     const unsigned totalFrameCount = _animation->frameCount + 1;
+    if (!takeTable(totalFrameCount)) {
+        timeline->returnToPool();
+        return nullptr;
+    }
     timeline->frameIndices.reserve(totalFrameCount);
     unsigned iK = 0, frameStart = 0, frameCount = 0;
     for (unsigned i = 0; i < totalFrameCount; ++i) {
         if (frameStart + frameCount <= i && iK < keyFrameCount) {
             const Value& rawFrame = frames[iK];
             frameStart = i;
+            // A key frame lasts at most to the end of its animation.
+            const unsigned left = _animation->frameCount - frameStart;
             if (iK == keyFrameCount - 1) {
-                frameCount = _animation->frameCount - frameStart;
+                frameCount = left;
             } else {
-                frameCount = static_cast<unsigned>(std::max(0, getInt(rawFrame, "duration", 1)));
+                frameCount = std::min(left, static_cast<unsigned>(std::max(0, getInt(rawFrame, "duration", 1))));
+            }
+            if (!takeTable(valueCount)) {
+                timeline->returnToPool();
+                return nullptr;
             }
             FrameData frame;
             frame.position = frameStart;
@@ -935,7 +967,7 @@ AnimationData* Parser::parseAnimation(const Value& raw)
     }
     _actionFrames.clear();
     if (_binary != nullptr) {
-        BinaryDataParser::readAnimation(*_binary, raw, *_armature, *animation);
+        BinaryDataParser::readAnimation(*_binary, raw, *_armature, *animation, _tableLeft);
         _animation = nullptr;
         return animation;
     }
@@ -955,9 +987,10 @@ void Parser::parseAnimationFrames(const Value& raw)
     if (const Value* frames = getArray(raw, "frame")) {
         unsigned start = 0;
         const unsigned count = frames->Size();
-        for (unsigned i = 0; i < count; ++i) {
+        // Frames past the animation's end are never reached.
+        for (unsigned i = 0; i < count && start <= _animation->frameCount; ++i) {
             parseActionsInFrame((*frames)[i], start, nullptr, nullptr);
-            start += static_cast<unsigned>(std::max(0, getInt((*frames)[i], "duration", 1)));
+            start += std::min(_animation->frameCount + 1, static_cast<unsigned>(std::max(0, getInt((*frames)[i], "duration", 1))));
         }
     }
 }
@@ -970,8 +1003,10 @@ void Parser::parseZOrderTimeline(const Value& raw)
     }
     const std::size_t slotCount = _armature->sortedSlots.size();
     _animation->zOrderTimeline = parseTimeline(getArray(*zOrder, "frame"), TimelineType::ZOrder, 0, false,
-        [slotCount](const Value& frame, TimelineData& timeline, unsigned) {
-            zOrderFrame(frame, timeline.lists.back(), slotCount);
+        [this, slotCount](const Value& frame, TimelineData& timeline, unsigned) {
+            if (takeTable(slotCount)) {
+                zOrderFrame(frame, timeline.lists.back(), slotCount);
+            }
         });
 }
 
@@ -1182,20 +1217,26 @@ DragonBonesData* JSONDataParser::parseDragonBonesData(const char* text, std::siz
                                                       std::string* error)
 {
     rapidjson::Document document;
-    document.Parse(text, length);
-    if (document.HasParseError() || !document.IsObject()) {
+    if (!parseJson(document, text, length)) {
         if (error != nullptr) {
             *error = "Data is not valid JSON.";
         }
         return nullptr;
     }
-    return parseDocument(document, scale, nullptr, error);
+    return parseDocument(document, scale, nullptr, length, error);
+}
+
+bool JSONDataParser::parseJson(rapidjson::Document& document, const char* text, std::size_t length)
+{
+    // The iterative parser keeps its own stack on the heap: deep nesting cannot overflow the thread's stack.
+    document.Parse<rapidjson::kParseIterativeFlag>(text, length);
+    return !document.HasParseError() && document.IsObject();
 }
 
 DragonBonesData* JSONDataParser::parseDocument(const rapidjson::Value& root, float scale, BinaryArrays* binary,
-                                               std::string* error)
+                                               std::size_t sourceLength, std::string* error)
 {
-    Parser parser(scale, binary, error);
+    Parser parser(scale, binary, sourceLength, error);
     return parser.parse(root);
 }
 
@@ -1203,8 +1244,7 @@ bool JSONDataParser::parseTextureAtlasData(const char* text, std::size_t length,
                                            std::string* error)
 {
     rapidjson::Document document;
-    document.Parse(text, length);
-    if (document.HasParseError() || !document.IsObject()) {
+    if (!parseJson(document, text, length)) {
         if (error != nullptr) {
             *error = "Atlas is not valid JSON.";
         }
