@@ -59,6 +59,8 @@ void Armature::_onClear()
     _unlistedBones.clear();
     _unlistedSlots.clear();
     _constraints.clear();
+    _constraintFollowers.clear();
+    _followersDirty = true;
     _actions.clear();
     _flipX = _flipY = false;
     _slotsDirty = _zOrderDirty = false;
@@ -89,13 +91,21 @@ const std::string& Armature::getName() const
     return _armatureData != nullptr ? _armatureData->name : empty;
 }
 
-void Armature::addBone(Bone* value) { _bones.push_back(value); }
+void Armature::addBone(Bone* value)
+{
+    _bones.push_back(value);
+    _followersDirty = true;
+}
 void Armature::addSlot(Slot* value)
 {
     _slots.push_back(value);
     _slotsDirty = true;
 }
-void Armature::addConstraint(IKConstraint* value) { _constraints.push_back(value); }
+void Armature::addConstraint(IKConstraint* value)
+{
+    _constraints.push_back(value);
+    _followersDirty = true;
+}
 
 namespace {
 
@@ -130,6 +140,7 @@ bool Armature::listsChanged(bool changed)
         return false;
     }
     _slotsDirty = true;
+    _followersDirty = true;
     _cacheFrameIndex = -1;
     if (_animation != nullptr) {
         for (AnimationState* state : _animation->getStates()) {
@@ -393,6 +404,21 @@ bool Armature::_isCacheFrameStored(int cacheFrameIndex) const
     return true;
 }
 
+void Armature::findConstraintFollowers()
+{
+    _followersDirty = false;
+    _constraintFollowers.assign(_constraints.size(), {});
+    for (std::size_t i = 0; i < _constraints.size(); ++i) {
+        const Bone* root = _constraints[i]->getRoot();
+        const BoneData* own = _constraints[i]->getData()->bone;
+        for (Bone* bone : _bones) {
+            if (root != nullptr && root->contains(bone) && bone->getBoneData() != own) {
+                _constraintFollowers[i].push_back(bone);
+            }
+        }
+    }
+}
+
 void Armature::updateBonesAndConstraints()
 {
     const int cacheFrameIndex = _cacheFrameIndex;
@@ -405,17 +431,16 @@ void Armature::updateBonesAndConstraints()
         }
         return;
     }
+    if (_followersDirty) {
+        findConstraintFollowers();
+    }
     for (Bone* bone : _bones) {
         bone->updateWorld();
     }
-    for (IKConstraint* constraint : _constraints) {
-        constraint->update();
-        // Bones below the constraint's root follow the changed chain.
-        Bone* root = constraint->getRoot();
-        for (Bone* bone : _bones) {
-            if (root != nullptr && root->contains(bone) && bone->getBoneData() != constraint->getData()->bone) {
-                bone->updateWorld();
-            }
+    for (std::size_t i = 0; i < _constraints.size(); ++i) {
+        _constraints[i]->update();
+        for (Bone* bone : _constraintFollowers[i]) {
+            bone->updateWorld();
         }
     }
     if (!_cacheUsable || cacheFrameIndex < 0) {

@@ -103,6 +103,7 @@ protected:
 
 private:
     void updateBonesAndConstraints();
+    void findConstraintFollowers();
     // After a change of the bone or slot lists (when changed): slots re-sorted, timelines rebuilt.
     bool listsChanged(bool changed = true);
     ArmatureData* _armatureData = nullptr;
@@ -124,6 +125,9 @@ private:
     bool _slotsDirty = false;
     bool _zOrderDirty = false;
     unsigned _cacheFrameRate = 0;
+    // Per constraint, the bones below its root (but its own bone) in update order: they follow the bent chain.
+    std::vector<std::vector<Bone*>> _constraintFollowers;
+    bool _followersDirty = true;
     AnimationData* _cacheAnimation = nullptr; // whose cache-frame lists the bones and slots hold
     bool _cacheUsable = false;                // every bone got a list (none was added or moved at run time)
 };

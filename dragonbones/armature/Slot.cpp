@@ -48,6 +48,9 @@ void Slot::clearSlot()
     _childArmatures.clear();
     _childArmature = nullptr;
     _localMatrix.identity();
+    _localTransform.identity();
+    _localDirty = true;
+    _globalDirty = false;
     _cachedFrameIndices = nullptr;
     _cacheData = nullptr;
 }
@@ -79,6 +82,12 @@ void Slot::init(SlotData* data, Armature* armature)
 }
 
 namespace {
+
+bool sameTransform(const Transform& a, const Transform& b)
+{
+    return a.x == b.x && a.y == b.y && a.skew == b.skew && a.rotation == b.rotation && a.scaleX == b.scaleX &&
+           a.scaleY == b.scaleY;
+}
 
 DisplayData* displayAt(const std::vector<DisplayData*>& list, int index)
 {
@@ -369,16 +378,30 @@ void Slot::updateTransformAndMatrix()
     if (_parent == nullptr) {
         return;
     }
+    Transform local = offset;
     if (origin != nullptr) {
-        global = *origin;
-        global.add(offset);
-    } else {
-        global = offset;
+        local = *origin;
+        local.add(offset);
     }
-    global.toMatrix(_localMatrix);
+    // The local matrix changes only with the display or the offset, not every tick.
+    if (_localDirty || !sameTransform(local, _localTransform)) {
+        _localDirty = false;
+        _localTransform = local;
+        local.toMatrix(_localMatrix);
+    }
     globalTransformMatrix = _localMatrix;
     globalTransformMatrix.concat(_parent->globalTransformMatrix);
-    global.fromMatrix(globalTransformMatrix);
+    _globalDirty = true;
+}
+
+void Slot::updateGlobalTransform()
+{
+    if (_globalDirty) {
+        _globalDirty = false;
+        // The decomposition keeps the scale signs of the transform it starts from: the local one.
+        global = _localTransform;
+        global.fromMatrix(globalTransformMatrix);
+    }
 }
 
 // The slot's place for that cache frame, or nullptr when the frame is not one of its current armature's.
@@ -397,9 +420,12 @@ void Slot::update(int cacheFrameIndex)
     applyDirtyState();
     int* entry = cacheEntry(cacheFrameIndex);
     ArmatureData* data = entry != nullptr ? _armature->getArmatureData() : nullptr;
-    if (entry == nullptr || !data->getCacheFrame(globalTransformMatrix, global, *entry)) {
+    if (entry != nullptr && data->getCacheFrame(globalTransformMatrix, global, *entry)) {
+        _globalDirty = false;
+    } else {
         updateTransformAndMatrix();
         if (entry != nullptr) {
+            updateGlobalTransform();
             *entry = data->setCacheFrame(globalTransformMatrix, global);
         }
     }

@@ -18,6 +18,8 @@ public:
     std::string name;
     std::string displayController;
     Transform offset;
+    // The world transform decomposed; brought up to date from globalTransformMatrix by updateGlobalTransform(),
+    // since the per-tick update only needs the matrix.
     Transform global;
     Matrix globalTransformMatrix;
     ColorTransform colorTransform;
@@ -29,8 +31,10 @@ public:
     // reads the slot's stored world transform for that frame, or stores the computed one; an index outside the
     // slot's cache is treated as -1.
     void update(int cacheFrameIndex = -1);
-    // The slot's world transform and matrix from its display origin, offset and parent bone (unchanged without one).
+    // The slot's world matrix from its display origin, offset and parent bone (unchanged without one).
     void updateTransformAndMatrix();
+    // Decomposes the world matrix into global when it changed since.
+    void updateGlobalTransform();
     void invalidUpdate() {}
 
     SlotData* getSlotData() const { return _slotData; }
@@ -132,6 +136,9 @@ private:
     std::vector<Armature*> _childArmatures; // parallel to the display list; null for non-armature displays
     Armature* _childArmature = nullptr;
     Matrix _localMatrix;
+    Transform _localTransform; // origin and offset, as _localMatrix was made from
+    bool _localDirty = true;   // _localMatrix must be made whatever _localTransform holds
+    bool _globalDirty = false; // global lags behind globalTransformMatrix
     std::vector<int>* _cachedFrameIndices = nullptr; // the playing animation's cache frames, of _cacheData
     const ArmatureData* _cacheData = nullptr;
 };

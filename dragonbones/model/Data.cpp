@@ -465,17 +465,6 @@ int ArmatureData::setCacheFrame(const Matrix& m, const Transform& t)
     return index;
 }
 
-bool ArmatureData::getCacheFrame(Matrix& m, Transform& t, int index) const
-{
-    if (index < 0 || static_cast<std::size_t>(index) >= cachedFrames.size() / 10) {
-        return false;
-    }
-    const float* v = cachedFrames.data() + static_cast<std::size_t>(index) * 10;
-    m.a = v[0]; m.b = v[1]; m.c = v[2]; m.d = v[3]; m.tx = v[4]; m.ty = v[5];
-    t.x = v[4]; t.y = v[5]; t.rotation = v[6]; t.skew = v[7]; t.scaleX = v[8]; t.scaleY = v[9];
-    return true;
-}
-
 void ArmatureData::_onClear()
 {
     returnAll(defaultActions);

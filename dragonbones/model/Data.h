@@ -325,7 +325,18 @@ public:
     void cacheFrames(unsigned frameRate);
     // Stores a world matrix and transform (10 floats) and answers where; reads one back (false for a bad index).
     int setCacheFrame(const Matrix& matrix, const Transform& transform);
-    bool getCacheFrame(Matrix& matrix, Transform& transform, int index) const;
+    // Inline: a cached armature reads one frame per bone and slot every time its cache frame changes.
+    bool getCacheFrame(Matrix& matrix, Transform& transform, int index) const
+    {
+        if (index < 0 || static_cast<std::size_t>(index) >= cachedFrames.size() / 10) {
+            return false;
+        }
+        const float* v = cachedFrames.data() + static_cast<std::size_t>(index) * 10;
+        matrix.a = v[0]; matrix.b = v[1]; matrix.c = v[2]; matrix.d = v[3]; matrix.tx = v[4]; matrix.ty = v[5];
+        transform.x = v[4]; transform.y = v[5]; transform.rotation = v[6]; transform.skew = v[7];
+        transform.scaleX = v[8]; transform.scaleY = v[9];
+        return true;
+    }
     // Every armature of this data shares these stored frames; they only grow.
     std::vector<float> cachedFrames;
 

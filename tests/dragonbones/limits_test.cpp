@@ -164,7 +164,7 @@ TEST(HostileData, FrameCacheHasACeiling)
     for (int i = 0; i < 3; ++i) {
         instance.advanceTime(1.0f / 60.0f);
     }
-    EXPECT_FLOAT_EQ(armature->getBone("b")->global.x, 5.0f);
+    EXPECT_FLOAT_EQ(armature->getBone("b")->globalTransformMatrix.tx, 5.0f);
     armature->dispose();
     instance.advanceTime(0.0f);
     factory.clear(true);
