@@ -67,6 +67,7 @@ void Armature::_onClear()
     _cacheFrameRate = 0;
     _cacheAnimation = nullptr;
     _cacheUsable = false;
+    _storedCacheFrames.clear();
 }
 
 void Armature::init(ArmatureData* data, IArmatureProxy* proxy, void* display, DragonBones* dragonBones)
@@ -366,6 +367,7 @@ bool Armature::_prepareCache(AnimationData* animation, float cacheFrameRate)
     }
     if (_cacheAnimation != animation) {
         _cacheAnimation = animation;
+        _storedCacheFrames.clear();
         // A bone shares the stored frames only when it and all its ancestors sit where the data has them.
         _cacheUsable = true;
         for (Bone* bone : _bones) {
@@ -395,12 +397,19 @@ bool Armature::_isCacheFrameStored(int cacheFrameIndex) const
         return false;
     }
     const auto index = static_cast<std::size_t>(cacheFrameIndex);
+    if (index < _storedCacheFrames.size() && _storedCacheFrames[index] != 0) {
+        return true;
+    }
     for (const Bone* bone : _bones) {
         const std::vector<int>* list = bone->_cachedFrameIndices;
         if (list == nullptr || index >= list->size() || (*list)[index] < 0) {
             return false;
         }
     }
+    if (index >= _storedCacheFrames.size()) {
+        _storedCacheFrames.resize(index + 1, 0);
+    }
+    _storedCacheFrames[index] = 1;
     return true;
 }
 

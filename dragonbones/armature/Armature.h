@@ -96,6 +96,7 @@ public:
     {
         _cacheAnimation = nullptr;
         _cacheUsable = false;
+        _storedCacheFrames.clear();
     }
 
 protected:
@@ -130,6 +131,8 @@ private:
     bool _followersDirty = true;
     AnimationData* _cacheAnimation = nullptr; // whose cache-frame lists the bones and slots hold
     bool _cacheUsable = false;                // every bone got a list (none was added or moved at run time)
+    // Cache frames of _cacheAnimation found stored for every bone: a stored frame stays stored.
+    mutable std::vector<char> _storedCacheFrames;
 };
 
 } // namespace dragonBones

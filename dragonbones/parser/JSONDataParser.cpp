@@ -1226,9 +1226,45 @@ DragonBonesData* JSONDataParser::parseDragonBonesData(const char* text, std::siz
     return parseDocument(document, scale, nullptr, length, error);
 }
 
+namespace {
+
+// Whether arrays and objects nest deeper than any skeleton or atlas does (they need about ten levels).
+bool nestsTooDeep(const char* text, std::size_t length)
+{
+    const int maxDepth = 128;
+    int depth = 0;
+    bool inString = false;
+    for (std::size_t i = 0; i < length; ++i) {
+        const char c = text[i];
+        if (inString) {
+            if (c == '\\') {
+                ++i;
+            } else if (c == '"') {
+                inString = false;
+            }
+        } else if (c == '"') {
+            inString = true;
+        } else if (c == '[' || c == '{') {
+            if (++depth > maxDepth) {
+                return true;
+            }
+        } else if (c == ']' || c == '}') {
+            --depth;
+        }
+    }
+    return false;
+}
+
+} // namespace
+
 bool JSONDataParser::parseJson(rapidjson::Document& document, const char* text, std::size_t length)
 {
-    // The iterative parser keeps its own stack on the heap: deep nesting cannot overflow the thread's stack.
+    // Deep nesting is refused before anything is built; the iterative parser keeps what stack it needs on the
+    // heap, so no input can overflow the thread's stack.
+    if (nestsTooDeep(text, length)) {
+        document.SetNull();
+        return false;
+    }
     document.Parse<rapidjson::kParseIterativeFlag>(text, length);
     return !document.HasParseError() && document.IsObject();
 }

@@ -71,6 +71,11 @@ TEST(HostileData, DeepNestingIsRefusedNotAStackOverflow)
         EXPECT_EQ(binary.data, nullptr);
         EXPECT_EQ(binary.error, "Binary header is not valid JSON.");
     }
+    // Nesting far below the limit in a member the parser does not read is no reason to refuse a skeleton.
+    std::string extra = skeleton(10, R"("translateFrame":[{"x":1}])");
+    extra.insert(1, "\"extra\":" + std::string(100, '[') + std::string(100, ']') + ",");
+    Parsed accepted(extra);
+    EXPECT_NE(accepted.data, nullptr) << accepted.error;
     // Through the factory, as the game loads skeletons and atlases.
     DragonBones instance;
     HeadlessFactory factory(&instance);
