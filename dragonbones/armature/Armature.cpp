@@ -60,6 +60,7 @@ void Armature::_onClear()
     _unlistedSlots.clear();
     _constraints.clear();
     _constraintFollowers.clear();
+    _updatedOnlyAfterConstraints.clear();
     _followersDirty = true;
     _actions.clear();
     _flipX = _flipY = false;
@@ -426,6 +427,34 @@ void Armature::findConstraintFollowers()
             }
         }
     }
+    // A follower's update before the constraints is wasted when nothing reads it before the first constraint
+    // that moves it has run and updated it again: no constraint up to that one reads the bone, and no child
+    // of it is updated before the constraints.
+    const std::size_t count = _bones.size();
+    auto position = [this](const Bone* bone) {
+        return static_cast<std::size_t>(std::find(_bones.begin(), _bones.end(), bone) - _bones.begin());
+    };
+    std::vector<std::size_t> firstMover(count, _constraints.size());
+    for (std::size_t i = _constraints.size(); i-- > 0;) {
+        for (const Bone* bone : _constraintFollowers[i]) {
+            firstMover[position(bone)] = i;
+        }
+    }
+    _updatedOnlyAfterConstraints.assign(count, 0);
+    // Children follow their parents in the list: deciding from the end decides every child first.
+    for (std::size_t b = count; b-- > 0;) {
+        const Bone* bone = _bones[b];
+        bool read = firstMover[b] == _constraints.size();
+        for (std::size_t j = 0; !read && j <= firstMover[b]; ++j) {
+            const IKConstraint* c = _constraints[j];
+            const Bone* rootParent = c->getRoot() != nullptr ? c->getRoot()->getParent() : nullptr;
+            read = bone == c->getRoot() || bone == c->getBone() || bone == c->getTarget() || bone == rootParent;
+        }
+        for (std::size_t child = b + 1; !read && child < count; ++child) {
+            read = _bones[child]->getParent() == bone && _updatedOnlyAfterConstraints[child] == 0;
+        }
+        _updatedOnlyAfterConstraints[b] = read ? 0 : 1;
+    }
 }
 
 void Armature::updateBonesAndConstraints()
@@ -443,8 +472,10 @@ void Armature::updateBonesAndConstraints()
     if (_followersDirty) {
         findConstraintFollowers();
     }
-    for (Bone* bone : _bones) {
-        bone->updateWorld();
+    for (std::size_t i = 0; i < _bones.size(); ++i) {
+        if (_updatedOnlyAfterConstraints[i] == 0) {
+            _bones[i]->updateWorld();
+        }
     }
     for (std::size_t i = 0; i < _constraints.size(); ++i) {
         _constraints[i]->update();

@@ -128,6 +128,8 @@ private:
     unsigned _cacheFrameRate = 0;
     // Per constraint, the bones below its root (but its own bone) in update order: they follow the bent chain.
     std::vector<std::vector<Bone*>> _constraintFollowers;
+    // Per bone (parallel to _bones): a follower whose update before the constraints nothing reads.
+    std::vector<char> _updatedOnlyAfterConstraints;
     bool _followersDirty = true;
     AnimationData* _cacheAnimation = nullptr; // whose cache-frame lists the bones and slots hold
     bool _cacheUsable = false;                // every bone got a list (none was added or moved at run time)

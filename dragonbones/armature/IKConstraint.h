@@ -21,6 +21,8 @@ public:
     void update();
     IKConstraintData* getData() const { return _data; }
     Bone* getRoot() const { return _root; }
+    Bone* getBone() const { return _bone; }
+    Bone* getTarget() const { return _target; }
 
 protected:
     void _onClear() override;
