@@ -1,6 +1,6 @@
 // Fuzzes the binary "DBDT" skeleton parser (header, offsets, array records), then builds and plays whatever it
-// accepted. Seed with tests/fixtures/dragonbones/mecha_1406/mecha_1406_ske.dbbin.
-#include "trace/DBTrace.h"
+// accepted. Seed with tests/fixtures/dragonbones/mecha_1406/mecha_1406_ske.dbbin and fuzz/corpus/dragonbones_bin/.
+#include "dragonbones_exercise.h"
 
 #include <cstddef>
 #include <cstdint>

@@ -1,6 +1,6 @@
 // Fuzzes the DragonBones JSON skeleton parser, then builds and plays whatever it accepted: no crash, no read
-// outside the data. Seed with tests/fixtures/dragonbones/*/*_ske.json.
-#include "trace/DBTrace.h"
+// outside the data. Seed with tests/fixtures/dragonbones/*/*_ske.json and fuzz/corpus/dragonbones_json/.
+#include "dragonbones_exercise.h"
 
 #include <cstddef>
 #include <cstdint>

@@ -384,9 +384,28 @@ void ArmatureData::sortBones()
     }
 }
 
+std::size_t tableEntryLimit(std::size_t fileSize)
+{
+    // The sample skeletons need less than one entry per byte of their file.
+    const std::size_t base = std::size_t(1) << 20;
+    const std::size_t perByte = 16;
+    return fileSize > (SIZE_MAX - base) / perByte ? SIZE_MAX : base + fileSize * perByte;
+}
+
+namespace {
+float cacheRateOf(unsigned frameRate, float scale) { return std::max(std::ceil(static_cast<float>(frameRate) * scale), 1.0f); }
+} // namespace
+
+double AnimationData::cacheEntriesAt(unsigned frameRate) const
+{
+    const double frames = std::ceil(static_cast<double>(cacheRateOf(frameRate, scale)) * duration) + 1.0;
+    const std::size_t lists = parent != nullptr ? parent->bones.size() + parent->sortedSlots.size() : 0u;
+    return std::isfinite(frames) ? frames * static_cast<double>(lists) : HUGE_VAL;
+}
+
 void AnimationData::cacheFrames(unsigned frameRate)
 {
-    cacheFrameRate = std::max(std::ceil(static_cast<float>(frameRate) * scale), 1.0f);
+    cacheFrameRate = cacheRateOf(frameRate, scale);
     const auto count = static_cast<std::size_t>(std::ceil(cacheFrameRate * duration)) + 1;
     boneCachedFrameIndices.assign(parent != nullptr ? parent->bones.size() : 0u, std::vector<int>(count, -1));
     slotCachedFrameIndices.assign(parent != nullptr ? parent->sortedSlots.size() : 0u, std::vector<int>(count, -1));
@@ -419,14 +438,23 @@ std::vector<int>* AnimationData::getSlotCachedFrameIndices(const SlotData* slot)
     return it != slots.end() && index < slotCachedFrameIndices.size() ? &slotCachedFrameIndices[index] : nullptr;
 }
 
-void ArmatureData::cacheFrames(unsigned frameRate)
+void ArmatureData::cacheFrames(unsigned rate)
 {
-    if (cacheFrameRate > 0 || frameRate == 0) {
+    if (cacheFrameRate > 0 || rate == 0) {
         return;
     }
-    cacheFrameRate = frameRate;
+    // A rate that would need more places than the file may ask for leaves the armature uncached.
+    double entries = 0.0;
+    for (const auto& pair : animations) {
+        entries += pair.second->cacheEntriesAt(rate);
+    }
+    const std::size_t limit = parent != nullptr ? parent->tableLimit : tableEntryLimit(0);
+    if (!(entries <= static_cast<double>(limit))) {
+        return;
+    }
+    cacheFrameRate = rate;
     for (auto& pair : animations) {
-        pair.second->cacheFrames(frameRate);
+        pair.second->cacheFrames(rate);
     }
 }
 
@@ -435,17 +463,6 @@ int ArmatureData::setCacheFrame(const Matrix& m, const Transform& t)
     const auto index = static_cast<int>(cachedFrames.size() / 10);
     cachedFrames.insert(cachedFrames.end(), {m.a, m.b, m.c, m.d, m.tx, m.ty, t.rotation, t.skew, t.scaleX, t.scaleY});
     return index;
-}
-
-bool ArmatureData::getCacheFrame(Matrix& m, Transform& t, int index) const
-{
-    if (index < 0 || static_cast<std::size_t>(index) >= cachedFrames.size() / 10) {
-        return false;
-    }
-    const float* v = cachedFrames.data() + static_cast<std::size_t>(index) * 10;
-    m.a = v[0]; m.b = v[1]; m.c = v[2]; m.d = v[3]; m.tx = v[4]; m.ty = v[5];
-    t.x = v[4]; t.y = v[5]; t.rotation = v[6]; t.skew = v[7]; t.scaleX = v[8]; t.scaleY = v[9];
-    return true;
 }
 
 void ArmatureData::_onClear()
@@ -504,6 +521,7 @@ void DragonBonesData::_onClear()
     armatures.clear();
     armatureNames.clear();
     autoSearch = false;
+    tableLimit = tableEntryLimit(0);
     frameRate = 0;
     version.clear();
     name.clear();

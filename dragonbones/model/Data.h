@@ -5,6 +5,7 @@
 #include "core/BaseObject.h"
 #include "geom/Geom.h"
 
+#include <cstddef>
 #include <cstdint>
 #include <map>
 #include <string>
@@ -275,6 +276,8 @@ public:
     const std::vector<TimelineData*>* getConstraintTimelines(const std::string& n) const;
     // Frame rate max(ceil(frameRate * scale), 1) and room for every frame of the animation at that rate.
     void cacheFrames(unsigned frameRate);
+    // Cache places cacheFrames would make at that rate (bones and slots times frames).
+    double cacheEntriesAt(unsigned frameRate) const;
     unsigned getCacheFrameCount() const;
     // The cache-frame lists of one of the parent armature's bones or slots; nullptr for a foreign one or before
     // cacheFrames.
@@ -322,7 +325,18 @@ public:
     void cacheFrames(unsigned frameRate);
     // Stores a world matrix and transform (10 floats) and answers where; reads one back (false for a bad index).
     int setCacheFrame(const Matrix& matrix, const Transform& transform);
-    bool getCacheFrame(Matrix& matrix, Transform& transform, int index) const;
+    // Inline: a cached armature reads one frame per bone and slot every time its cache frame changes.
+    bool getCacheFrame(Matrix& matrix, Transform& transform, int index) const
+    {
+        if (index < 0 || static_cast<std::size_t>(index) >= cachedFrames.size() / 10) {
+            return false;
+        }
+        const float* v = cachedFrames.data() + static_cast<std::size_t>(index) * 10;
+        matrix.a = v[0]; matrix.b = v[1]; matrix.c = v[2]; matrix.d = v[3]; matrix.tx = v[4]; matrix.ty = v[5];
+        transform.x = v[4]; transform.y = v[5]; transform.rotation = v[6]; transform.skew = v[7];
+        transform.scaleX = v[8]; transform.scaleY = v[9];
+        return true;
+    }
     // Every armature of this data shares these stored frames; they only grow.
     std::vector<float> cachedFrames;
 
@@ -330,10 +344,16 @@ protected:
     void _onClear() override;
 };
 
+// The most table entries (key frame lookups, curve samples, key frame values, frame cache places) one data file may
+// make the runtime build: a fixed allowance plus a share per byte of the file, so a small file cannot ask for
+// gigabytes. Data that needs more is refused; a frame cache that needs more is not made.
+std::size_t tableEntryLimit(std::size_t fileSize);
+
 class DragonBonesData final : public BaseObject {
     DRAGONBONES_BIND_CLASS_TYPE(DragonBonesData)
 public:
     bool autoSearch = false;
+    std::size_t tableLimit = tableEntryLimit(0); // of the file this data came from
     unsigned frameRate = 0;
     std::string version;
     std::string name;

@@ -18,7 +18,21 @@ int unwrap(int value) { return value < 0 ? value + 65536 : value; }
 // Checked reads: an index outside the array yields 0 and marks the reader bad.
 struct Reader {
     const BinaryArrays& a;
+    std::size_t& tableLeft;
     bool bad = false;
+    bool tooLarge = false;
+
+    // Takes n table entries; when they are not left, the allowance is spent (0) and the reader bad and too large.
+    bool take(std::size_t n)
+    {
+        if (n >= tableLeft) {
+            tableLeft = 0;
+            bad = tooLarge = true;
+            return false;
+        }
+        tableLeft -= n;
+        return true;
+    }
 
     template <class T>
     T at(const std::vector<T>& array, long index)
@@ -75,6 +89,9 @@ TimelineData* readTimeline(Reader& r, const AnimationOffsets& anim, unsigned fra
     if (r.bad || keyFrameCount <= 0) {
         return nullptr;
     }
+    if (!r.take(static_cast<std::size_t>(frameCount) + 1)) {
+        return nullptr;
+    }
     TimelineData* timeline = BaseObject::borrowObject<TimelineData>();
     timeline->type = type;
     timeline->valueCount = valueCount;
@@ -86,7 +103,8 @@ TimelineData* readTimeline(Reader& r, const AnimationOffsets& anim, unsigned fra
         FrameData frame;
         const int position = r.frames(frameOffset);
         if (position < 0 || static_cast<unsigned>(position) > frameCount ||
-            (!timeline->frames.empty() && static_cast<unsigned>(position) < timeline->frames.back().position)) {
+            (!timeline->frames.empty() && static_cast<unsigned>(position) < timeline->frames.back().position) ||
+            !r.take(valueCount)) {
             r.bad = true;
             break;
         }
@@ -102,6 +120,9 @@ TimelineData* readTimeline(Reader& r, const AnimationOffsets& anim, unsigned fra
             frame.tweenType = static_cast<TweenType>(tweenType);
             if (frame.tweenType == TweenType::Curve) {
                 const int sampleCount = r.frames(frameOffset + 2);
+                if (sampleCount > 0 && !r.take(static_cast<std::size_t>(sampleCount))) {
+                    break;
+                }
                 for (int s = 0; s < sampleCount && !r.bad; ++s) {
                     frame.samples.push_back(static_cast<int16_t>(r.frames(frameOffset + 3 + s)));
                 }
@@ -113,6 +134,9 @@ TimelineData* readTimeline(Reader& r, const AnimationOffsets& anim, unsigned fra
         } else {
             // Action and z-order frames: a count and that many indices.
             const int count = r.frames(frameOffset + 1);
+            if (count > 0 && !r.take(static_cast<std::size_t>(count))) {
+                break;
+            }
             for (int i = 0; i < count && !r.bad; ++i) {
                 list.push_back(r.frames(frameOffset + 2 + i));
             }
@@ -145,10 +169,14 @@ std::function<void(Reader&, unsigned, std::vector<float>&)> floatValues(long bas
     };
 }
 
-TimelineData* readBinaryTimeline(const BinaryArrays& arrays, const AnimationOffsets& anim, const AnimationData& animation,
+TimelineData* readBinaryTimeline(Reader& r, const AnimationOffsets& anim, const AnimationData& animation,
                                  TimelineType type, long offset)
 {
-    Reader r{arrays};
+    if (r.tooLarge) {
+        return nullptr;
+    }
+    r.bad = false;
+    const BinaryArrays& arrays = r.a;
     const long valueOffset = r.timelines(offset + 4);
     const unsigned frameCount = animation.frameCount;
     switch (type) {
@@ -228,8 +256,7 @@ DragonBonesData* BinaryDataParser::parseDragonBonesData(const char* data, std::s
         return fail("Binary header runs past the end of the data.");
     }
     rapidjson::Document header;
-    header.Parse(data + 12, headerLength);
-    if (header.HasParseError() || !header.IsObject()) {
+    if (!JSONDataParser::parseJson(header, data + 12, headerLength)) {
         return fail("Binary header is not valid JSON.");
     }
     BinaryArrays arrays;
@@ -244,21 +271,24 @@ DragonBonesData* BinaryDataParser::parseDragonBonesData(const char* data, std::s
         copyArray(base, available, offsets->value, 4, arrays.frames);
         copyArray(base, available, offsets->value, 5, arrays.timelines);
     }
-    DragonBonesData* parsed = JSONDataParser::parseDocument(header, scale, &arrays, error);
+    DragonBonesData* parsed = JSONDataParser::parseDocument(header, scale, &arrays, length, error);
     if (parsed != nullptr) {
         parsed->binary.assign(data, data + length);
     }
     return parsed;
 }
 
-bool BinaryDataParser::readMesh(BinaryArrays& arrays, int offset, const ArmatureData& armature, MeshDisplayData& mesh)
+bool BinaryDataParser::readMesh(BinaryArrays& arrays, int offset, const ArmatureData& armature, MeshDisplayData& mesh,
+                                std::size_t& tableLeft)
 {
-    Reader r{arrays};
+    Reader r{arrays, tableLeft};
     const int vertexCount = r.ints(offset);
     const int triangleCount = r.ints(offset + 1);
     const long floatOffset = unwrap(r.ints(offset + 2));
     const int weightOffset = r.ints(offset + 3);
-    if (r.bad || vertexCount < 0 || triangleCount < 0) {
+    // Many displays may name one record: each copy counts.
+    if (r.bad || vertexCount < 0 || triangleCount < 0 ||
+        !r.take(static_cast<std::size_t>(vertexCount) * 4 + static_cast<std::size_t>(triangleCount) * 3)) {
         return false;
     }
     std::vector<float> vertices, uvs;
@@ -319,14 +349,15 @@ bool BinaryDataParser::readMesh(BinaryArrays& arrays, int offset, const Armature
     return true;
 }
 
-void BinaryDataParser::readAnimation(const BinaryArrays& arrays, const rapidjson::Value& raw,
-                                     const ArmatureData& armature, AnimationData& animation)
+bool BinaryDataParser::readAnimation(const BinaryArrays& arrays, const rapidjson::Value& raw,
+                                     const ArmatureData& armature, AnimationData& animation, std::size_t& tableLeft)
 {
     AnimationOffsets anim;
     auto offsets = raw.FindMember("offset");
     if (offsets == raw.MemberEnd() || !offsets->value.IsArray() || offsets->value.Size() < 3) {
-        return;
+        return true;
     }
+    Reader r{arrays, tableLeft};
     const auto& o = offsets->value;
     anim.frameInt = o[0].IsInt() ? o[0].GetInt() : 0;
     anim.frameFloat = o[1].IsInt() ? o[1].GetInt() : 0;
@@ -334,7 +365,7 @@ void BinaryDataParser::readAnimation(const BinaryArrays& arrays, const rapidjson
     auto single = [&](const char* key, TimelineType type) -> TimelineData* {
         auto it = raw.FindMember(key);
         return it != raw.MemberEnd() && it->value.IsUint()
-                   ? readBinaryTimeline(arrays, anim, animation, type, it->value.GetUint())
+                   ? readBinaryTimeline(r, anim, animation, type, it->value.GetUint())
                    : nullptr;
     };
     animation.actionTimeline = single("action", TimelineType::Action);
@@ -357,7 +388,7 @@ void BinaryDataParser::readAnimation(const BinaryArrays& arrays, const rapidjson
                     pairs[i].GetInt() > maxType) {
                     continue;
                 }
-                TimelineData* timeline = readBinaryTimeline(arrays, anim, animation,
+                TimelineData* timeline = readBinaryTimeline(r, anim, animation,
                                                             static_cast<TimelineType>(pairs[i].GetInt()), pairs[i + 1].GetUint());
                 if (timeline != nullptr) {
                     target[name].push_back(timeline);
@@ -369,6 +400,7 @@ void BinaryDataParser::readAnimation(const BinaryArrays& arrays, const rapidjson
     lists("slot", animation.slotTimelines, 20, 22, [&](const std::string& n) { return armature.getSlot(n) != nullptr; });
     lists("constraint", animation.constraintTimelines, 30, 30,
           [&](const std::string& n) { return armature.getConstraint(n) != nullptr; });
+    return !r.tooLarge;
 }
 
 } // namespace dragonBones

@@ -32,11 +32,14 @@ public:
     static DragonBonesData* parseDragonBonesData(const char* data, std::size_t length, float scale = 1.0f,
                                                  std::string* error = nullptr);
 
-    // Hooks for the header walk: fill a mesh from its record; false leaves the mesh empty.
-    static bool readMesh(BinaryArrays& arrays, int offset, const ArmatureData& armature, MeshDisplayData& mesh);
-    // Fills an animation's timelines from its header entry (offsets and per-bone/slot timeline lists).
-    static void readAnimation(const BinaryArrays& arrays, const rapidjson::Value& raw, const ArmatureData& armature,
-                              AnimationData& animation);
+    // Hooks for the header walk: fill a mesh from its record; false leaves the mesh empty. Both hooks take the table
+    // entries what they build needs from tableLeft; when that is not enough, tableLeft becomes 0 (spent).
+    static bool readMesh(BinaryArrays& arrays, int offset, const ArmatureData& armature, MeshDisplayData& mesh,
+                         std::size_t& tableLeft);
+    // Fills an animation's timelines from its header entry (offsets and per-bone/slot timeline lists); false when
+    // they need more table entries than are left.
+    static bool readAnimation(const BinaryArrays& arrays, const rapidjson::Value& raw, const ArmatureData& armature,
+                              AnimationData& animation, std::size_t& tableLeft);
 };
 
 } // namespace dragonBones

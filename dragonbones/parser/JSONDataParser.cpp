@@ -200,7 +200,11 @@ void sampleCurve(const std::vector<float>& curve, std::vector<int16_t>& samples,
 
 class Parser {
 public:
-    Parser(float scale, BinaryArrays* binary, std::string* error) : _scale(scale), _binary(binary), _error(error) {}
+    Parser(float scale, BinaryArrays* binary, std::size_t sourceLength, std::string* error)
+        : _scale(scale), _binary(binary), _error(error), _tableLimit(tableEntryLimit(sourceLength)),
+          _tableLeft(_tableLimit)
+    {
+    }
 
     DragonBonesData* parse(const Value& root);
 
@@ -208,6 +212,8 @@ private:
     float _scale;
     BinaryArrays* _binary;
     std::string* _error;
+    std::size_t _tableLimit;
+    std::size_t _tableLeft; // table entries the file may still ask for; 0 once it asked for more
     DragonBonesData* _data = nullptr;
     ArmatureData* _armature = nullptr;
     AnimationData* _animation = nullptr;
@@ -228,12 +234,33 @@ private:
     void mergeActions(const Value& raw, unsigned frameStart, ActionType type, BoneData* bone, SlotData* slot);
     void parseActionsInFrame(const Value& raw, unsigned frameStart, BoneData* bone, SlotData* slot);
     AnimationData* parseAnimation(const Value& raw);
+    // The parsers of each kind of timeline an animation holds (and its own frame actions).
+    void parseAnimationFrames(const Value& raw);
+    void parseZOrderTimeline(const Value& raw);
+    void parseBoneTimelines(const Value& raw);
+    void parseSlotTimelines(const Value& raw);
+    void parseDeformTimelines(const Value& raw);
+    void parseConstraintTimelines(const Value& raw);
+
+public:
     using FrameParser = std::function<void(const Value& frame, TimelineData& timeline, unsigned frameStart)>;
+
+private:
     TimelineData* parseTimeline(const Value* rawFrames, TimelineType type, unsigned valueCount, bool tween,
                                 const FrameParser& frameParser);
     void parseTween(const Value& raw, FrameData& frame, unsigned frameCount);
     void buildActionTimeline();
     float unwrapRotation(float rotation, unsigned frameStart, int clockwise);
+    // Takes n table entries from what the file may ask for; false (and the data refused) when they are not there.
+    bool takeTable(std::size_t n)
+    {
+        if (n >= _tableLeft) {
+            _tableLeft = 0;
+            return false;
+        }
+        _tableLeft -= n;
+        return true;
+    }
     void fail(const std::string& message)
     {
         if (_error != nullptr) {
@@ -256,6 +283,7 @@ DragonBonesData* Parser::parse(const Value& root)
         return nullptr;
     }
     _data = BaseObject::borrowObject<DragonBonesData>();
+    _data->tableLimit = _tableLimit;
     _data->version = version;
     _data->name = getString(root, "name", "");
     _data->frameRate = static_cast<unsigned>(std::max(0, getInt(root, "frameRate", 24)));
@@ -268,6 +296,11 @@ DragonBonesData* Parser::parse(const Value& root)
                 _data->addArmature(parseArmature(raw));
             }
         }
+    }
+    if (_tableLeft == 0) {
+        fail("Data asks for more frames than its size allows.");
+        _data->returnToPool();
+        return nullptr;
     }
     return _data;
 }
@@ -532,7 +565,7 @@ DisplayData* Parser::parseDisplay(const Value& raw, SlotData* slot)
         mesh->inheritDeform = getBool(raw, "inheritDeform", getBool(raw, "inheritFFD", true));
         mesh->name = name;
         if (_binary != nullptr && has(raw, "offset")) {
-            BinaryDataParser::readMesh(*_binary, getInt(raw, "offset", -1), *_armature, *mesh);
+            BinaryDataParser::readMesh(*_binary, getInt(raw, "offset", -1), *_armature, *mesh, _tableLeft);
         } else if (has(raw, "share")) {
             mesh->shareName = getString(raw, "share", "");
             mesh->shareSkin = getString(raw, "skin", "default");
@@ -748,7 +781,7 @@ void Parser::parseTween(const Value& raw, FrameData& frame, unsigned frameCount)
         return;
     }
     const Value* curve = getArray(raw, "curve");
-    if (curve != nullptr && !curve->Empty()) {
+    if (curve != nullptr && !curve->Empty() && takeTable(frameCount + 1)) {
         frame.tweenType = TweenType::Curve;
         sampleCurve(floatArray(curve), frame.samples, frameCount + 1);
         return;
@@ -785,16 +818,26 @@ TimelineData* Parser::parseTimeline(const Value* rawFrames, TimelineType type, u
     timeline->type = type;
     timeline->valueCount = valueCount;
     const unsigned totalFrameCount = _animation->frameCount + 1;
+    if (!takeTable(totalFrameCount)) {
+        timeline->returnToPool();
+        return nullptr;
+    }
     timeline->frameIndices.reserve(totalFrameCount);
     unsigned iK = 0, frameStart = 0, frameCount = 0;
     for (unsigned i = 0; i < totalFrameCount; ++i) {
         if (frameStart + frameCount <= i && iK < keyFrameCount) {
             const Value& rawFrame = frames[iK];
             frameStart = i;
+            // A key frame lasts at most to the end of its animation.
+            const unsigned left = _animation->frameCount - frameStart;
             if (iK == keyFrameCount - 1) {
-                frameCount = _animation->frameCount - frameStart;
+                frameCount = left;
             } else {
-                frameCount = static_cast<unsigned>(std::max(0, getInt(rawFrame, "duration", 1)));
+                frameCount = std::min(left, static_cast<unsigned>(std::max(0, getInt(rawFrame, "duration", 1))));
+            }
+            if (!takeTable(valueCount)) {
+                timeline->returnToPool();
+                return nullptr;
             }
             FrameData frame;
             frame.position = frameStart;
@@ -829,6 +872,86 @@ float Parser::unwrapRotation(float rotation, unsigned frameStart, int clockwise)
     return rotation;
 }
 
+// A timeline's own clock: its scale (kept positive) and offset against the animation.
+void setTimelineClock(TimelineData* timeline, const Value& rawTimeline)
+{
+    const float s = getFloat(rawTimeline, "scale", 1.0f);
+    timeline->scale = s > 0.0f ? s : 1.0f;
+    timeline->offset = getFloat(rawTimeline, "offset", 0.0f);
+}
+
+// Translate and scale frames: an x, y pair, each missing value taken as the identity's.
+Parser::FrameParser xyFrame(float identity)
+{
+    return [identity](const Value& frame, TimelineData& timeline, unsigned) {
+        timeline.values.push_back(getFloat(frame, "x", identity));
+        timeline.values.push_back(getFloat(frame, "y", identity));
+    };
+}
+
+// A colour frame's eight values, read from key (or altKey when key is missing).
+void colorFrame(const Value& frame, TimelineData& timeline, const char* key, const char* altKey)
+{
+    ColorTransform c;
+    const Value* rawColor = member(frame, key);
+    if (rawColor == nullptr) {
+        rawColor = member(frame, altKey);
+    }
+    if (rawColor != nullptr && rawColor->IsObject() && rawColor->MemberCount() > 0) {
+        parseColor(*rawColor, c);
+    }
+    // Multipliers are kept in whole percent, as the exporter's integer arrays store them.
+    timeline.values.insert(timeline.values.end(),
+        {std::trunc(c.alphaMultiplier * 100.0f + 0.0001f), std::trunc(c.redMultiplier * 100.0f + 0.0001f),
+         std::trunc(c.greenMultiplier * 100.0f + 0.0001f), std::trunc(c.blueMultiplier * 100.0f + 0.0001f),
+         static_cast<float>(c.alphaOffset), static_cast<float>(c.redOffset), static_cast<float>(c.greenOffset),
+         static_cast<float>(c.blueOffset)});
+}
+
+// One zOrder frame: pairs of (slot index, offset) become the full draw order, or nothing for an order that
+// names a slot twice, out of sequence or out of range (the setup order stays).
+void zOrderFrame(const Value& frame, std::vector<int>& out, std::size_t slotCount)
+{
+    const std::vector<float> pairs = floatArray(getArray(frame, "zOrder"));
+    if (pairs.size() < 2) {
+        return;
+    }
+    std::vector<int> zOrders(slotCount, -1);
+    std::vector<int> unchanged;
+    std::size_t original = 0;
+    for (std::size_t i = 0; i + 1 < pairs.size(); i += 2) {
+        const long slotIndex = static_cast<long>(pairs[i]);
+        const long target = static_cast<long>(original) + static_cast<long>(pairs[i + 1]) +
+                            (slotIndex - static_cast<long>(original));
+        if (slotIndex < static_cast<long>(original) || slotIndex >= static_cast<long>(slotCount)) {
+            return; // unsorted or unknown slots: keep the setup order
+        }
+        while (static_cast<long>(original) != slotIndex) {
+            unchanged.push_back(static_cast<int>(original++));
+        }
+        if (target < 0 || target >= static_cast<long>(slotCount) || zOrders[target] != -1) {
+            return;
+        }
+        zOrders[target] = static_cast<int>(original++);
+    }
+    while (original < slotCount) {
+        unchanged.push_back(static_cast<int>(original++));
+    }
+    out.assign(slotCount, 0);
+    for (std::size_t i = slotCount; i-- > 0;) {
+        if (zOrders[i] == -1) {
+            if (unchanged.empty()) {
+                out.clear();
+                return;
+            }
+            out[i] = unchanged.back();
+            unchanged.pop_back();
+        } else {
+            out[i] = zOrders[i];
+        }
+    }
+}
+
 AnimationData* Parser::parseAnimation(const Value& raw)
 {
     AnimationData* animation = _animation = BaseObject::borrowObject<AnimationData>();
@@ -844,231 +967,205 @@ AnimationData* Parser::parseAnimation(const Value& raw)
     }
     _actionFrames.clear();
     if (_binary != nullptr) {
-        BinaryDataParser::readAnimation(*_binary, raw, *_armature, *animation);
+        BinaryDataParser::readAnimation(*_binary, raw, *_armature, *animation, _tableLeft);
         _animation = nullptr;
         return animation;
     }
-
-    auto setTimelineClock = [](TimelineData* timeline, const Value& rawTimeline) {
-        if (timeline != nullptr) {
-            const float s = getFloat(rawTimeline, "scale", 1.0f);
-            timeline->scale = s > 0.0f ? s : 1.0f;
-            timeline->offset = getFloat(rawTimeline, "offset", 0.0f);
-        }
-    };
-    if (const Value* frames = getArray(raw, "frame")) {
-        unsigned start = 0;
-        const unsigned count = frames->Size();
-        for (unsigned i = 0; i < count; ++i) {
-            parseActionsInFrame((*frames)[i], start, nullptr, nullptr);
-            start += static_cast<unsigned>(std::max(0, getInt((*frames)[i], "duration", 1)));
-        }
-    }
-    if (const Value* zOrder = member(raw, "zOrder")) {
-        const std::size_t slotCount = _armature->sortedSlots.size();
-        animation->zOrderTimeline = parseTimeline(getArray(*zOrder, "frame"), TimelineType::ZOrder, 0, false,
-            [&](const Value& frame, TimelineData& timeline, unsigned) {
-                const std::vector<float> raw = floatArray(getArray(frame, "zOrder"));
-                std::vector<int>& out = timeline.lists.back();
-                if (raw.size() < 2) {
-                    return;
-                }
-                std::vector<int> zOrders(slotCount, -1);
-                std::vector<int> unchanged;
-                std::size_t original = 0;
-                for (std::size_t i = 0; i + 1 < raw.size(); i += 2) {
-                    const long slotIndex = static_cast<long>(raw[i]);
-                    const long target = static_cast<long>(original) + static_cast<long>(raw[i + 1]) +
-                                        (slotIndex - static_cast<long>(original));
-                    if (slotIndex < static_cast<long>(original) || slotIndex >= static_cast<long>(slotCount)) {
-                        return; // unsorted or unknown slots: keep the setup order
-                    }
-                    while (static_cast<long>(original) != slotIndex) {
-                        unchanged.push_back(static_cast<int>(original++));
-                    }
-                    if (target < 0 || target >= static_cast<long>(slotCount) || zOrders[target] != -1) {
-                        return;
-                    }
-                    zOrders[target] = static_cast<int>(original++);
-                }
-                while (original < slotCount) {
-                    unchanged.push_back(static_cast<int>(original++));
-                }
-                out.assign(slotCount, 0);
-                for (std::size_t i = slotCount; i-- > 0;) {
-                    if (zOrders[i] == -1) {
-                        if (unchanged.empty()) {
-                            out.clear();
-                            return;
-                        }
-                        out[i] = unchanged.back();
-                        unchanged.pop_back();
-                    } else {
-                        out[i] = zOrders[i];
-                    }
-                }
-            });
-    }
-    // Translate and scale frames: an x, y pair, each missing value taken as the identity's.
-    auto xyFrame = [](float identity) {
-        return [identity](const Value& frame, TimelineData& timeline, unsigned) {
-            timeline.values.push_back(getFloat(frame, "x", identity));
-            timeline.values.push_back(getFloat(frame, "y", identity));
-        };
-    };
-    if (const Value* bones = getArray(raw, "bone")) {
-        for (const Value& rawBone : bones->GetArray()) {
-            BoneData* bone = _armature->getBone(getString(rawBone, "name", ""));
-            if (bone == nullptr) {
-                continue;
-            }
-            auto& list = animation->boneTimelines[bone->name];
-            auto add = [&](TimelineData* timeline) {
-                if (timeline != nullptr) {
-                    setTimelineClock(timeline, rawBone);
-                    list.push_back(timeline);
-                }
-            };
-            _prevRotation = 0.0f;
-            _prevClockwise = 0;
-            add(parseTimeline(getArray(rawBone, "frame"), TimelineType::BoneAll, 6, true,
-                [&](const Value& frame, TimelineData& timeline, unsigned start) {
-                    Transform t;
-                    if (const Value* rawT = member(frame, "transform")) {
-                        parseTransform(*rawT, t, 1.0f);
-                    }
-                    const float rotation = unwrapRotation(t.rotation, start, getInt(frame, "tweenRotate", 0));
-                    timeline.values.insert(timeline.values.end(), {t.x, t.y, rotation, t.skew, t.scaleX, t.scaleY});
-                    parseActionsInFrame(frame, start, bone, nullptr);
-                }));
-            add(parseTimeline(getArray(rawBone, "translateFrame"), TimelineType::BoneTranslate, 2, true, xyFrame(0.0f)));
-            _prevRotation = 0.0f;
-            _prevClockwise = 0;
-            add(parseTimeline(getArray(rawBone, "rotateFrame"), TimelineType::BoneRotate, 2, true,
-                [&](const Value& frame, TimelineData& timeline, unsigned start) {
-                    const float rotation =
-                        unwrapRotation(getFloat(frame, "rotate", 0.0f) * DEG_RAD, start, getInt(frame, "clockwise", 0));
-                    timeline.values.push_back(rotation);
-                    timeline.values.push_back(getFloat(frame, "skew", 0.0f) * DEG_RAD);
-                }));
-            add(parseTimeline(getArray(rawBone, "scaleFrame"), TimelineType::BoneScale, 2, true, xyFrame(1.0f)));
-            if (list.empty()) {
-                animation->boneTimelines.erase(bone->name);
-            }
-        }
-    }
-    auto colorFrame = [](const Value& frame, TimelineData& timeline, const char* key, const char* altKey) {
-        ColorTransform c;
-        const Value* raw = member(frame, key);
-        if (raw == nullptr) {
-            raw = member(frame, altKey);
-        }
-        if (raw != nullptr && raw->IsObject() && raw->MemberCount() > 0) {
-            parseColor(*raw, c);
-        }
-        // Multipliers are kept in whole percent, as the exporter's integer arrays store them.
-        timeline.values.insert(timeline.values.end(),
-            {std::trunc(c.alphaMultiplier * 100.0f + 0.0001f), std::trunc(c.redMultiplier * 100.0f + 0.0001f),
-             std::trunc(c.greenMultiplier * 100.0f + 0.0001f), std::trunc(c.blueMultiplier * 100.0f + 0.0001f),
-             static_cast<float>(c.alphaOffset), static_cast<float>(c.redOffset), static_cast<float>(c.greenOffset),
-             static_cast<float>(c.blueOffset)});
-    };
-    if (const Value* slots = getArray(raw, "slot")) {
-        for (const Value& rawSlot : slots->GetArray()) {
-            SlotData* slot = _armature->getSlot(getString(rawSlot, "name", ""));
-            if (slot == nullptr) {
-                continue;
-            }
-            auto& list = animation->slotTimelines[slot->name];
-            auto add = [&](TimelineData* timeline) {
-                if (timeline != nullptr) {
-                    setTimelineClock(timeline, rawSlot);
-                    list.push_back(timeline);
-                }
-            };
-            auto displayFrame = [&](const Value& frame, TimelineData& timeline, unsigned start) {
-                timeline.lists.back().push_back(has(frame, "value") ? getInt(frame, "value", 0) : getInt(frame, "displayIndex", 0));
-                parseActionsInFrame(frame, start, slot->parent, slot);
-            };
-            add(parseTimeline(getArray(rawSlot, "displayFrame"), TimelineType::SlotDisplay, 0, false, displayFrame));
-            add(parseTimeline(getArray(rawSlot, "colorFrame"), TimelineType::SlotColor, 8, true,
-                [&](const Value& frame, TimelineData& timeline, unsigned) { colorFrame(frame, timeline, "value", "color"); }));
-            // The 5.0 layout keeps display index and colour in one frame list.
-            add(parseTimeline(getArray(rawSlot, "frame"), TimelineType::SlotDisplay, 0, false, displayFrame));
-            add(parseTimeline(getArray(rawSlot, "frame"), TimelineType::SlotColor, 8, true,
-                [&](const Value& frame, TimelineData& timeline, unsigned) { colorFrame(frame, timeline, "color", "value"); }));
-            if (list.empty()) {
-                animation->slotTimelines.erase(slot->name);
-            }
-        }
-    }
-    if (const Value* ffds = getArray(raw, "ffd")) {
-        for (const Value& rawDeform : ffds->GetArray()) {
-            std::string skinName = getString(rawDeform, "skin", "default");
-            if (skinName.empty()) {
-                skinName = "default";
-            }
-            SlotData* slot = _armature->getSlot(getString(rawDeform, "slot", ""));
-            MeshDisplayData* mesh = slot != nullptr ? _armature->getMesh(skinName, slot->name, getString(rawDeform, "name", "")) : nullptr;
-            if (mesh == nullptr) {
-                continue;
-            }
-            const unsigned deformCount = mesh->deformCount();
-            auto bind = _bindPoses.find(mesh);
-            TimelineData* timeline = parseTimeline(getArray(rawDeform, "frame"), TimelineType::SlotDeform, deformCount, true,
-                [&](const Value& frame, TimelineData& timeline, unsigned) {
-                    const std::vector<float> raw = floatArray(getArray(frame, "vertices"));
-                    const long offset = getInt(frame, "offset", 0);
-                    auto value = [&](long i) {
-                        const long k = i - offset;
-                        return k >= 0 && k < static_cast<long>(raw.size()) ? raw[static_cast<std::size_t>(k)] : 0.0f;
-                    };
-                    const unsigned vertexCount = mesh->vertexCount();
-                    std::size_t iB = 0;
-                    for (unsigned v = 0; v < vertexCount; ++v) {
-                        float x = value(static_cast<long>(v) * 2), y = value(static_cast<long>(v) * 2 + 1);
-                        if (mesh->weight == nullptr || bind == _bindPoses.end()) {
-                            timeline.values.push_back(x);
-                            timeline.values.push_back(y);
-                            continue;
-                        }
-                        Point p;
-                        bind->second.first.transformPoint(x, y, p, true);
-                        for (unsigned j = 0; j < mesh->weight->counts[v]; ++j, ++iB) {
-                            Point local;
-                            bind->second.second[mesh->weight->influences[iB]].transformPoint(p.x, p.y, local, true);
-                            timeline.values.push_back(local.x);
-                            timeline.values.push_back(local.y);
-                        }
-                    }
-                });
-            if (timeline != nullptr) {
-                timeline->mesh = mesh;
-                setTimelineClock(timeline, rawDeform);
-                animation->slotTimelines[slot->name].push_back(timeline);
-            }
-        }
-    }
-    if (const Value* iks = getArray(raw, "ik")) {
-        for (const Value& rawIK : iks->GetArray()) {
-            ConstraintData* constraint = _armature->getConstraint(getString(rawIK, "name", ""));
-            if (constraint == nullptr) {
-                continue;
-            }
-            TimelineData* timeline = parseTimeline(getArray(rawIK, "frame"), TimelineType::IKConstraint, 2, true,
-                [&](const Value& frame, TimelineData& timeline, unsigned) {
-                    timeline.values.push_back(getBool(frame, "bendPositive", true) ? 1.0f : 0.0f);
-                    timeline.values.push_back(static_cast<float>(static_cast<int>(getFloat(frame, "weight", 1.0f) * 100.0f)));
-                });
-            if (timeline != nullptr) {
-                setTimelineClock(timeline, rawIK);
-                animation->constraintTimelines[constraint->name].push_back(timeline);
-            }
-        }
-    }
+    parseAnimationFrames(raw);
+    parseZOrderTimeline(raw);
+    parseBoneTimelines(raw);
+    parseSlotTimelines(raw);
+    parseDeformTimelines(raw);
+    parseConstraintTimelines(raw);
     buildActionTimeline();
     _animation = nullptr;
     return animation;
+}
+
+void Parser::parseAnimationFrames(const Value& raw)
+{
+    if (const Value* frames = getArray(raw, "frame")) {
+        unsigned start = 0;
+        const unsigned count = frames->Size();
+        // Frames past the animation's end are never reached.
+        for (unsigned i = 0; i < count && start <= _animation->frameCount; ++i) {
+            parseActionsInFrame((*frames)[i], start, nullptr, nullptr);
+            start += std::min(_animation->frameCount + 1, static_cast<unsigned>(std::max(0, getInt((*frames)[i], "duration", 1))));
+        }
+    }
+}
+
+void Parser::parseZOrderTimeline(const Value& raw)
+{
+    const Value* zOrder = member(raw, "zOrder");
+    if (zOrder == nullptr) {
+        return;
+    }
+    const std::size_t slotCount = _armature->sortedSlots.size();
+    _animation->zOrderTimeline = parseTimeline(getArray(*zOrder, "frame"), TimelineType::ZOrder, 0, false,
+        [this, slotCount](const Value& frame, TimelineData& timeline, unsigned) {
+            if (takeTable(slotCount)) {
+                zOrderFrame(frame, timeline.lists.back(), slotCount);
+            }
+        });
+}
+
+void Parser::parseBoneTimelines(const Value& raw)
+{
+    const Value* bones = getArray(raw, "bone");
+    if (bones == nullptr) {
+        return;
+    }
+    for (const Value& rawBone : bones->GetArray()) {
+        BoneData* bone = _armature->getBone(getString(rawBone, "name", ""));
+        if (bone == nullptr) {
+            continue;
+        }
+        auto& list = _animation->boneTimelines[bone->name];
+        auto add = [&](TimelineData* timeline) {
+            if (timeline != nullptr) {
+                setTimelineClock(timeline, rawBone);
+                list.push_back(timeline);
+            }
+        };
+        _prevRotation = 0.0f;
+        _prevClockwise = 0;
+        add(parseTimeline(getArray(rawBone, "frame"), TimelineType::BoneAll, 6, true,
+            [&](const Value& frame, TimelineData& timeline, unsigned start) {
+                Transform t;
+                if (const Value* rawT = member(frame, "transform")) {
+                    parseTransform(*rawT, t, 1.0f);
+                }
+                const float rotation = unwrapRotation(t.rotation, start, getInt(frame, "tweenRotate", 0));
+                timeline.values.insert(timeline.values.end(), {t.x, t.y, rotation, t.skew, t.scaleX, t.scaleY});
+                parseActionsInFrame(frame, start, bone, nullptr);
+            }));
+        add(parseTimeline(getArray(rawBone, "translateFrame"), TimelineType::BoneTranslate, 2, true, xyFrame(0.0f)));
+        _prevRotation = 0.0f;
+        _prevClockwise = 0;
+        add(parseTimeline(getArray(rawBone, "rotateFrame"), TimelineType::BoneRotate, 2, true,
+            [&](const Value& frame, TimelineData& timeline, unsigned start) {
+                const float rotation =
+                    unwrapRotation(getFloat(frame, "rotate", 0.0f) * DEG_RAD, start, getInt(frame, "clockwise", 0));
+                timeline.values.push_back(rotation);
+                timeline.values.push_back(getFloat(frame, "skew", 0.0f) * DEG_RAD);
+            }));
+        add(parseTimeline(getArray(rawBone, "scaleFrame"), TimelineType::BoneScale, 2, true, xyFrame(1.0f)));
+        if (list.empty()) {
+            _animation->boneTimelines.erase(bone->name);
+        }
+    }
+}
+
+void Parser::parseSlotTimelines(const Value& raw)
+{
+    const Value* slots = getArray(raw, "slot");
+    if (slots == nullptr) {
+        return;
+    }
+    for (const Value& rawSlot : slots->GetArray()) {
+        SlotData* slot = _armature->getSlot(getString(rawSlot, "name", ""));
+        if (slot == nullptr) {
+            continue;
+        }
+        auto& list = _animation->slotTimelines[slot->name];
+        auto add = [&](TimelineData* timeline) {
+            if (timeline != nullptr) {
+                setTimelineClock(timeline, rawSlot);
+                list.push_back(timeline);
+            }
+        };
+        auto displayFrame = [&](const Value& frame, TimelineData& timeline, unsigned start) {
+            timeline.lists.back().push_back(has(frame, "value") ? getInt(frame, "value", 0) : getInt(frame, "displayIndex", 0));
+            parseActionsInFrame(frame, start, slot->parent, slot);
+        };
+        add(parseTimeline(getArray(rawSlot, "displayFrame"), TimelineType::SlotDisplay, 0, false, displayFrame));
+        add(parseTimeline(getArray(rawSlot, "colorFrame"), TimelineType::SlotColor, 8, true,
+            [](const Value& frame, TimelineData& timeline, unsigned) { colorFrame(frame, timeline, "value", "color"); }));
+        // The 5.0 layout keeps display index and colour in one frame list.
+        add(parseTimeline(getArray(rawSlot, "frame"), TimelineType::SlotDisplay, 0, false, displayFrame));
+        add(parseTimeline(getArray(rawSlot, "frame"), TimelineType::SlotColor, 8, true,
+            [](const Value& frame, TimelineData& timeline, unsigned) { colorFrame(frame, timeline, "color", "value"); }));
+        if (list.empty()) {
+            _animation->slotTimelines.erase(slot->name);
+        }
+    }
+}
+
+void Parser::parseDeformTimelines(const Value& raw)
+{
+    const Value* ffds = getArray(raw, "ffd");
+    if (ffds == nullptr) {
+        return;
+    }
+    for (const Value& rawDeform : ffds->GetArray()) {
+        std::string skinName = getString(rawDeform, "skin", "default");
+        if (skinName.empty()) {
+            skinName = "default";
+        }
+        SlotData* slot = _armature->getSlot(getString(rawDeform, "slot", ""));
+        MeshDisplayData* mesh = slot != nullptr ? _armature->getMesh(skinName, slot->name, getString(rawDeform, "name", "")) : nullptr;
+        if (mesh == nullptr) {
+            continue;
+        }
+        const unsigned deformCount = mesh->deformCount();
+        auto bind = _bindPoses.find(mesh);
+        TimelineData* deform = parseTimeline(getArray(rawDeform, "frame"), TimelineType::SlotDeform, deformCount, true,
+            [&](const Value& frame, TimelineData& timeline, unsigned) {
+                const std::vector<float> vertices = floatArray(getArray(frame, "vertices"));
+                const long offset = getInt(frame, "offset", 0);
+                auto value = [&](long i) {
+                    const long k = i - offset;
+                    return k >= 0 && k < static_cast<long>(vertices.size()) ? vertices[static_cast<std::size_t>(k)] : 0.0f;
+                };
+                const unsigned vertexCount = mesh->vertexCount();
+                std::size_t iB = 0;
+                for (unsigned v = 0; v < vertexCount; ++v) {
+                    float x = value(static_cast<long>(v) * 2), y = value(static_cast<long>(v) * 2 + 1);
+                    if (mesh->weight == nullptr || bind == _bindPoses.end()) {
+                        timeline.values.push_back(x);
+                        timeline.values.push_back(y);
+                        continue;
+                    }
+                    Point p;
+                    bind->second.first.transformPoint(x, y, p, true);
+                    for (unsigned j = 0; j < mesh->weight->counts[v]; ++j, ++iB) {
+                        Point local;
+                        bind->second.second[mesh->weight->influences[iB]].transformPoint(p.x, p.y, local, true);
+                        timeline.values.push_back(local.x);
+                        timeline.values.push_back(local.y);
+                    }
+                }
+            });
+        if (deform != nullptr) {
+            deform->mesh = mesh;
+            setTimelineClock(deform, rawDeform);
+            _animation->slotTimelines[slot->name].push_back(deform);
+        }
+    }
+}
+
+void Parser::parseConstraintTimelines(const Value& raw)
+{
+    const Value* iks = getArray(raw, "ik");
+    if (iks == nullptr) {
+        return;
+    }
+    for (const Value& rawIK : iks->GetArray()) {
+        ConstraintData* constraint = _armature->getConstraint(getString(rawIK, "name", ""));
+        if (constraint == nullptr) {
+            continue;
+        }
+        TimelineData* ik = parseTimeline(getArray(rawIK, "frame"), TimelineType::IKConstraint, 2, true,
+            [](const Value& frame, TimelineData& timeline, unsigned) {
+                timeline.values.push_back(getBool(frame, "bendPositive", true) ? 1.0f : 0.0f);
+                timeline.values.push_back(static_cast<float>(static_cast<int>(getFloat(frame, "weight", 1.0f) * 100.0f)));
+            });
+        if (ik != nullptr) {
+            setTimelineClock(ik, rawIK);
+            _animation->constraintTimelines[constraint->name].push_back(ik);
+        }
+    }
 }
 
 void Parser::buildActionTimeline()
@@ -1120,20 +1217,62 @@ DragonBonesData* JSONDataParser::parseDragonBonesData(const char* text, std::siz
                                                       std::string* error)
 {
     rapidjson::Document document;
-    document.Parse(text, length);
-    if (document.HasParseError() || !document.IsObject()) {
+    if (!parseJson(document, text, length)) {
         if (error != nullptr) {
             *error = "Data is not valid JSON.";
         }
         return nullptr;
     }
-    return parseDocument(document, scale, nullptr, error);
+    return parseDocument(document, scale, nullptr, length, error);
+}
+
+namespace {
+
+// Whether arrays and objects nest deeper than any skeleton or atlas does (they need about ten levels).
+bool nestsTooDeep(const char* text, std::size_t length)
+{
+    const int maxDepth = 128;
+    int depth = 0;
+    bool inString = false;
+    for (std::size_t i = 0; i < length; ++i) {
+        const char c = text[i];
+        if (inString) {
+            if (c == '\\') {
+                ++i;
+            } else if (c == '"') {
+                inString = false;
+            }
+        } else if (c == '"') {
+            inString = true;
+        } else if (c == '[' || c == '{') {
+            if (++depth > maxDepth) {
+                return true;
+            }
+        } else if (c == ']' || c == '}') {
+            --depth;
+        }
+    }
+    return false;
+}
+
+} // namespace
+
+bool JSONDataParser::parseJson(rapidjson::Document& document, const char* text, std::size_t length)
+{
+    // Deep nesting is refused before anything is built; the iterative parser keeps what stack it needs on the
+    // heap, so no input can overflow the thread's stack.
+    if (nestsTooDeep(text, length)) {
+        document.SetNull();
+        return false;
+    }
+    document.Parse<rapidjson::kParseIterativeFlag>(text, length);
+    return !document.HasParseError() && document.IsObject();
 }
 
 DragonBonesData* JSONDataParser::parseDocument(const rapidjson::Value& root, float scale, BinaryArrays* binary,
-                                               std::string* error)
+                                               std::size_t sourceLength, std::string* error)
 {
-    Parser parser(scale, binary, error);
+    Parser parser(scale, binary, sourceLength, error);
     return parser.parse(root);
 }
 
@@ -1141,8 +1280,7 @@ bool JSONDataParser::parseTextureAtlasData(const char* text, std::size_t length,
                                            std::string* error)
 {
     rapidjson::Document document;
-    document.Parse(text, length);
-    if (document.HasParseError() || !document.IsObject()) {
+    if (!parseJson(document, text, length)) {
         if (error != nullptr) {
             *error = "Atlas is not valid JSON.";
         }

@@ -5,6 +5,7 @@
 
 #include <rapidjson/document.h>
 
+#include <cstddef>
 #include <string>
 
 namespace dragonBones {
@@ -20,8 +21,11 @@ public:
     static bool parseTextureAtlasData(const char* text, std::size_t length, TextureAtlasData& atlas,
                                       float scale = 1.0f, std::string* error = nullptr);
     // Walks a parsed document; with binary arrays (a "DBDT" header) meshes and animations come from the arrays.
+    // sourceLength, the size of the file the document came from, sets how much the data may ask to be built.
     static DragonBonesData* parseDocument(const rapidjson::Value& root, float scale, BinaryArrays* binary,
-                                          std::string* error = nullptr);
+                                          std::size_t sourceLength, std::string* error = nullptr);
+    // Parses JSON from outside (any depth of nesting is refused cleanly, never by the stack); true for an object.
+    static bool parseJson(rapidjson::Document& document, const char* text, std::size_t length);
     static TextureFormat textureFormatFromString(const std::string& value);
 };
 

@@ -3,7 +3,6 @@
 #include "factory/BaseFactory.h"
 #include "parser/BinaryDataParser.h"
 #include "parser/JSONDataParser.h"
-#include "trace/DBTrace.h"
 
 #include "db_test_files.h"
 
@@ -24,6 +23,7 @@ using namespace dragonBones;
 const std::string kMecha = std::string(CLIENT_FIXTURES_DIR) + "/dragonbones/mecha_1406/";
 
 using dbtest::readAll;
+using dbtest::runDbtrace;
 
 struct Parsed {
     DragonBonesData* data;
@@ -96,13 +96,8 @@ TEST(BinaryParser, MechaMatchesItsJsonTwin)
 std::string runTrace(const std::string& skeleton, const char* animation, int ticks, const std::string& tag)
 {
     const std::string out = ::testing::TempDir() + "dbbin_" + tag + "_" + std::to_string(getpid());
-    std::vector<std::string> args = {"dbtrace", skeleton, kMecha + "mecha_1406_tex.json", "mecha_1406", animation,
-                                     std::to_string(ticks), out};
-    std::vector<char*> argv;
-    for (auto& a : args) {
-        argv.push_back(a.data());
-    }
-    EXPECT_EQ(runDBTrace(static_cast<int>(argv.size()), argv.data()), 0);
+    EXPECT_EQ(runDbtrace({skeleton, kMecha + "mecha_1406_tex.json", "mecha_1406", animation, std::to_string(ticks), out}),
+              0);
     std::string bones = readAll(out + "_bones.csv");
     for (const char* suffix : {"_bones.csv", "_slots.csv", "_meshes.csv", "_events.csv"}) {
         std::remove((out + suffix).c_str());

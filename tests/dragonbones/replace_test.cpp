@@ -61,17 +61,6 @@ protected:
     std::vector<Armature*> built_;
 };
 
-// The origin a display transform gives the display's own (0, 0) after inversion.
-Point inverseOrigin(const Transform& t)
-{
-    Matrix m;
-    t.toMatrix(m);
-    m.invert();
-    Point p;
-    m.transformPoint(0.0f, 0.0f, p);
-    return p;
-}
-
 class ReplaceTest : public HeadlessSet {
 protected:
     void SetUp() override
@@ -100,11 +89,10 @@ TEST_F(ReplaceTest, ReplacedDisplayKeepsTheSkinOriginAndMovesThePivot)
     EXPECT_EQ(weapon->origin, &skinDisplay->transform);
     ASSERT_NE(static_cast<ImageDisplayData*>(ball)->texture, nullptr) << "the texture is found for the new display";
 
-    const Point expected{inverseOrigin(ball->transform).x - inverseOrigin(skinDisplay->transform).x,
-                         inverseOrigin(ball->transform).y - inverseOrigin(skinDisplay->transform).y};
-    EXPECT_NEAR(weapon->getPivotCorrection().x, expected.x, 1e-4f);
-    EXPECT_NEAR(weapon->getPivotCorrection().y, expected.y, 1e-4f);
-    EXPECT_NEAR(weapon->getPivotCorrection().x, 65.0f - 104.9445f, 1e-3f);
+    // Both displays are placed by a translation only (skin: 65, 5; ball: 104.9445, -0.1317), so each image's own
+    // origin sits at the negated translation and the correction is the skin's translation less the ball's.
+    EXPECT_NEAR(weapon->getPivotCorrection().x, -39.9445f, 1e-4f);
+    EXPECT_NEAR(weapon->getPivotCorrection().y, 5.1317f, 1e-4f);
 
     tick();
     EXPECT_NEAR(weapon->globalTransformMatrix.tx, before.tx, 1e-3f) << "the slot stays where the skin put it";

@@ -80,8 +80,8 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(Sample{"mecha_1406/mecha_1406_ske.json", "mecha_1406/mecha_1406_tex.json", "mecha_1406", true, false},
                       Sample{"mecha_1406/mecha_1406_ske.dbbin", "mecha_1406/mecha_1406_tex.json", "mecha_1406", true, false},
                       Sample{"you_xin_body/body_ske.json", "you_xin_body/body_tex.json", "body", true, true}),
-    [](const ::testing::TestParamInfo<Sample>& info) {
-        return std::string(info.index == 1 ? "mecha_binary" : info.index == 0 ? "mecha_json" : "you_xin_body");
+    [](const ::testing::TestParamInfo<Sample>& param) {
+        return std::string(param.index == 1 ? "mecha_binary" : param.index == 0 ? "mecha_json" : "you_xin_body");
     });
 
 } // namespace

@@ -1,5 +1,5 @@
 // Compares dbtrace output with reference traces of the 5.6 runtime, tick by tick.
-#include "trace/DBTrace.h"
+#include "db_test_files.h"
 
 #include <gtest/gtest.h>
 
@@ -93,13 +93,9 @@ TEST_P(DBTraceTest, MatchesReference)
 {
     const TraceRun& run = GetParam();
     const std::string out = ::testing::TempDir() + "dbtrace_" + run.prefix + "_" + std::to_string(getpid());
-    std::vector<std::string> args = {"dbtrace", kFixtures + run.skeleton, kFixtures + run.atlas, run.armature,
-                                     run.animation, std::to_string(run.ticks), out};
-    std::vector<char*> argv;
-    for (auto& a : args) {
-        argv.push_back(a.data());
-    }
-    ASSERT_EQ(dragonBones::runDBTrace(static_cast<int>(argv.size()), argv.data()), 0);
+    ASSERT_EQ(dbtest::runDbtrace({kFixtures + run.skeleton, kFixtures + run.atlas, run.armature, run.animation,
+                                  std::to_string(run.ticks), out}),
+              0);
     const std::string ref = kFixtures + "traces/" + run.prefix;
     int failures = 0;
 
@@ -162,13 +158,12 @@ INSTANTIATE_TEST_SUITE_P(
                  "progress_bar", "idle", 270},
         TraceRun{"replace_slot_display_main_idle", "replace_slot_display_main/main_ske.json",
                  "replace_slot_display_main/main_tex.json", "MyArmature", "idle", 90}),
-    [](const ::testing::TestParamInfo<TraceRun>& info) { return std::string(info.param.prefix); });
+    [](const ::testing::TestParamInfo<TraceRun>& param) { return std::string(param.param.prefix); });
 
 TEST(DBTraceArgs, WrongArgumentsGiveUsageError)
 {
-    char name[] = "dbtrace";
-    char* argv[] = {name};
-    EXPECT_EQ(dragonBones::runDBTrace(1, argv), 2);
+    EXPECT_EQ(dbtest::runDbtrace({}), 2);
+    EXPECT_EQ(dbtest::runDbtrace({"a", "b", "c", "d", "1"}), 2);
 }
 
 } // namespace

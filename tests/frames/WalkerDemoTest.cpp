@@ -13,8 +13,8 @@ TEST(WalkerDemo, StepsThroughItsSheetFramesOnTheScheduler) {
     const std::filesystem::path game = std::filesystem::path(CLIENT_SOURCE_DIR) / "game";
     for (const char* entry : {"src", "res", "config.json"}) std::filesystem::create_symlink(game / entry, folder.file(entry));
     processtest::ClientFolder::Options options;
-    options.waitForLine = "[LUA-print] walker: stepped through every frame";
-    options.graceSeconds = 0.2;
+    options.until = processtest::ClientFolder::untilLines(
+        {"[LUA-print] walker: shown, 4 frames, 0.60 s a loop", "[LUA-print] walker: stepped through every frame"});
     options.limitSeconds = 15;
     processtest::ClientRun run = folder.run({}, options);
     EXPECT_TRUE(run.hasLine("[LUA-print] walker: shown, 4 frames, 0.60 s a loop")) << run.output;
