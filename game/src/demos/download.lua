@@ -5,10 +5,6 @@ local function say(text)
     print("download: " .. text)
 end
 
-if not (Tarvelon and ManagerDownload and cc and cc.FileUtils and cc.Director) then
-    return
-end
-
 local url = Tarvelon:getCommandLine():match("%-download%s+(%S+)")
 if not url then
     return

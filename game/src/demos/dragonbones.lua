@@ -4,15 +4,6 @@ local function say(text)
     print("dragonbones: " .. text)
 end
 
-if not db then
-    say("db module absent, skipped")
-    return
-end
-if not (db.CCFactory and cc and cc.Director and cc.Scene) then
-    say("db.CCFactory or the scene classes absent, skipped")
-    return
-end
-
 local NAME = "mecha_1406"
 local DIR = "res/dragonbones/mecha_1406/"
 local WALK = "walk"

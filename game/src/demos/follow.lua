@@ -9,10 +9,6 @@ if type(mecha) ~= "table" or not mecha.walkTo then
     say("no mecha, skipped")
     return
 end
-if not (cc and cc.EventListenerTouchOneByOne and cc.Handler) then
-    say("no touch listeners, skipped")
-    return
-end
 
 local function follow(touch)
     local p = touch:getLocation()

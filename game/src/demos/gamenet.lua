@@ -4,11 +4,6 @@ local function say(text)
     print("gamenet: " .. text)
 end
 
-if not (Q61NetDataSend and Q61NetDataReceive) then
-    say("message classes absent, skipped")
-    return
-end
-
 local function hex(bytes)
     return (bytes:gsub(".", function(c) return string.format("%02x", c:byte()) end))
 end

@@ -3,10 +3,6 @@
 local stage = require("demos.stage")
 local say = stage.sayer("images")
 
-if not (cc and cc.Director and cc.Scene and cc.Sprite) then
-    return
-end
-
 local director = cc.Director:getInstance()
 local scene = stage.scene()
 
