@@ -228,47 +228,68 @@ TEST(BorderImagePaint, InsideAndClippedPiecesFollowTheSameRules) {
 
 // Long token streams of every kind (groups of literals at any place in a row, runs of 0 and 255
 // across rows, more pixels than the piece has) paint exactly what their pixels painted one by
-// one with accumulate_pixel would, for areas holding the piece and areas cutting it.
+// one with accumulate_pixel would, for areas holding the pieces and areas cutting them, a piece
+// alone and several pieces painted together.
 TEST(BorderImagePaint, TokenStreamsPaintTheirPixelsOneByOne) {
     std::mt19937 rng(11);
     const Rect areas[] = {Rect(0, 0, 40, 30), Rect(3, 2, 20, 9), Rect(9, 4, 7, 25), Rect(0, 12, 40, 18)};
+    constexpr int kPieces = 5;
     for (int round = 0; round < 40; ++round) {
-        Bytes tokens;
-        while (tokens.size() < 300) {
-            const unsigned kind = rng() % 4;
-            if (kind < 2) {
-                for (unsigned n = 1 + rng() % 20; n > 0; --n) tokens.push_back(static_cast<unsigned char>(1 + rng() % 254));
-            } else {
-                tokens.push_back(kind == 2 ? 0 : 255);
-                tokens.push_back(static_cast<unsigned char>(rng() % 40));
+        std::vector<Bytes> streams(kPieces);
+        PieceImage pieces[kPieces];
+        for (int k = 0; k < kPieces; ++k) {
+            Bytes& tokens = streams[static_cast<size_t>(k)];
+            while (tokens.size() < 300) {
+                const unsigned kind = rng() % 4;
+                if (kind < 2) {
+                    for (unsigned n = 1 + rng() % 20; n > 0; --n)
+                        tokens.push_back(static_cast<unsigned char>(1 + rng() % 254));
+                } else {
+                    tokens.push_back(kind == 2 ? 0 : 255);
+                    tokens.push_back(static_cast<unsigned char>(rng() % 40));
+                }
             }
+            PieceImage& piece = pieces[k];
+            piece.packed.reset(new unsigned char[tokens.size()]);
+            std::copy(tokens.begin(), tokens.end(), piece.packed.get());
+            piece.packedLength = static_cast<int>(tokens.size());
+            piece.rect = Rect(static_cast<float>(4 + rng() % 6), static_cast<float>(3 + rng() % 6),
+                              static_cast<float>(5 + rng() % 12), static_cast<float>(6 + rng() % 8));
         }
-        PieceImage piece;
-        piece.packed.reset(new unsigned char[tokens.size()]);
-        std::copy(tokens.begin(), tokens.end(), piece.packed.get());
-        piece.packedLength = static_cast<int>(tokens.size());
-        piece.rect = Rect(static_cast<float>(4 + rng() % 6), static_cast<float>(3 + rng() % 6),
-                          static_cast<float>(5 + rng() % 12), static_cast<float>(6 + rng() % 8));
         for (const Rect& area : areas) {
-            SCOPED_TRACE("round " + std::to_string(round) + ", area " + std::to_string(area.origin.x) + "," +
-                         std::to_string(area.origin.y));
             const size_t size = static_cast<size_t>((area.size.width + 1) * (area.size.height + 1));
-            Bytes cells(size, 0);
-            paint_pieces({&piece}, area, cells.data());
-            Bytes expected(size, 0);
-            const long long pw = static_cast<long long>(piece.rect.size.width);
-            const long long top = static_cast<long long>(piece.rect.origin.y + piece.rect.size.height);
-            long long i = 0;
-            for (size_t t = 0; t < tokens.size(); ++t) {
-                const unsigned char v = tokens[t];
-                const bool run = v == 0 || v == 255;
-                if (run && t + 1 == tokens.size()) break;  // a run without its count ends the stream
-                const int count = run ? tokens[++t] : 1;
-                for (int k = 0; k < count; ++k, ++i)
-                    accumulate_pixel(expected.data(), area, piece.rect.origin.x + static_cast<float>(i % pw),
-                                     static_cast<float>(top - i / pw), v);
+            Bytes together(size, 0);
+            std::vector<const PieceImage*> all;
+            for (int k = 0; k < kPieces; ++k) {
+                SCOPED_TRACE("round " + std::to_string(round) + ", piece " + std::to_string(k) + ", area " +
+                             std::to_string(area.origin.x) + "," + std::to_string(area.origin.y));
+                const PieceImage& piece = pieces[k];
+                const Bytes& tokens = streams[static_cast<size_t>(k)];
+                all.push_back(&piece);
+                Bytes cells(size, 0);
+                paint_pieces({&piece}, area, cells.data());
+                Bytes expected(size, 0);
+                const long long pw = static_cast<long long>(piece.rect.size.width);
+                const long long top = static_cast<long long>(piece.rect.origin.y + piece.rect.size.height);
+                long long i = 0;
+                for (size_t t = 0; t < tokens.size(); ++t) {
+                    const unsigned char v = tokens[t];
+                    const bool run = v == 0 || v == 255;
+                    if (run && t + 1 == tokens.size()) break;  // a run without its count ends the stream
+                    const int count = run ? tokens[++t] : 1;
+                    for (int c = 0; c < count; ++c, ++i) {
+                        const float x = piece.rect.origin.x + static_cast<float>(i % pw);
+                        const float y = static_cast<float>(top - i / pw);
+                        accumulate_pixel(expected.data(), area, x, y, v);
+                        accumulate_pixel(together.data(), area, x, y, v);
+                    }
+                }
+                ASSERT_EQ(cells, expected);
             }
-            ASSERT_EQ(cells, expected);
+            SCOPED_TRACE("round " + std::to_string(round) + ", all pieces");
+            Bytes cells(size, 0);
+            paint_pieces(all, area, cells.data());
+            ASSERT_EQ(cells, together);
         }
     }
 }
