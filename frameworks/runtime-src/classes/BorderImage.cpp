@@ -53,12 +53,18 @@ inline void fillOpaque(unsigned char* cells, long long n) {
 #if defined(__SSE2__)
     if (n >= 16) {
         const __m128i opaque = _mm_set1_epi8(static_cast<char>(0xFF));
-        // The empty asm keeps the compiler from turning the loop back into a memset call.
-        for (unsigned char* c = cells; c < cells + n - 16; c += 16) {
+        unsigned char* c = cells;
+        unsigned char* const last = cells + n - 16;
+        // Two stores a turn; the empty asm keeps the compiler from turning the loop back into a
+        // memset call.
+        for (; c + 32 <= cells + n; c += 32) {
             _mm_storeu_si128(reinterpret_cast<__m128i*>(c), opaque);
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(c + 16), opaque);
             __asm__("" : "+r"(c));
         }
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(cells + n - 16), opaque);
+        // Fewer than 32 cells are left: two stores ending at the run's end cover them.
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(std::min(c, last)), opaque);
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(last), opaque);
         return;
     }
 #endif
@@ -76,6 +82,12 @@ inline void fillOpaque(unsigned char* cells, long long n) {
         cells[n - 1] = 255;
     }
 }
+
+#if defined(__SSE2__)
+// From offset 16 - n, the first n of 16 bytes are set: the mask of a group of n literals.
+alignas(32) constexpr unsigned char kLeadingBytes[32] = {255, 255, 255, 255, 255, 255, 255, 255, 255, 255, 255,
+                                                          255, 255, 255, 255, 255};
+#endif
 
 // One piece that lies wholly inside the area, the common case: no column can leave the area and
 // no row can rise above it, so only stepping down a row is checked. Runs of 0 only move the
@@ -97,11 +109,13 @@ public:
         // bounds: the buffer's extra column of each row below the top one is room enough once
         // the area is 14 rows high.
         vectorEnd = piece.packedLength >= 16 && a.uh >= 14 ? end - 15 : p;
+        lastPair = piece.packedLength >= 2 ? end - 1 : p;
     }
 
     // Decodes one token, or one group of literals; false once the piece is painted.
     [[gnu::always_inline]] inline bool step(unsigned char* buffer, long long stride) {
-        if (p >= end) return false;
+        // Away from the end a token's two bytes can be read without looking.
+        if (p >= lastPair) return stepAtEnd(buffer, stride);
         const unsigned char v = *p++;
         if (v != 0 && v != 255) {
             if (cell == rowEnd && !nextRow(stride)) return false;
@@ -115,8 +129,7 @@ public:
                 const long long n = __builtin_ctz(static_cast<unsigned>(_mm_movemask_epi8(runs)) | 0x10000u);
                 // A group that runs past the row's end goes one literal at a time below.
                 if (n <= rowEnd - cell) {
-                    const __m128i keep = _mm_cmpgt_epi8(
-                        _mm_set1_epi8(static_cast<char>(n)), _mm_setr_epi8(0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15));
+                    const __m128i keep = _mm_loadu_si128(reinterpret_cast<const __m128i*>(kLeadingBytes + 16 - n));
                     __m128i* cells = reinterpret_cast<__m128i*>(buffer + cell);
                     _mm_storeu_si128(cells, _mm_adds_epu8(_mm_loadu_si128(cells), _mm_and_si128(tokens, keep)));
                     cell += n;
@@ -129,7 +142,6 @@ public:
             buffer[cell++] = static_cast<unsigned char>(sum >= 255 ? 255 : sum);
             return true;
         }
-        if (p == end) return false;
         long long count = *p++;
         if (v == 0) {
             // Transparent runs, often from the end of one row into the next, only move the cursor.
@@ -157,6 +169,17 @@ public:
     }
 
 private:
+    // The last byte of the stream: a literal, or a run without its count that ends it.
+    bool stepAtEnd(unsigned char* buffer, long long stride) {
+        if (p >= end) return false;
+        const unsigned char v = *p++;
+        if (v == 0 || v == 255) return false;
+        if (cell == rowEnd && !nextRow(stride)) return false;
+        const unsigned sum = buffer[cell] + static_cast<unsigned>(v);
+        buffer[cell++] = static_cast<unsigned char>(sum >= 255 ? 255 : sum);
+        return true;
+    }
+
     // Moves the cursor to the start of the row below; false when that row is below the area.
     bool nextRow(long long stride) {
         if (rowEnd == lastRowEnd) return false;
@@ -168,6 +191,7 @@ private:
     const unsigned char* p = nullptr;
     const unsigned char* end = nullptr;
     const unsigned char* vectorEnd = nullptr;  // group adds while p <= vectorEnd
+    const unsigned char* lastPair = nullptr;   // p < lastPair: at least two bytes are left
     long long cell = 0;                        // cell == rowEnd: the row is full
     long long rowEnd = 0;
     long long lastRowEnd = 0;  // the row end of the area's bottom row
