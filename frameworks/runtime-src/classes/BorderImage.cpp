@@ -55,12 +55,19 @@ inline void fillOpaque(unsigned char* cells, long long n) {
         const __m128i opaque = _mm_set1_epi8(static_cast<char>(0xFF));
         unsigned char* c = cells;
         unsigned char* const last = cells + n - 16;
-        // Two stores a turn; the empty asm keeps the compiler from turning the loop back into a
-        // memset call.
-        for (; c + 32 <= cells + n; c += 32) {
+        // Four stores a turn, then two; the empty asm keeps the compiler from turning the loop
+        // back into a memset call.
+        for (; c + 64 <= cells + n; c += 64) {
             _mm_storeu_si128(reinterpret_cast<__m128i*>(c), opaque);
             _mm_storeu_si128(reinterpret_cast<__m128i*>(c + 16), opaque);
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(c + 32), opaque);
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(c + 48), opaque);
             __asm__("" : "+r"(c));
+        }
+        if (c + 32 <= cells + n) {
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(c), opaque);
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(c + 16), opaque);
+            c += 32;
         }
         // Fewer than 32 cells are left: two stores ending at the run's end cover them.
         _mm_storeu_si128(reinterpret_cast<__m128i*>(std::min(c, last)), opaque);
