@@ -123,7 +123,7 @@ public:
     [[gnu::always_inline]] inline bool step(unsigned char* buffer, long long stride) {
         // Away from the end a token's two bytes can be read without looking.
         if (p >= lastPair) return stepAtEnd(buffer, stride);
-        const unsigned char v = *p++;
+        unsigned char v = *p++;
         if (v != 0 && v != 255) {
             if (cell == rowEnd && !nextRow(stride)) return false;
 #if defined(__SSE2__)
@@ -141,7 +141,10 @@ public:
                     _mm_storeu_si128(cells, _mm_adds_epu8(_mm_loadu_si128(cells), _mm_and_si128(tokens, keep)));
                     cell += n;
                     p += n - 1;
-                    return true;
+                    // A group shorter than 16 stopped at a run: decode that run in the same step.
+                    if (n == 16 || p >= lastPair) return true;
+                    v = *p++;
+                    goto run;
                 }
             }
 #endif
@@ -149,6 +152,9 @@ public:
             buffer[cell++] = static_cast<unsigned char>(sum >= 255 ? 255 : sum);
             return true;
         }
+#if defined(__SSE2__)
+    run:
+#endif
         long long count = *p++;
         if (v == 0) {
             // Transparent runs, often from the end of one row into the next, only move the cursor.
