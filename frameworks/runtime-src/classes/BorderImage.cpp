@@ -114,8 +114,9 @@ public:
         lastRowEnd = (px - a.ux) + pw;
         // 16-byte reads of tokens from p - 1 and 16-byte writes at any cell of the piece stay in
         // bounds: the buffer's extra column of each row below the top one is room enough once
-        // the area is 14 rows high.
-        vectorEnd = piece.packedLength >= 16 && a.uh >= 14 ? end - 15 : p;
+        // the area is 14 rows high. One byte more of tokens leaves the two bytes of the run that
+        // ends a group in the stream too.
+        vectorEnd = piece.packedLength >= 17 && a.uh >= 14 ? end - 16 : p;
         lastPair = piece.packedLength >= 2 ? end - 1 : p;
     }
 
@@ -142,7 +143,7 @@ public:
                     cell += n;
                     p += n - 1;
                     // A group shorter than 16 stopped at a run: decode that run in the same step.
-                    if (n == 16 || p >= lastPair) return true;
+                    if (n == 16) return true;
                     v = *p++;
                     goto run;
                 }
