@@ -132,8 +132,8 @@ public:
                 // Rim pixels come in short groups of literals: the group, up to the next run,
                 // is added with one saturating vector add, the cells past it adding 0.
                 const __m128i tokens = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p - 1));
-                const __m128i runs = _mm_or_si128(_mm_cmpeq_epi8(tokens, _mm_setzero_si128()),
-                                                  _mm_cmpeq_epi8(tokens, _mm_set1_epi8(static_cast<char>(0xFF))));
+                // A byte equal to its own sign (0 or 255) starts a run.
+                const __m128i runs = _mm_cmpeq_epi8(tokens, _mm_cmpgt_epi8(_mm_setzero_si128(), tokens));
                 const long long n = __builtin_ctz(static_cast<unsigned>(_mm_movemask_epi8(runs)) | 0x10000u);
                 // A group that runs past the row's end goes one literal at a time below.
                 if (n <= rowEnd - cell) {
