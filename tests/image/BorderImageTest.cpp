@@ -27,6 +27,30 @@ Bytes literals() {
     return v;
 }
 
+// What paint_pieces must give for one piece's tokens: each pixel painted by accumulate_pixel.
+void paintOneByOne(const Bytes& tokens, const Rect& rect, const Rect& area, unsigned char* cells) {
+    const long long pw = static_cast<long long>(rect.size.width);
+    const long long top = static_cast<long long>(rect.origin.y + rect.size.height);
+    long long i = 0;
+    for (size_t t = 0; t < tokens.size(); ++t) {
+        const unsigned char v = tokens[t];
+        const bool run = v == 0 || v == 255;
+        if (run && t + 1 == tokens.size()) break;  // a run without its count ends the stream
+        const int count = run ? tokens[++t] : 1;
+        for (int c = 0; c < count; ++c, ++i)
+            accumulate_pixel(cells, area, rect.origin.x + static_cast<float>(i % pw), static_cast<float>(top - i / pw), v);
+    }
+}
+
+PieceImage pieceOf(const Bytes& tokens, const Rect& rect) {
+    PieceImage piece;
+    piece.packed.reset(new unsigned char[tokens.size()]);
+    std::copy(tokens.begin(), tokens.end(), piece.packed.get());
+    piece.packedLength = static_cast<int>(tokens.size());
+    piece.rect = rect;
+    return piece;
+}
+
 }  // namespace
 
 TEST(BorderImagePack, Tokens) {
@@ -201,12 +225,7 @@ TEST(BorderImageAccumulate, EdgesAndCap) {
 // right column: a run that crosses rows, literals, pixels beyond the piece's own rows (painted
 // below it while rows stay in the area) and a run that leaves the area at the bottom.
 TEST(BorderImagePaint, InsideAndClippedPiecesFollowTheSameRules) {
-    PieceImage piece;
-    const Bytes tokens = {255, 4, 100, 0, 2, 50, 50, 255, 255};
-    piece.packed.reset(new unsigned char[tokens.size()]);
-    std::copy(tokens.begin(), tokens.end(), piece.packed.get());
-    piece.packedLength = static_cast<int>(tokens.size());
-    piece.rect = Rect(1, 1, 3, 1);
+    const PieceImage piece = pieceOf({255, 4, 100, 0, 2, 50, 50, 255, 255}, Rect(1, 1, 3, 1));
     struct Case {
         Rect area;
         std::vector<std::pair<int, unsigned char>> painted;  // cell index, value; the rest stay 0
@@ -228,48 +247,76 @@ TEST(BorderImagePaint, InsideAndClippedPiecesFollowTheSameRules) {
 
 // Long token streams of every kind (groups of literals at any place in a row, runs of 0 and 255
 // across rows, more pixels than the piece has) paint exactly what their pixels painted one by
-// one with accumulate_pixel would, for areas holding the piece and areas cutting it.
+// one with accumulate_pixel would, for areas holding the pieces and areas cutting them, a piece
+// alone and several pieces painted together.
 TEST(BorderImagePaint, TokenStreamsPaintTheirPixelsOneByOne) {
     std::mt19937 rng(11);
     const Rect areas[] = {Rect(0, 0, 40, 30), Rect(3, 2, 20, 9), Rect(9, 4, 7, 25), Rect(0, 12, 40, 18)};
+    constexpr int kPieces = 5;
     for (int round = 0; round < 40; ++round) {
-        Bytes tokens;
-        while (tokens.size() < 300) {
-            const unsigned kind = rng() % 4;
-            if (kind < 2) {
-                for (unsigned n = 1 + rng() % 20; n > 0; --n) tokens.push_back(static_cast<unsigned char>(1 + rng() % 254));
-            } else {
-                tokens.push_back(kind == 2 ? 0 : 255);
-                tokens.push_back(static_cast<unsigned char>(rng() % 40));
+        std::vector<Bytes> streams(kPieces);
+        std::vector<PieceImage> pieces;
+        for (Bytes& tokens : streams) {
+            while (tokens.size() < 300) {
+                const unsigned kind = rng() % 4;
+                if (kind < 2) {
+                    for (unsigned n = 1 + rng() % 20; n > 0; --n)
+                        tokens.push_back(static_cast<unsigned char>(1 + rng() % 254));
+                } else {
+                    tokens.push_back(kind == 2 ? 0 : 255);
+                    tokens.push_back(static_cast<unsigned char>(rng() % 40));
+                }
             }
+            pieces.push_back(pieceOf(tokens, Rect(static_cast<float>(4 + rng() % 6), static_cast<float>(3 + rng() % 6),
+                                                  static_cast<float>(5 + rng() % 12), static_cast<float>(6 + rng() % 8))));
         }
-        PieceImage piece;
-        piece.packed.reset(new unsigned char[tokens.size()]);
-        std::copy(tokens.begin(), tokens.end(), piece.packed.get());
-        piece.packedLength = static_cast<int>(tokens.size());
-        piece.rect = Rect(static_cast<float>(4 + rng() % 6), static_cast<float>(3 + rng() % 6),
-                          static_cast<float>(5 + rng() % 12), static_cast<float>(6 + rng() % 8));
         for (const Rect& area : areas) {
-            SCOPED_TRACE("round " + std::to_string(round) + ", area " + std::to_string(area.origin.x) + "," +
-                         std::to_string(area.origin.y));
+            const std::string where = "round " + std::to_string(round) + ", area " + std::to_string(area.origin.x) +
+                                      "," + std::to_string(area.origin.y);
             const size_t size = static_cast<size_t>((area.size.width + 1) * (area.size.height + 1));
-            Bytes cells(size, 0);
-            paint_pieces({&piece}, area, cells.data());
-            Bytes expected(size, 0);
-            const long long pw = static_cast<long long>(piece.rect.size.width);
-            const long long top = static_cast<long long>(piece.rect.origin.y + piece.rect.size.height);
-            long long i = 0;
-            for (size_t t = 0; t < tokens.size(); ++t) {
-                const unsigned char v = tokens[t];
-                const bool run = v == 0 || v == 255;
-                if (run && t + 1 == tokens.size()) break;  // a run without its count ends the stream
-                const int count = run ? tokens[++t] : 1;
-                for (int k = 0; k < count; ++k, ++i)
-                    accumulate_pixel(expected.data(), area, piece.rect.origin.x + static_cast<float>(i % pw),
-                                     static_cast<float>(top - i / pw), v);
+            Bytes together(size, 0);
+            std::vector<const PieceImage*> all;
+            for (size_t k = 0; k < pieces.size(); ++k) {
+                SCOPED_TRACE(where + ", piece " + std::to_string(k));
+                all.push_back(&pieces[k]);
+                Bytes cells(size, 0), expected(size, 0);
+                paint_pieces({&pieces[k]}, area, cells.data());
+                paintOneByOne(streams[k], pieces[k].rect, area, expected.data());
+                paintOneByOne(streams[k], pieces[k].rect, area, together.data());
+                ASSERT_EQ(cells, expected);
             }
-            ASSERT_EQ(cells, expected);
+            SCOPED_TRACE(where + ", all pieces");
+            Bytes cells(size, 0);
+            paint_pieces(all, area, cells.data());
+            ASSERT_EQ(cells, together);
         }
+    }
+}
+
+// A run marker as the stream's last byte has no count and ends the stream, also where it closes
+// a group of literals and where a row has just been filled.
+TEST(BorderImagePaint, RunWithoutItsCountEndsTheStream) {
+    Bytes fifteen;
+    for (int i = 1; i <= 15; ++i) fifteen.push_back(static_cast<unsigned char>(i * 10));
+    const Bytes groupThenMarker = [&] {
+        Bytes b = fifteen;
+        b.push_back(255);
+        return b;
+    }();
+    const Bytes longerGroupThenMarker = [&] {
+        Bytes b = {0, 3};
+        b.insert(b.end(), fifteen.begin(), fifteen.end());
+        b.push_back(0);
+        return b;
+    }();
+    const Bytes rowThenMarker = {255, 20, 9, 255};
+    const Rect area(0, 0, 30, 20);
+    for (const Bytes& tokens : {groupThenMarker, longerGroupThenMarker, rowThenMarker}) {
+        const PieceImage piece = pieceOf(tokens, Rect(2, 3, 20, 4));
+        Bytes cells(31 * 21, 0), expected(cells.size(), 0);
+        paint_pieces({&piece}, area, cells.data());
+        paintOneByOne(tokens, piece.rect, area, expected.data());
+        EXPECT_EQ(cells, expected) << tokens.size() << " tokens";
     }
 }
 

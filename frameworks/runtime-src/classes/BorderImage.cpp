@@ -4,6 +4,7 @@
 #include "BorderImage.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <cstring>
 #include <new>
 #include <set>
@@ -46,89 +47,212 @@ void accumulate_span(unsigned char* buffer, const Area& a, long long x0, long lo
     }
 }
 
-// Sets n cells to 255. Runs are a row's width at most, a few hundred bytes: inline 16-byte
-// stores (the last one overlapping) cost less than a call to memset for each of them.
+// Sets n >= 1 cells to 255 with inline stores, the last ones overlapping: runs are a row's width
+// at most, and a call to memset for each of them would cost more than the stores.
 inline void fillOpaque(unsigned char* cells, long long n) {
 #if defined(__SSE2__)
     if (n >= 16) {
         const __m128i opaque = _mm_set1_epi8(static_cast<char>(0xFF));
-        for (long long i = 0; i + 16 <= n; i += 16) _mm_storeu_si128(reinterpret_cast<__m128i*>(cells + i), opaque);
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(cells + n - 16), opaque);
+        unsigned char* c = cells;
+        unsigned char* const last = cells + n - 16;
+        // Four stores a turn, then two; the empty asm keeps the compiler from turning the loop
+        // back into a memset call.
+        for (; c + 64 <= cells + n; c += 64) {
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(c), opaque);
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(c + 16), opaque);
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(c + 32), opaque);
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(c + 48), opaque);
+            __asm__("" : "+r"(c));
+        }
+        if (c + 32 <= cells + n) {
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(c), opaque);
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(c + 16), opaque);
+            c += 32;
+        }
+        // Fewer than 32 cells are left: two stores ending at the run's end cover them.
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(std::min(c, last)), opaque);
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(last), opaque);
         return;
     }
 #endif
-    std::memset(cells, 255, static_cast<size_t>(n));
+    if (n >= 8) {
+        const std::uint64_t opaque = ~std::uint64_t{0};
+        std::memcpy(cells, &opaque, 8);
+        std::memcpy(cells + n - 8, &opaque, 8);
+    } else if (n >= 4) {
+        const std::uint32_t opaque = ~std::uint32_t{0};
+        std::memcpy(cells, &opaque, 4);
+        std::memcpy(cells + n - 4, &opaque, 4);
+    } else {
+        cells[0] = 255;
+        cells[n / 2] = 255;
+        cells[n - 1] = 255;
+    }
 }
 
-// A piece that lies wholly inside the area, the common case: no column can leave the area and
-// no row can rise above it, so only stepping down a row is checked. The cursor is a pointer into
-// the buffer, runs of 0 only move it, runs of 255 are one fill each, and a group of literals is
-// one vector add.
-void paint_piece_inside(const PieceImage& piece, const Area& a, unsigned char* buffer, long long px, long long pw,
-                        long long top) {
 #if defined(__SSE2__)
-    // The buffer holds (uh + 1) x (uw + 1) cells; 16-byte reads and writes stay within them.
-    const long long lastBlock = (a.uh + 1) * (a.uw + 1) - 16;
+// From offset 16 - n, the first n of 16 bytes are set: the mask of a group of n literals.
+alignas(32) constexpr unsigned char kLeadingBytes[32] = {255, 255, 255, 255, 255, 255, 255, 255, 255, 255, 255,
+                                                          255, 255, 255, 255, 255};
 #endif
-    unsigned char* row = buffer + (px - a.ux) + (top - a.uy) * a.uw;
-    long long rowsLeft = top - a.uy;  // rows below this one that still lie in the area
-    long long x = 0;                  // x == pw: the row is full, the next pixel starts the next row
-    const unsigned char* p = piece.packed.get();
-    const unsigned char* const end = p + piece.packedLength;
-    while (p < end) {
-        const unsigned char v = *p++;
+
+// One piece that lies wholly inside the area, the common case: no column can leave the area and
+// no row can rise above it, so only stepping down a row is checked. Runs of 0 only move the
+// cursor, runs of 255 are one fill each, and a group of literals is one vector add. Positions are
+// cell offsets into the buffer.
+class InsideDecoder {
+public:
+    InsideDecoder() = default;
+    InsideDecoder(const PieceImage& piece, const Area& a) {
+        const long long px = static_cast<long long>(piece.rect.origin.x);
+        const long long top = static_cast<long long>(piece.rect.origin.y) + static_cast<long long>(piece.rect.size.height);
+        pw = static_cast<long long>(piece.rect.size.width);
+        p = piece.packed.get();
+        end = p + piece.packedLength;
+        rowEnd = (px - a.ux) + (top - a.uy) * a.uw + pw;
+        cell = rowEnd - pw;
+        lastRowEnd = (px - a.ux) + pw;
+        // 16-byte reads of tokens from p - 1 and 16-byte writes at any cell of the piece stay in
+        // bounds: the buffer's extra column of each row below the top one is room enough once
+        // the area is 14 rows high. One byte more of tokens leaves the two bytes of the run that
+        // ends a group in the stream too.
+        vectorEnd = piece.packedLength >= 17 && a.uh >= 14 ? end - 16 : p;
+        lastPair = piece.packedLength >= 2 ? end - 1 : p;
+    }
+
+    // Decodes one token, or one group of literals; false once the piece is painted.
+    [[gnu::always_inline]] inline bool step(unsigned char* buffer, long long stride) {
+        // Away from the end a token's two bytes can be read without looking.
+        if (p >= lastPair) return stepAtEnd(buffer, stride);
+        unsigned char v = *p++;
         if (v != 0 && v != 255) {
-            if (x == pw) {
-                if (rowsLeft-- == 0) return;
-                row -= a.uw;
-                x = 0;
-            }
+            if (cell == rowEnd && !nextRow(stride)) return false;
 #if defined(__SSE2__)
-            // Rim pixels come in short groups of literals: add a whole group (up to the row's end)
-            // with one saturating vector add, the cells past it adding 0.
-            if (end - p >= 15 && (row - buffer) + x <= lastBlock) {
+            if (p <= vectorEnd) {
+                // Rim pixels come in short groups of literals: the group, up to the next run,
+                // is added with one saturating vector add, the cells past it adding 0.
                 const __m128i tokens = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p - 1));
-                const __m128i runs = _mm_or_si128(_mm_cmpeq_epi8(tokens, _mm_setzero_si128()),
-                                                  _mm_cmpeq_epi8(tokens, _mm_set1_epi8(static_cast<char>(0xFF))));
-                const unsigned runMask = static_cast<unsigned>(_mm_movemask_epi8(runs)) | 0x10000u;
-                const long long n = std::min<long long>(__builtin_ctz(runMask), pw - x);
-                const __m128i keep = _mm_cmpgt_epi8(_mm_set1_epi8(static_cast<char>(n)),
-                                                    _mm_setr_epi8(0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15));
-                __m128i* cells = reinterpret_cast<__m128i*>(row + x);
-                _mm_storeu_si128(cells, _mm_adds_epu8(_mm_loadu_si128(cells), _mm_and_si128(tokens, keep)));
-                x += n;
-                p += n - 1;
-                continue;
+                // A byte equal to its own sign (0 or 255) starts a run.
+                const __m128i runs = _mm_cmpeq_epi8(tokens, _mm_cmpgt_epi8(_mm_setzero_si128(), tokens));
+                const long long n = __builtin_ctz(static_cast<unsigned>(_mm_movemask_epi8(runs)) | 0x10000u);
+                // A group that runs past the row's end goes one literal at a time below.
+                if (n <= rowEnd - cell) {
+                    const __m128i keep = _mm_loadu_si128(reinterpret_cast<const __m128i*>(kLeadingBytes + 16 - n));
+                    __m128i* cells = reinterpret_cast<__m128i*>(buffer + cell);
+                    _mm_storeu_si128(cells, _mm_adds_epu8(_mm_loadu_si128(cells), _mm_and_si128(tokens, keep)));
+                    cell += n;
+                    p += n - 1;
+                    // A group shorter than 16 stopped at a run: decode that run in the same step.
+                    if (n == 16) return true;
+                    v = *p++;
+                    goto run;
+                }
             }
 #endif
-            const unsigned sum = row[x] + static_cast<unsigned>(v);
-            row[x++] = static_cast<unsigned char>(sum >= 255 ? 255 : sum);
-            continue;
+            const unsigned sum = buffer[cell] + static_cast<unsigned>(v);
+            buffer[cell++] = static_cast<unsigned char>(sum >= 255 ? 255 : sum);
+            return true;
         }
-        if (p == end) break;
+#if defined(__SSE2__)
+    run:
+#endif
         long long count = *p++;
         if (v == 0) {
             // Transparent runs, often from the end of one row into the next, only move the cursor.
-            x += count;
-            while (x > pw) {
-                if (rowsLeft-- == 0) return;
-                row -= a.uw;
-                x -= pw;
+            cell += count;
+            while (cell > rowEnd) {
+                const long long over = cell - rowEnd;
+                if (!nextRow(stride)) return false;
+                cell += over;
             }
-            continue;
+            return true;
+        }
+        if (count <= rowEnd - cell) {
+            if (count > 0) fillOpaque(buffer + cell, count);
+            cell += count;
+            return true;
         }
         while (count > 0) {
-            if (x == pw) {
-                if (rowsLeft-- == 0) return;
-                row -= a.uw;
-                x = 0;
-            }
-            const long long span = std::min(count, pw - x);
-            fillOpaque(row + x, span);
-            x += span;
+            if (cell == rowEnd && !nextRow(stride)) return false;
+            const long long span = std::min(count, rowEnd - cell);
+            fillOpaque(buffer + cell, span);
+            cell += span;
             count -= span;
         }
+        return true;
     }
+
+private:
+    // The last byte of the stream: a literal, or a run without its count that ends it.
+    bool stepAtEnd(unsigned char* buffer, long long stride) {
+        if (p >= end) return false;
+        const unsigned char v = *p++;
+        if (v == 0 || v == 255) return false;
+        if (cell == rowEnd && !nextRow(stride)) return false;
+        const unsigned sum = buffer[cell] + static_cast<unsigned>(v);
+        buffer[cell++] = static_cast<unsigned char>(sum >= 255 ? 255 : sum);
+        return true;
+    }
+
+    // Moves the cursor to the start of the row below; false when that row is below the area.
+    bool nextRow(long long stride) {
+        if (rowEnd == lastRowEnd) return false;
+        rowEnd -= stride;
+        cell = rowEnd - pw;
+        return true;
+    }
+
+    const unsigned char* p = nullptr;
+    const unsigned char* end = nullptr;
+    const unsigned char* vectorEnd = nullptr;  // group adds while p <= vectorEnd
+    const unsigned char* lastPair = nullptr;   // p < lastPair: at least two bytes are left
+    long long cell = 0;                        // cell == rowEnd: the row is full
+    long long rowEnd = 0;
+    long long lastRowEnd = 0;  // the row end of the area's bottom row
+    long long pw = 0;
+};
+
+// Where one token starts depends on the token before, so decoding a single piece is one long
+// chain of dependent steps that leaves the processor waiting. Two pieces decoded side by side, a
+// step of each in turn, overlap their chains. The cells come out the same: within a piece no
+// two tokens meet a cell, and capped sums do not depend on the order of their terms.
+void paint_inside(const std::vector<const PieceImage*>& inside, const Area& a, unsigned char* buffer) {
+    size_t next = 0;
+    const long long stride = a.uw;
+    if (inside.size() >= 2) {
+        InsideDecoder first(*inside[0], a), second(*inside[1], a);
+        next = 2;
+        for (;;) {
+            if (!first.step(buffer, stride)) {
+                if (next == inside.size()) {
+                    while (second.step(buffer, stride)) {
+                    }
+                    return;
+                }
+                first = InsideDecoder(*inside[next++], a);
+            }
+            if (!second.step(buffer, stride)) {
+                if (next == inside.size()) {
+                    while (first.step(buffer, stride)) {
+                    }
+                    return;
+                }
+                second = InsideDecoder(*inside[next++], a);
+            }
+        }
+    }
+    for (; next < inside.size(); ++next) {
+        InsideDecoder piece(*inside[next], a);
+        while (piece.step(buffer, stride)) {
+        }
+    }
+}
+
+bool lies_inside(const PieceImage& piece, const Area& a) {
+    const long long px = static_cast<long long>(piece.rect.origin.x);
+    const long long pw = static_cast<long long>(piece.rect.size.width);
+    const long long top = static_cast<long long>(piece.rect.origin.y) + static_cast<long long>(piece.rect.size.height);
+    return pw > 0 && px >= a.ux && px + pw <= a.ux + a.uw && top >= a.uy && top <= a.uy + a.uh;
 }
 
 // Image row r lands on y = py + ph - r: the cursor starts one row above the piece's top pixel
@@ -140,10 +264,6 @@ void paint_piece(const PieceImage& piece, const Area& a, unsigned char* buffer) 
     const long long xEnd = px + pw;
     long long x = px;
     long long y = static_cast<long long>(piece.rect.origin.y) + static_cast<long long>(piece.rect.size.height);
-    if (px >= a.ux && xEnd <= a.ux + a.uw && y >= a.uy && y <= a.uy + a.uh) {
-        paint_piece_inside(piece, a, buffer, px, pw, y);
-        return;
-    }
     const unsigned char* p = piece.packed.get();
     const unsigned char* const end = p + piece.packedLength;
     while (p < end) {
@@ -197,8 +317,15 @@ std::vector<unsigned char> pack_piece_mask(const unsigned char* data, long lengt
 
 void paint_pieces(const std::vector<const PieceImage*>& pieces, const Rect& area, unsigned char* buffer) {
     const Area a(area);
-    for (const PieceImage* piece : pieces)
-        if (piece != nullptr && piece->rect.intersectsRect(area)) paint_piece(*piece, a, buffer);
+    std::vector<const PieceImage*> inside;
+    for (const PieceImage* piece : pieces) {
+        if (piece == nullptr || !piece->rect.intersectsRect(area)) continue;
+        if (lies_inside(*piece, a))
+            inside.push_back(piece);
+        else
+            paint_piece(*piece, a, buffer);
+    }
+    paint_inside(inside, a, buffer);
 }
 
 void accumulate_pixel(unsigned char* buffer, const Rect& area, float x, float y, unsigned char v) {
