@@ -172,6 +172,11 @@ TMXLayer::Range TMXLayer::cullingRange(const Mat4& transform) const {
     const Size visible = director->getVisibleSize();
     const Size show = (_showSize.width > 0 && _showSize.height > 0) ? _showSize : visible;
     const Vec2 centre = director->getVisibleOrigin() + Vec2(visible.width / 2, visible.height / 2);
+    if (!(show.width > 0 && show.height > 0)) {
+        // No view to cull against (nothing opened yet): every tile.
+        range.c1 = cols - 1, range.r1 = rows - 1;
+        return range;
+    }
     Mat4 toNode;
     if (!transform.inverse(&toNode)) return range;
     float minX = INFINITY, minY = INFINITY, maxX = -INFINITY, maxY = -INFINITY;

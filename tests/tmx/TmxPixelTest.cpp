@@ -2,6 +2,8 @@
 #include <GL/glew.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "2d/TMXTiledMap.h"
 #include "GLWindow.h"
 #include "TmxKit.h"
@@ -87,8 +89,8 @@ TEST_F(TmxPixelTest, FixtureMapsPaint) {
                              "orthogonal/xml-test.tmx", "tiled/perspective_walls.tmx"}) {
         TMXTiledMap* map = TMXTiledMap::create(fixtures + file);
         ASSERT_NE(map, nullptr) << file;
-        // Bring the map's middle to the window.
-        map->setPosition(-map->getContentSize().width / 2 + kWidth / 2, -map->getContentSize().height / 2 + kHeight / 2);
+        // The whole map, shrunk into the window.
+        map->setScale(std::min(kWidth / map->getContentSize().width, kHeight / map->getContentSize().height));
         draw(map);
         unsigned char px[kWidth * kHeight * 4] = {};
         glReadPixels(0, 0, kWidth, kHeight, GL_RGBA, GL_UNSIGNED_BYTE, px);
