@@ -148,7 +148,7 @@ Node* CSPreload::getPanel(const std::string& key) {
     if (!take(key, &r)) return nullptr;
     Node* panel = r.panel;
     panel->retain();
-    if (panel != r.root) panel->removeFromParent();
+    if (panel != r.root) panel->removeFromParentAndCleanup(false);  // nothing was scheduled on it yet
     r.root->release();
     panel->autorelease();
     return panel;
