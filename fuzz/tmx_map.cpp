@@ -10,6 +10,7 @@
 
 #include "2d/TMXTiledMap.h"
 #include "base/AutoreleasePool.h"
+#include "base/Log.h"
 #include "platform/Image.h"
 #include "renderer/Renderer.h"
 
@@ -22,6 +23,7 @@ namespace {
 // A folder holding the 16 x 16 tileset image the maps name, written once.
 const std::string& tilesetDir() {
     static const std::string dir = [] {
+        setLogToConsole(false);
         std::string d = "/tmp/fuzz_tmx_" + std::to_string(getpid()) + "/";
         mkdir(d.c_str(), 0700);
         static const unsigned char pixels[16 * 16 * 4] = {};
