@@ -9,6 +9,9 @@ find_package(OpenGL REQUIRED)
 find_package(Protobuf REQUIRED)
 find_package(pugixml REQUIRED)
 find_package(OpenSSL REQUIRED COMPONENTS Crypto)
+# The editor's binary node files: the library reads and verifies, flatc generates the accessors.
+find_package(FlatBuffers REQUIRED)
+find_program(FLATC_EXECUTABLE flatc REQUIRED)
 
 pkg_check_modules(LUAJIT REQUIRED IMPORTED_TARGET luajit)
 pkg_check_modules(GLFW REQUIRED IMPORTED_TARGET glfw3)

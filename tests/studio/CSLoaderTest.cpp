@@ -1,0 +1,294 @@
+// The node loader: real editor files, the option rules as tables, dropped classes, the load
+// callback, nested project nodes and hostile buffers.
+#include <gtest/gtest.h>
+
+#include <CSParseBinary_generated.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "2d/Node.h"
+#include "2d/Sprite.h"
+#include "base/AutoreleasePool.h"
+#include "base/Log.h"
+#include "platform/FileUtils.h"
+#include "studio/CSLoader.h"
+
+using namespace cocos2d;
+
+namespace {
+
+const std::string kCsb = std::string(CLIENT_FIXTURES_DIR) + "/ui/csb/";
+
+// One node of a test file.
+struct Spec {
+    std::string classname, name;
+    float x = 0, y = 0;
+    int tag = 0;
+    std::vector<Spec> children;
+    std::string callback;
+    std::string projectFile;  // for ProjectNode
+    bool withColor = false;
+    csb::Color color{255, 255, 255, 255};
+    bool withAnchor = false;
+    csb::AnchorPoint anchor{0, 0};
+    bool visible = true;
+    uint8_t alpha = 255;
+    int zOrder = 0;
+    bool bare = false;  // no options table at all
+};
+
+flatbuffers::Offset<csb::NodeTree> build(flatbuffers::FlatBufferBuilder& b, const Spec& s) {
+    std::vector<flatbuffers::Offset<csb::NodeTree>> kids;
+    for (const Spec& c : s.children) kids.push_back(build(b, c));
+    const auto children = b.CreateVector(kids);
+    flatbuffers::Offset<csb::Options> options;
+    if (!s.bare) {
+        const auto name = b.CreateString(s.name);
+        const auto cb = s.callback.empty() ? flatbuffers::Offset<flatbuffers::String>() : b.CreateString(s.callback);
+        csb::WidgetOptionsBuilder w(b);
+        w.add_name(name);
+        const csb::Position pos(s.x, s.y);
+        w.add_position(&pos);
+        w.add_tag(s.tag);
+        if (s.withColor) w.add_color(&s.color);
+        if (s.withAnchor) w.add_anchorPoint(&s.anchor);
+        w.add_visible(s.visible);
+        w.add_alpha(s.alpha);
+        w.add_zOrder(s.zOrder);
+        if (!s.callback.empty()) w.add_callBackName(cb);
+        const auto widget = w.Finish();
+        flatbuffers::Offset<void> data = widget.Union();
+        if (s.classname == "Sprite") {
+            data = csb::CreateSpriteOptions(b, widget).Union();
+        } else if (s.classname == "ProjectNode") {
+            data = csb::CreateProjectNodeOptions(b, widget, b.CreateString(s.projectFile)).Union();
+        } else if (s.classname == "SingleNode") {
+            data = csb::CreateSingleNodeOptions(b, widget).Union();
+        }
+        flatbuffers::uoffset_t start = b.StartTable();
+        b.AddOffset(4, data);
+        options = flatbuffers::Offset<csb::Options>(b.EndTable(start));
+    }
+    return csb::CreateNodeTree(b, b.CreateString(s.classname), children, options);
+}
+
+std::vector<unsigned char> fileOf(const Spec& root) {
+    flatbuffers::FlatBufferBuilder b;
+    const auto tree = build(b, root);
+    const auto version = b.CreateString("2.1.0.0");
+    b.Finish(csb::CreateCSParseBinary(b, version, 0, 0, tree));
+    return std::vector<unsigned char>(b.GetBufferPointer(), b.GetBufferPointer() + b.GetSize());
+}
+
+Node* loadBytes(const std::vector<unsigned char>& bytes, const CSLoader::ccNodeLoadCallback& cb = nullptr,
+                bool preload = false) {
+    Data data;
+    data.copy(bytes.data(), static_cast<ssize_t>(bytes.size()));
+    return CSLoader::createNode(data, cb, preload);
+}
+
+Spec node(const std::string& cls, const std::string& name, int tag, std::vector<Spec> children = {}) {
+    Spec s;
+    s.classname = cls;
+    s.name = name;
+    s.tag = tag;
+    s.children = std::move(children);
+    return s;
+}
+
+class CSLoaderTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        _oldSink = setLogSink([this](const std::string& line) { logs.push_back(line); });
+        char tmpl[] = "/tmp/csbtestXXXXXX";
+        dir = mkdtemp(tmpl);
+        dir += "/";
+    }
+    void TearDown() override {
+        setLogSink(_oldSink);
+        PoolManager::getInstance()->getCurrentPool()->clear();
+        std::error_code ec;
+        std::filesystem::remove_all(dir, ec);
+    }
+    std::string write(const std::string& name, const std::vector<unsigned char>& bytes) {
+        std::ofstream(dir + name, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()),
+                                                          static_cast<std::streamsize>(bytes.size()));
+        return dir + name;
+    }
+    int logsContaining(const std::string& text) const {
+        int n = 0;
+        for (const auto& l : logs) n += l.find(text) != std::string::npos;
+        return n;
+    }
+    std::vector<std::string> logs;
+    std::string dir;
+
+private:
+    LogSink _oldSink;
+};
+
+// "depth class name x y tag" lines, depth first.
+void describe(Node* n, int depth, std::vector<std::string>* out) {
+    char line[256];
+    std::snprintf(line, sizeof line, "%d %s %.1f %.1f %d", depth, n->getName().c_str(), n->getPositionX(),
+                  n->getPositionY(), n->getTag());
+    out->push_back(line);
+    for (Node* c : n->getChildren()) describe(c, depth + 1, out);
+}
+
+}  // namespace
+
+TEST_F(CSLoaderTest, EditorFilesBuildTheirNodeTrees) {
+    struct Case {
+        const char* file;
+        std::vector<std::string> tree;
+        const char* dropped;  // a class with no reader here, or null
+    } cases[] = {
+        {"ActionTimeline/Animation.csb", {"0 Node 0.0 0.0 162", "1 Sprite_1 -565.0 380.0 163"}, nullptr},
+        {"ActionTimeline/TestAnimation.csb",
+         {"0 Scene 0.0 0.0 164", "1 ProjectNode_1 733.5 257.5 29", "2 Sprite_1 -565.0 380.0 163"}, nullptr},
+        {"ScrollViewAndButton/Layer.csb", {"0 Layer 0.0 0.0 3"}, "Button"},
+        {"ScrollViewAndButton/MainScene.csb", {"0 Scene 0.0 0.0 0"}, "ScrollView"},
+        {"UIButton/res.csb", {"0 Scene 0.0 0.0 0"}, "Panel"},
+        {"UIListView/resV.csb", {"0 Scene 0.0 0.0 0"}, "Panel"},
+    };
+    for (const Case& c : cases) {
+        logs.clear();
+        Node* root = CSLoader::createNode(kCsb + c.file);
+        ASSERT_NE(root, nullptr) << c.file;
+        std::vector<std::string> tree;
+        describe(root, 0, &tree);
+        EXPECT_EQ(tree, c.tree) << c.file;
+        if (c.dropped != nullptr) {
+            EXPECT_GE(logsContaining(std::string("'") + c.dropped + "'"), 1) << c.file;
+        }
+    }
+    // The sprite's image came from its file, so the sprite took the image's size.
+    Node* anim = CSLoader::createNode(kCsb + "ActionTimeline/Animation.csb");
+    auto* sprite = dynamic_cast<Sprite*>(anim->getChildByName("Sprite_1"));
+    ASSERT_NE(sprite, nullptr);
+    EXPECT_NE(sprite->getTexture(), nullptr);
+    EXPECT_GT(sprite->getContentSize().width, 0);
+}
+
+TEST_F(CSLoaderTest, OptionRules) {
+    Spec plainCentre = node("Node", "plainCentre", 1);
+    plainCentre.withAnchor = true, plainCentre.anchor = csb::AnchorPoint(0.5f, 0.5f);
+    Spec plainOther = node("Node", "plainOther", 2);
+    plainOther.withAnchor = true, plainOther.anchor = csb::AnchorPoint(0.2f, 0.7f);
+    Spec spriteCentre = node("Sprite", "spriteCentre", 3);
+    spriteCentre.withAnchor = true, spriteCentre.anchor = csb::AnchorPoint(0.5f, 0.5f);
+    Spec coloured = node("SingleNode", "coloured", 4);
+    coloured.withColor = true, coloured.color = csb::Color(10, 20, 30, 40);  // a, r, g, b
+    coloured.visible = false, coloured.alpha = 99, coloured.zOrder = 7;
+    Spec bare = node("Node", "", 0);
+    bare.bare = true;
+    Node* root = loadBytes(fileOf(node("Node", "root", 9, {plainCentre, plainOther, spriteCentre, coloured, bare})));
+    ASSERT_NE(root, nullptr);
+    ASSERT_EQ(root->getChildrenCount(), 5);
+    // (0.5, 0.5) is never written: a plain node keeps its own 0,0 and a sprite its 0.5,0.5.
+    EXPECT_EQ(root->getChildByName("plainCentre")->getAnchorPoint(), Vec2(0, 0));
+    EXPECT_EQ(root->getChildByName("plainOther")->getAnchorPoint(), Vec2(0.2f, 0.7f));
+    EXPECT_EQ(root->getChildByName("spriteCentre")->getAnchorPoint(), Vec2(0.5f, 0.5f));
+    Node* c = root->getChildByName("coloured");
+    EXPECT_EQ(c->getColor(), Color3B(20, 30, 40));
+    EXPECT_FALSE(c->isVisible());
+    EXPECT_EQ(c->getOpacity(), 99);
+    EXPECT_EQ(c->getLocalZOrder(), 7);
+    EXPECT_TRUE(c->isCascadeColorEnabled());
+    EXPECT_TRUE(c->isCascadeOpacityEnabled());
+    // Absent fields read as the defaults.
+    Node* plain = root->getChildByName("plainCentre");
+    EXPECT_EQ(plain->getColor(), Color3B(255, 255, 255));
+    EXPECT_TRUE(plain->isVisible());
+    EXPECT_EQ(plain->getOpacity(), 255);
+    EXPECT_EQ(plain->getScaleX(), 1);
+    Node* b = root->getChildren().at(4);
+    EXPECT_EQ(b->getPosition(), Vec2(0, 0));
+    EXPECT_EQ(b->getAnchorPoint(), Vec2(0, 0));
+}
+
+TEST_F(CSLoaderTest, AClassWithoutAReaderDropsItsSubtreeWithOneLine) {
+    Node* root = loadBytes(fileOf(node("Node", "root", 0,
+                                       {node("Node", "kept", 1), node("Mystery", "gone", 2, {node("Node", "inner", 3)}),
+                                        node("Node", "after", 4)})));
+    ASSERT_NE(root, nullptr);
+    std::vector<std::string> names;
+    for (Node* n : root->getChildren()) names.push_back(n->getName());
+    EXPECT_EQ(names, (std::vector<std::string>{"kept", "after"}));
+    EXPECT_EQ(logsContaining("'Mystery'"), 1);
+}
+
+TEST_F(CSLoaderTest, LoadCallbackReportsChildrenBeforeParentsNeverTheRoot) {
+    Spec a = node("Node", "a", 1, {node("Node", "a1", 2), node("Sprite", "a2", 3)});
+    a.callback = "onA";
+    a.children[0].callback = "onA1";
+    const auto bytes = fileOf(node("Node", "root", 0, {a, node("Node", "b", 4)}));
+    std::vector<std::string> seen;
+    auto cb = [&seen](Ref* object, const char* text) {
+        seen.push_back(static_cast<Node*>(object)->getName() + ":" + (text != nullptr ? text : "(none)"));
+    };
+    ASSERT_NE(loadBytes(bytes, cb), nullptr);
+    EXPECT_EQ(seen, (std::vector<std::string>{"a1:onA1", "a2:(none)", "a:onA", "b:(none)"}));
+    seen.clear();
+    ASSERT_NE(loadBytes(bytes, cb, true), nullptr);
+    EXPECT_TRUE(seen.empty());
+}
+
+TEST_F(CSLoaderTest, NestedProjectNodes) {
+    Spec innerRoot = node("Node", "innerRoot", 50, {node("Node", "innerChild", 51)});
+    innerRoot.x = 1, innerRoot.y = 2;
+    write("inner.csb", fileOf(innerRoot));
+    Spec project = node("ProjectNode", "outerName", 7, {node("Node", "appended", 8)});
+    project.projectFile = "inner.csb";
+    project.x = 30, project.y = 40;
+    Spec selfNest = node("ProjectNode", "self", 9);
+    selfNest.projectFile = "outer.csb";
+    const std::string outer = write("outer.csb", fileOf(node("Node", "root", 0, {project, selfNest})));
+
+    std::vector<std::string> seen;
+    EXPECT_FALSE(CSLoader::isCreatingProjectNode());
+    Node* root = CSLoader::createNode(outer, [&seen](Ref* o, const char*) {
+        seen.push_back(static_cast<Node*>(o)->getName() + (CSLoader::isCreatingProjectNode() ? "+" : "-"));
+    });
+    EXPECT_FALSE(CSLoader::isCreatingProjectNode());
+    ASSERT_NE(root, nullptr);
+    // Inside the nested file only; the nested root is reported once, by the outer file, as the project node.
+    EXPECT_EQ(seen, (std::vector<std::string>{"innerChild+", "appended-", "outerName-", "self-"}));
+    std::vector<std::string> tree;
+    describe(root, 0, &tree);
+    EXPECT_EQ(tree, (std::vector<std::string>{"0 root 0.0 0.0 0", "1 outerName 30.0 40.0 7", "2 innerChild 0.0 0.0 51",
+                                              "2 appended 0.0 0.0 8", "1 self 0.0 0.0 9"}));
+    EXPECT_EQ(logsContaining("nests a file already being built"), 1);
+}
+
+TEST_F(CSLoaderTest, TruncatedAndDamagedFilesGiveNoNodeAndOneLine) {
+    const Data whole = FileUtils::getInstance()->getDataFromFile(kCsb + "UIButton/res.csb");
+    ASSERT_FALSE(whole.isNull());
+    const std::vector<unsigned char> bytes(whole.getBytes(), whole.getBytes() + whole.getSize());
+    for (size_t n = 1; n < bytes.size(); n += 7) {
+        logs.clear();
+        const std::vector<unsigned char> cut(bytes.begin(), bytes.begin() + static_cast<long>(n));
+        Node* node = loadBytes(cut);
+        if (node == nullptr) {
+            EXPECT_EQ(logs.size(), 1u) << n;
+        }
+    }
+    // Offsets pointing far outside the buffer.
+    std::vector<unsigned char> damaged = bytes;
+    srand(7);
+    for (int i = 0; i < 200; ++i) {
+        damaged = bytes;
+        for (int k = 0; k < 4; ++k) damaged[static_cast<size_t>(rand()) % damaged.size()] = static_cast<unsigned char>(rand());
+        AutoreleasePool pool;
+        loadBytes(damaged);
+    }
+    logs.clear();
+    EXPECT_EQ(CSLoader::createNode(dir + "missing.csb"), nullptr);
+    EXPECT_EQ(CSLoader::createNode(kCsb + "UIButton/background.png"), nullptr);
+    EXPECT_EQ(logs.size(), 2u);
+}
