@@ -22,6 +22,10 @@ report:write("writable=" .. files:getWritablePath() .. "\n")
 for _, path in ipairs(files:getSearchPaths()) do report:write("search=" .. path .. "\n") end
 report:write("commandline=" .. Tarvelon:getCommandLine() .. "\n")
 report:write("applicationpath=" .. Tarvelon:getApplicationPath() .. "\n")
+for _, name in ipairs({"Q61NetDataSend", "Q61NetDataReceive", "db", "CheckCSLoaderState", "ManagerDownload",
+                       "HandlerPlatform", "BorderImage", "Tarvelon"}) do
+    report:write("module=" .. name .. ":" .. type(_G[name]) .. "\n")
+end
 report:close()
 local marker = io.open("cwd-marker.txt", "w")
 if marker then marker:close() end
@@ -100,6 +104,11 @@ TEST_F(Startup, NoArgumentsAndNoConfigJson)
     EXPECT_EQ(search[search.size() - 3], folder.path() + "/");
     EXPECT_EQ(search[search.size() - 2], folder.path() + "/src/");
     EXPECT_EQ(search.back(), folder.path() + "/res/");
+    // Every game module the launch registers is there before the start script's first line.
+    EXPECT_EQ(reportLines(folder, "module"),
+              (std::vector<std::string>{"Q61NetDataSend:table", "Q61NetDataReceive:table", "db:table",
+                                        "CheckCSLoaderState:table", "ManagerDownload:table", "HandlerPlatform:table",
+                                        "BorderImage:table", "Tarvelon:table"}));
 }
 
 TEST_F(Startup, OneArgumentBecomesTheProjectFolder)

@@ -21,6 +21,7 @@ extern "C" {
 #include "dragonbones/lua_dragonbones_auto.h"
 #include "extensions/lpack.h"
 #include "mytolua_bindings/lua_BorderImage.h"
+#include "mytolua_bindings/lua_CheckCSLoaderState.h"
 #include "mytolua_bindings/lua_HandlerPlatform.h"
 #include "mytolua_bindings/lua_ManagerDownload.h"
 #include "mytolua_bindings/lua_MyLua.h"
@@ -45,7 +46,7 @@ using ModuleEntry = int (*)(lua_State*);
 const ModuleEntry kGameModules[] = {
     register_all_Q61NetData,
     register_db_module,
-    // register_all_CheckCSLoaderState belongs here, third: it comes with the node loader.
+    register_all_CheckCSLoaderState,
     register_all_ManagerDownload,
     register_all_HandlerPlatform,
     register_all_MyLua,
