@@ -48,6 +48,7 @@ const char kFunctionMapping[] = "toluafix_refid_function_mapping";
 char s_rootKey;
 char s_plainKey;   // weak: ptr -> box of objects that are not reference counted
 char s_peersKey;
+char s_peersSeenKey;   // { any = true } once some object has had a peer: lookups skip peers till then
 char s_indexFactoryKey;
 
 // Builds a class's __index: the peer first, then the raw fields up the metatable chain, then
@@ -57,12 +58,14 @@ constexpr int kUnrolledLevels = 8;
 
 std::string indexFactorySource() {
     std::string src =
-        "local peers = ...\n"
+        "local peers, seen = ...\n"
         "local rawget, getmetatable = rawget, getmetatable\n"
         "return function(mt, slow)\n"
         "  return function(self, k)\n"
-        "    local p = peers[self]\n"
-        "    if p ~= nil then local v = p[k] if v ~= nil then return v end end\n"
+        "    if seen.any then\n"
+        "      local p = peers[self]\n"
+        "      if p ~= nil then local v = p[k] if v ~= nil then return v end end\n"
+        "    end\n"
         "    local m, v = mt, nil\n";
     for (int level = 0; level < kUnrolledLevels; ++level) {
         if (level > 0) src += "    m = getmetatable(m) if m == nil then return slow(self, k) end\n";
@@ -85,6 +88,12 @@ void syncPeer(lua_State* L, int ud) {
     if (!lua_istable(L, -1) || lua_rawequal(L, -1, LUA_REGISTRYINDEX)) {
         lua_pop(L, 1);
         lua_pushnil(L);
+    } else {
+        pushKeyed(L, &s_peersSeenKey);
+        lua_pushliteral(L, "any");
+        lua_pushboolean(L, 1);
+        lua_rawset(L, -3);
+        lua_pop(L, 1);
     }
     lua_rawset(L, -3);
     lua_pop(L, 1);
@@ -220,12 +229,16 @@ void toluafix_open(lua_State* L) {
 
     createWeakTable(L, &s_plainKey, "v");
     createWeakTable(L, &s_peersKey, "k");
+    lua_pushlightuserdata(L, &s_peersSeenKey);
+    lua_newtable(L);
+    lua_rawset(L, LUA_REGISTRYINDEX);
 
     lua_pushlightuserdata(L, &s_indexFactoryKey);
     const std::string factory = indexFactorySource();
     luaL_loadbuffer(L, factory.data(), factory.size(), "=[toluafix index]");
     pushKeyed(L, &s_peersKey);
-    lua_call(L, 1, 1);
+    pushKeyed(L, &s_peersSeenKey);
+    lua_call(L, 2, 1);
     lua_rawset(L, LUA_REGISTRYINDEX);
 
     lua_getglobal(L, "tolua");
