@@ -93,9 +93,14 @@ void object_to_luaval(lua_State* L, const char* type, T* p) {
         cocos2d::Ref* ref = p;
         toluafix_pushusertype_ccobject(L, static_cast<int>(ref->_ID), &ref->_luaID, ref, type);
     } else {
-        const int top = lua_gettop(L);
-        tolua_pushusertype(L, static_cast<void*>(p), getLuaTypeName(p, type));
-        if (lua_gettop(L) == top) lua_pushnil(L);
+        const char* own = getLuaTypeName(p, nullptr);
+        const char* luaType = own != nullptr ? own : type;
+        void* native = const_cast<void*>(static_cast<const void*>(p));
+        if (luaType == nullptr) {
+            lua_pushnil(L);
+        } else if (!toluafix_push_existing_plain(L, native, toluafix_class(luaType))) {
+            toluafix_push_plain(L, native, luaType, own != nullptr);
+        }
     }
 }
 

@@ -43,12 +43,18 @@ void pushModuleTable(lua_State* L, const char* path) {
 }
 
 // Sets each function into the table at the top as a closure over the class metatable at mtIndex
-// (nil for modules), which makes the self check of member calls one comparison.
-void setFunctions(lua_State* L, int mtIndex, std::initializer_list<LuabReg> funcs) {
+// and the class itself (nil for modules), which make the self check of member calls a pointer
+// comparison (luab_self) or a walk up the metatables (luab_check_self).
+void setFunctions(lua_State* L, int mtIndex, const ToluafixClass* cls, std::initializer_list<LuabReg> funcs) {
     for (const LuabReg& reg : funcs) {
         lua_pushstring(L, reg.name);
         lua_pushvalue(L, mtIndex);
-        lua_pushcclosure(L, reg.func, 1);
+        if (cls != nullptr) {
+            lua_pushlightuserdata(L, const_cast<ToluafixClass*>(cls));
+        } else {
+            lua_pushnil(L);
+        }
+        lua_pushcclosure(L, reg.func, 2);
         lua_rawset(L, -3);
     }
 }
@@ -146,14 +152,15 @@ void luab_register_class_raw(lua_State* L, const char* luaType, const char* base
     toluafix_install_fast_index(L, mt);
     lua_pushstring(L, className);
     lua_rawget(L, -3);                                     // module mt classTable
-    setFunctions(L, mt, funcs);
+    setFunctions(L, mt, toluafix_class(luaType), funcs);
+    toluafix_set_base(luaType, base);
     lua_settop(L, top);
 }
 
 void luab_add_functions(lua_State* L, const char* luaType, std::initializer_list<LuabReg> funcs) {
     const int top = lua_gettop(L);
     luaL_getmetatable(L, luaType);
-    if (lua_istable(L, -1)) setFunctions(L, top + 1, funcs);
+    if (lua_istable(L, -1)) setFunctions(L, top + 1, toluafix_class(luaType), funcs);
     lua_settop(L, top);
 }
 
@@ -162,7 +169,7 @@ void luab_register_module(lua_State* L, const char* moduleName, std::initializer
     pushModuleTable(L, moduleName);
     lua_pushnil(L);
     lua_insert(L, -2);                                     // nil module
-    setFunctions(L, top + 1, funcs);
+    setFunctions(L, top + 1, nullptr, funcs);
     lua_settop(L, top);
 }
 

@@ -62,17 +62,15 @@ int luab_error(lua_State* L, const char* fmt, ...)
 // object that has died.
 void* luab_check_self(lua_State* L, const char* luaType, const char* binding);
 
-// luab_check_self with the commonest case inline: self's class is the binding's own (its
-// metatable is upvalue 1) and alive. Every other case -- a subclass, a wrong type, a dead
+// luab_check_self with the commonest cases inline: self is a box (every object the bindings
+// push) that is alive and whose class is the binding's own (upvalue 2 of every registered
+// function) or derives from it. Every other case -- a tolua userdata, a wrong type, a dead
 // object -- goes through luab_check_self, which raises the same texts.
 inline void* luab_self(lua_State* L, const char* luaType, const char* binding) {
-    if (lua_getmetatable(L, 1)) {
-        const bool own = lua_rawequal(L, -1, lua_upvalueindex(1)) != 0;
-        lua_settop(L, -2);
-        if (own) {
-            // A full userdata (only those carry a class metatable of their own).
-            if (void* const* u = static_cast<void* const*>(lua_touserdata(L, 1)); u != nullptr && *u != nullptr)
-                return *u;
+    if (const ToluafixBox* box = toluafix_box(L, 1); box != nullptr && box->ptr != nullptr) {
+        const void* own = lua_touserdata(L, lua_upvalueindex(2));
+        for (const ToluafixClass* c = box->cls; c != nullptr; c = c->base) {
+            if (c == own) return box->ptr;
         }
     }
     return luab_check_self(L, luaType, binding);

@@ -4,8 +4,10 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <memory>
 #include <string>
 #include <typeinfo>
+#include <unordered_map>
 
 #include "LuaBasicConversions.h"
 #include "base/Log.h"
@@ -13,12 +15,25 @@
 
 namespace {
 
-// The userdata of an engine object: tolua reads the pointer at its start; the flag records that
-// it carries the object's exact registered type, so later pushes need no type work.
-struct ObjectBox {
-    void* ptr;
-    bool exactType;
+struct ClassEntry {
+    ToluafixClass cls;
+    bool baseKnown = false;
+    bool baseConflict = false;   // registered with different bases: the chain stops here
 };
+
+std::unordered_map<std::string, std::unique_ptr<ClassEntry>>& classes() {
+    static std::unordered_map<std::string, std::unique_ptr<ClassEntry>> all;
+    return all;
+}
+
+ClassEntry& classEntry(const char* luaType) {
+    auto& slot = classes()[luaType];
+    if (!slot) {
+        slot = std::make_unique<ClassEntry>();
+        slot->cls.name = luaType;
+    }
+    return *slot;
+}
 
 // Handlers are process-wide and never reused, so a stale handler can never call a newer function.
 int s_functionRefId = 0;
@@ -31,7 +46,9 @@ const char kFunctionMapping[] = "toluafix_refid_function_mapping";
 // object must survive as long as the object does. Peers: weak-keyed userdata -> peer table, a
 // mirror of the userdata environments that tolua uses as peers, readable from compiled Lua.
 char s_rootKey;
+char s_plainKey;   // weak: ptr -> box of objects that are not reference counted
 char s_peersKey;
+char s_peersSeenKey;   // { any = true } once some object has had a peer: lookups skip peers till then
 char s_indexFactoryKey;
 
 // Builds a class's __index: the peer first, then the raw fields up the metatable chain, then
@@ -41,12 +58,14 @@ constexpr int kUnrolledLevels = 8;
 
 std::string indexFactorySource() {
     std::string src =
-        "local peers = ...\n"
+        "local peers, seen = ...\n"
         "local rawget, getmetatable = rawget, getmetatable\n"
         "return function(mt, slow)\n"
         "  return function(self, k)\n"
-        "    local p = peers[self]\n"
-        "    if p ~= nil then local v = p[k] if v ~= nil then return v end end\n"
+        "    if seen.any then\n"
+        "      local p = peers[self]\n"
+        "      if p ~= nil then local v = p[k] if v ~= nil then return v end end\n"
+        "    end\n"
         "    local m, v = mt, nil\n";
     for (int level = 0; level < kUnrolledLevels; ++level) {
         if (level > 0) src += "    m = getmetatable(m) if m == nil then return slow(self, k) end\n";
@@ -69,6 +88,12 @@ void syncPeer(lua_State* L, int ud) {
     if (!lua_istable(L, -1) || lua_rawequal(L, -1, LUA_REGISTRYINDEX)) {
         lua_pop(L, 1);
         lua_pushnil(L);
+    } else {
+        pushKeyed(L, &s_peersSeenKey);
+        lua_pushliteral(L, "any");
+        lua_pushboolean(L, 1);
+        lua_rawset(L, -3);
+        lua_pop(L, 1);
     }
     lua_rawset(L, -3);
     lua_pop(L, 1);
@@ -120,6 +145,17 @@ void pushRegistryTable(lua_State* L, const char* name) {
     lua_rawget(L, LUA_REGISTRYINDEX);
 }
 
+// registry[key] = a table whose keys or values (mode "k" or "v") are weak.
+void createWeakTable(lua_State* L, char* key, const char* mode) {
+    lua_pushlightuserdata(L, key);
+    lua_newtable(L);
+    lua_newtable(L);
+    lua_pushstring(L, mode);
+    lua_setfield(L, -2, "__mode");
+    lua_setmetatable(L, -2);
+    lua_rawset(L, LUA_REGISTRYINDEX);
+}
+
 void createRegistryTable(lua_State* L, const char* name) {
     lua_pushstring(L, name);
     lua_newtable(L);
@@ -159,12 +195,28 @@ void upgradeType(lua_State* L, int idx, const char* type) {
     luaL_getmetatable(L, type);
     if (lua_istable(L, -1)) {
         lua_setmetatable(L, idx);
+        if (ToluafixBox* box = toluafix_box(L, idx)) box->cls = toluafix_class(type);
     } else {
         lua_pop(L, 1);
     }
 }
 
 }  // namespace
+
+const ToluafixClass* toluafix_class(const char* luaType) { return &classEntry(luaType).cls; }
+
+void toluafix_set_base(const char* luaType, const char* baseType) {
+    ClassEntry& entry = classEntry(luaType);
+    const ToluafixClass* base = baseType != nullptr && *baseType != '\0' ? toluafix_class(baseType) : nullptr;
+    if (entry.baseConflict) return;
+    if (entry.baseKnown && entry.cls.base != base) {
+        entry.baseConflict = true;
+        entry.cls.base = nullptr;
+        return;
+    }
+    entry.baseKnown = true;
+    entry.cls.base = base;
+}
 
 void toluafix_open(lua_State* L) {
     createRegistryTable(L, kPtrMapping);
@@ -175,19 +227,18 @@ void toluafix_open(lua_State* L) {
     lua_newtable(L);
     lua_rawset(L, LUA_REGISTRYINDEX);
 
-    lua_pushlightuserdata(L, &s_peersKey);
+    createWeakTable(L, &s_plainKey, "v");
+    createWeakTable(L, &s_peersKey, "k");
+    lua_pushlightuserdata(L, &s_peersSeenKey);
     lua_newtable(L);
-    lua_newtable(L);
-    lua_pushliteral(L, "k");
-    lua_setfield(L, -2, "__mode");
-    lua_setmetatable(L, -2);
     lua_rawset(L, LUA_REGISTRYINDEX);
 
     lua_pushlightuserdata(L, &s_indexFactoryKey);
     const std::string factory = indexFactorySource();
     luaL_loadbuffer(L, factory.data(), factory.size(), "=[toluafix index]");
     pushKeyed(L, &s_peersKey);
-    lua_call(L, 1, 1);
+    pushKeyed(L, &s_peersSeenKey);
+    lua_call(L, 2, 1);
     lua_rawset(L, LUA_REGISTRYINDEX);
 
     lua_getglobal(L, "tolua");
@@ -241,7 +292,7 @@ int toluafix_pushusertype_ccobject(lua_State* L, int uid, int* p_refid, void* pt
     if (lua_isuserdata(L, -1)) {
         lua_remove(L, -2);                   // ud
         // Pushed under its exact dynamic type already: nothing can be more derived.
-        if (static_cast<const ObjectBox*>(lua_touserdata(L, -1))->exactType) return 0;
+        if (static_cast<const ToluafixBox*>(lua_touserdata(L, -1))->exactType) return 0;
         lua_getmetatable(L, -1);
         lua_rawget(L, LUA_REGISTRYINDEX);    // ud currentTypeName
         const char* current = lua_tostring(L, -1);
@@ -275,8 +326,9 @@ int toluafix_pushusertype_ccobject(lua_State* L, int uid, int* p_refid, void* pt
     lua_rawset(L, -3);
     lua_pop(L, 1);
 
-    auto* box = static_cast<ObjectBox*>(lua_newuserdata(L, sizeof(ObjectBox)));   // root mt ud
+    auto* box = static_cast<ToluafixBox*>(lua_newuserdata(L, sizeof(ToluafixBox)));   // root mt ud
     box->ptr = ptr;
+    box->cls = toluafix_class(luaType);
     box->exactType = luaType != type || g_luaType.count(typeid(*ref).name()) != 0;
     lua_pushvalue(L, -2);
     lua_setmetatable(L, -2);
@@ -298,6 +350,71 @@ int toluafix_pushusertype_ccobject(lua_State* L, int uid, int* p_refid, void* pt
     lua_replace(L, -3);                      // ud mt
     lua_pop(L, 1);
     return 0;
+}
+
+void toluafix_push_plain(lua_State* L, void* ptr, const char* luaType, bool exact) {
+    luaL_getmetatable(L, luaType);                   // mt
+    if (!lua_istable(L, -1)) {
+        lua_pop(L, 1);
+        lua_pushnil(L);
+        return;
+    }
+    const int mt = lua_gettop(L);
+    // tolua keeps a class's values in its metatable's "tolua_ubox" (shared down a hierarchy), or
+    // the common one; a value made there (an object Lua made with "new") stays the object's value.
+    lua_pushliteral(L, "tolua_ubox");
+    lua_rawget(L, mt);
+    if (!lua_istable(L, -1)) {
+        lua_pop(L, 1);
+        lua_pushliteral(L, "tolua_ubox");
+        lua_rawget(L, LUA_REGISTRYINDEX);
+    }
+    const int ubox = lua_gettop(L);                  // mt ubox
+    lua_pushlightuserdata(L, ptr);
+    lua_rawget(L, ubox);                             // mt ubox ud?
+    const bool made = lua_isuserdata(L, -1) && !lua_islightuserdata(L, -1);
+    if (made) {
+        lua_settop(L, mt - 1);
+        tolua_pushusertype(L, ptr, luaType);         // re-typed as tolua does
+        ToluafixBox* box = toluafix_box(L, -1);
+        if (box == nullptr) return;
+        box->cls = toluafix_class(luaType);
+        box->exactType = exact;
+    } else {
+        lua_pop(L, 1);
+        auto* box = static_cast<ToluafixBox*>(lua_newuserdata(L, sizeof(ToluafixBox)));   // mt ubox ud
+        box->ptr = ptr;
+        box->cls = toluafix_class(luaType);
+        box->exactType = exact;
+        lua_pushvalue(L, mt);
+        lua_setmetatable(L, -2);
+        lua_pushvalue(L, LUA_REGISTRYINDEX);         // no peer yet: tolua's convention
+        lua_setfenv(L, -2);
+        lua_pushlightuserdata(L, ptr);
+        lua_pushvalue(L, -2);
+        lua_rawset(L, ubox);
+        lua_replace(L, mt);                          // ud ubox
+        lua_settop(L, mt);
+    }
+    pushKeyed(L, &s_plainKey);                       // ud plain
+    lua_pushlightuserdata(L, ptr);
+    lua_pushvalue(L, -3);
+    lua_rawset(L, -3);
+    lua_pop(L, 1);
+}
+
+bool toluafix_push_existing_plain(lua_State* L, void* ptr, const ToluafixClass* cls) {
+    pushKeyed(L, &s_plainKey);
+    lua_pushlightuserdata(L, ptr);
+    lua_rawget(L, -2);                               // plain ud?
+    // Only toluafix_push_plain stores here, and only boxes.
+    if (const auto* box = static_cast<const ToluafixBox*>(lua_touserdata(L, -1));
+        box != nullptr && box->ptr == ptr && box->cls == cls) {
+        lua_replace(L, -2);
+        return true;
+    }
+    lua_pop(L, 2);
+    return false;
 }
 
 int toluafix_remove_ccobject_by_refid(lua_State* L, int refid) {

@@ -2,7 +2,35 @@
 // made stale when the object dies, and Lua functions kept as integer handlers.
 #pragma once
 
+#include <string>
+
 #include "tolua++.h"
+
+// A registered Lua class, the same object in every state: interned by name and never freed, so
+// a userdata can record its class as a pointer and a member call checks it without the metatable.
+struct ToluafixClass {
+    std::string name;                     // "cc.Node"
+    const ToluafixClass* base = nullptr;  // as registered (luab_register_class_raw)
+};
+// The class named luaType, made on first use.
+const ToluafixClass* toluafix_class(const char* luaType);
+// Records luaType's base class (null or "" for none).
+void toluafix_set_base(const char* luaType, const char* baseType);
+
+// The userdata of every object the bindings push (engine objects and db runtime objects). tolua
+// reads the pointer at its start; `cls` is the class it was given, which the object really is
+// (kept when tolua or a script re-types the value); `exactType` says that class is the object's
+// own most derived one, so later pushes need no type work.
+struct ToluafixBox {
+    void* ptr;
+    const ToluafixClass* cls;
+    bool exactType;
+};
+// The box at idx, or null for any other value (a tolua userdata of its own, a foreign userdata).
+inline ToluafixBox* toluafix_box(lua_State* L, int idx) {
+    void* u = lua_touserdata(L, idx);
+    return u != nullptr && lua_objlen(L, idx) == sizeof(ToluafixBox) ? static_cast<ToluafixBox*>(u) : nullptr;
+}
 
 // Creates the registry tables the functions below use; call once per state after tolua_open.
 void toluafix_open(lua_State* L);
@@ -11,6 +39,14 @@ void toluafix_open(lua_State* L);
 // derived registered type, falling back to `type`. The first push records `uid` in `*p_refid`.
 // A null ptr or p_refid pushes nil and returns -1; an unregistered type pushes nil and returns -2.
 int toluafix_pushusertype_ccobject(lua_State* L, int uid, int* p_refid, void* ptr, const char* type);
+
+// Pushes the value of a native object that is not reference counted (db runtime objects) as a box
+// of class luaType, the same value while Lua holds it; `exact` when luaType is its most derived
+// class. Nil for an unregistered luaType.
+void toluafix_push_plain(lua_State* L, void* ptr, const char* luaType, bool exact);
+// Pushes the value toluafix_push_plain made for ptr when it still has class cls; false, with
+// nothing pushed, otherwise.
+bool toluafix_push_existing_plain(lua_State* L, void* ptr, const ToluafixClass* cls);
 
 // Forgets the object recorded under `refid`: its userdata loses its payload and Lua fields, so
 // later method calls raise a Lua error. Returns 0, or -2 when the refid is unknown.

@@ -1,6 +1,8 @@
 // db.Armature and db.Slot from Lua: counts, texts, conversions, results, refusals.
 #include "DbFixture.h"
 
+#include "LuaBinding.h"
+
 namespace {
 
 const char* const kBuild = "arm = factory:buildArmature('mecha_1406') slot = arm:getSlot('foot_l')";
@@ -125,6 +127,37 @@ TEST_F(DbFixture, DisposedArmatureValuesAreRefused) {
     }
     EXPECT_EQ(eval("return db.Animation:new():init(arm)"),
               "error: invalid arguments in function 'lua_dragonbones_Animation_init'");
+}
+
+}  // namespace
+
+namespace {
+
+// A runtime object keeps one Lua value (with the fields a script put on it) however it is
+// pushed, and a value that a script re-typed with tolua.cast still only runs the methods of the
+// class the object really is when called through that class's table.
+TEST_F(DbFixture, ValuesKeepTheirIdentityFieldsAndClass) {
+    ASSERT_TRUE(run(std::string(kBuild) + " slot.mark = 7"));
+    lua_State* state = stack->getLuaState();
+    lua_getglobal(state, "arm");
+    auto* armature = static_cast<dragonBones::Armature*>(tolua_tousertype(state, -1, nullptr));
+    lua_pop(state, 1);
+    ASSERT_NE(armature, nullptr);
+    luab_push_object(state, armature->getSlot("foot_l"));   // the generic push of the same object
+    lua_setglobal(state, "pushed");
+    auto notSlot = [](const std::string& given) {
+        return "error: error in function 'lua_dragonbones_Slot_getName'.\n     argument #1 is '" + given +
+               "'; 'db.Slot' expected.\n";
+    };
+    const DbCase cases[] = {
+        {"return rawequal(arm:getSlot('foot_l'), slot)", "true"},
+        {"return rawequal(pushed, slot)", "true"},
+        {"return arm:getSlot('foot_l').mark", "7"},
+        {"return tolua.type(pushed)", "\"db.Slot\""},
+        {"return db.Slot.getName(arm)", notSlot("db.Armature")},
+        {"local c = tolua.cast(arm, 'db.WorldClock') return db.Slot.getName(c)", notSlot("db.WorldClock")},
+    };
+    DB_EXPECT_CASES("", cases);
 }
 
 }  // namespace

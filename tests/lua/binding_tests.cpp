@@ -51,6 +51,23 @@ TEST_F(LuaFixture, ObjectsKeepOneUserdataAndTheirFields) {
     EXPECT_EQ(runError("a:getName()"), "invalid 'cobj' in function 'lua_cocos2dx_Node_getName'");
 }
 
+// Lookups compiled while no object had a peer must see the first peer set afterwards.
+TEST_F(LuaFixture, PeerSetAfterCompiledLookupsIsSeen) {
+    std::string error;
+    ASSERT_TRUE(run(R"(
+        local node = cc.Node:create()
+        local function look(n) local r for i = 1, 500 do r = n.getName end return r end
+        r1 = look(node) ~= nil
+        node.getName = 'own'
+        r2 = look(node)
+        local other = cc.Node:create()
+        r3 = look(other) ~= nil and look(other) ~= 'own'
+    )", &error)) << error;
+    EXPECT_TRUE(globalBool("r1"));
+    EXPECT_EQ(globalString("r2"), "own");
+    EXPECT_TRUE(globalBool("r3"));
+}
+
 TEST_F(LuaFixture, PeersAndScriptDefinedMethods) {
     std::string error;
     ASSERT_TRUE(run(R"(

@@ -3,6 +3,7 @@
 // with defaults, pushes of interface results, and the owner rules of objects made by "new".
 #pragma once
 
+#include <cstdint>
 #include <cstring>
 #include <string>
 #include <type_traits>
@@ -43,20 +44,26 @@ bool isPooled(const T* p) {
     }
 }
 
-// The Lua type name registered for a native dynamic type, or null; cached by type identity so a
-// push costs no string building.
-const char* luaTypeOf(const std::type_info& type);
-
-// Pushes the Lua value that native already has, when that value carries the class that `type`
-// decides (see pushObject); false, with nothing pushed, otherwise. A runtime object's
-// value is pushed far more often than it is made, and this skips tolua's name lookups.
-bool pushExisting(lua_State* L, void* native, const std::type_info& type);
-// After a full push of a value under class luaType, decided by `type`: records where
-// pushExisting finds that class and its values.
-void rememberType(lua_State* L, const std::type_info& type, const char* luaType);
+// The class registered for a native type, or null; cached by type identity so a push costs no
+// string building (registrations only ever add names: a miss is asked again once the type map
+// has grown).
+const ToluafixClass* classOf(const std::type_info& type);
+inline const ToluafixClass* cachedClassOf(const std::type_info& type) {
+    struct Entry {
+        const std::type_info* type;
+        const ToluafixClass* cls;
+        std::size_t mapSize;  // the type map's size when a miss was seen
+    };
+    static Entry cache[64];
+    Entry& e = cache[(reinterpret_cast<std::uintptr_t>(&type) >> 4) & 63];
+    if (e.type == &type && (e.cls != nullptr || e.mapSize == g_luaType.size())) return e.cls;
+    e = Entry{&type, classOf(type), g_luaType.size()};
+    return e.cls;
+}
 
 // Pushes a runtime or engine object under its most derived registered type (nil when null or
-// of no registered type).
+// of no registered type). A runtime object's value is pushed far more often than it is made:
+// one that has its value already costs a table read and a class comparison.
 template <class T>
 void pushObject(lua_State* L, T* p) {
     if constexpr (std::is_base_of<cocos2d::Ref, T>::value || std::is_void<T>::value) {
@@ -66,20 +73,17 @@ void pushObject(lua_State* L, T* p) {
             lua_pushnil(L);
             return;
         }
-        // The class a value of this dynamic type gets: its own, or T's when it has none; the
-        // type_info that decides it also keys the fast lookup.
-        const std::type_info& dynamicType = typeid(*p);
-        const char* type = luaTypeOf(dynamicType);
-        const std::type_info& classType = type != nullptr ? dynamicType : typeid(T);
-        if (type == nullptr) type = luab_registered_name<T>();
-        if (type == nullptr) {
+        // Its own class, or T's when its dynamic type has none.
+        const ToluafixClass* cls = cachedClassOf(typeid(*p));
+        const bool exact = cls != nullptr;
+        if (cls == nullptr) cls = cachedClassOf(typeid(T));
+        if (cls == nullptr) {
             lua_pushnil(L);
             return;
         }
         void* native = const_cast<void*>(static_cast<const void*>(p));
-        if (pushExisting(L, native, classType)) return;
-        tolua_pushusertype(L, native, type);
-        rememberType(L, classType, type);
+        if (toluafix_push_existing_plain(L, native, cls)) return;
+        toluafix_push_plain(L, native, cls->name.c_str(), exact);
     }
 }
 
@@ -197,6 +201,8 @@ int unregisteredResult(lua_State* L, const DbClass& k, const char* binding);
 template <class T>
 int pushOwned(lua_State* L, T* made, const char* luaType) {
     tolua_pushusertype(L, made, luaType);
+    // A value still held for an object that was at this address gets the new object's class.
+    if (ToluafixBox* box = toluafix_box(L, -1)) box->cls = toluafix_class(luaType);
     tolua_register_gc(L, lua_gettop(L));
     return 1;
 }
