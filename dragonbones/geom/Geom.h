@@ -88,12 +88,26 @@ struct Transform {
         return *this;
     }
 
-    void toMatrix(Matrix& m) const
+    // The unscaled matrix terms of a rotation and skew: the part of toMatrix that needs sine and cosine.
+    struct Turn {
+        float a, b, c, d;
+    };
+    static Turn turnOf(float rotation, float skew)
     {
-        if (rotation == 0.0f) { m.a = 1.0f; m.b = 0.0f; }
-        else { m.a = std::cos(rotation); m.b = std::sin(rotation); }
-        if (skew == 0.0f) { m.c = -m.b; m.d = m.a; }
-        else { m.c = -std::sin(skew + rotation); m.d = std::cos(skew + rotation); }
+        Turn t;
+        if (rotation == 0.0f) { t.a = 1.0f; t.b = 0.0f; }
+        else { t.a = std::cos(rotation); t.b = std::sin(rotation); }
+        if (skew == 0.0f) { t.c = -t.b; t.d = t.a; }
+        else { t.c = -std::sin(skew + rotation); t.d = std::cos(skew + rotation); }
+        return t;
+    }
+
+    void toMatrix(Matrix& m) const { toMatrix(m, turnOf(rotation, skew)); }
+
+    // toMatrix with this transform's turn already known.
+    void toMatrix(Matrix& m, const Turn& t) const
+    {
+        m.a = t.a; m.b = t.b; m.c = t.c; m.d = t.d;
         if (scaleX != 1.0f) { m.a *= scaleX; m.b *= scaleX; }
         if (scaleY != 1.0f) { m.c *= scaleY; m.d *= scaleY; }
         m.tx = x;
