@@ -137,6 +137,9 @@ private:
     Armature* _childArmature = nullptr;
     Matrix _localMatrix;
     Transform _localTransform; // origin and offset, as _localMatrix was made from
+    Transform _localOrigin;    // the origin and offset it was made from, to see a change without adding them up
+    Transform _localOffset;
+    bool _localHasOrigin = false;
     bool _localDirty = true;   // _localMatrix must be made whatever _localTransform holds
     bool _globalDirty = false; // global lags behind globalTransformMatrix
     std::vector<int>* _cachedFrameIndices = nullptr; // the playing animation's cache frames, of _cacheData

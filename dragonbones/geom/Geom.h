@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cmath>
+#include <cstring>
 
 namespace dragonBones {
 
@@ -129,6 +130,9 @@ struct Transform {
         skew = skewX - rotation;
     }
 };
+
+// Equal to the bit (a changed sign of zero or a NaN counts as it is).
+inline bool sameBits(const Transform& a, const Transform& b) { return std::memcmp(&a, &b, sizeof(Transform)) == 0; }
 
 struct ColorTransform {
     float alphaMultiplier = 1.0f, redMultiplier = 1.0f, greenMultiplier = 1.0f, blueMultiplier = 1.0f;
