@@ -348,7 +348,7 @@ void Slot::setColor(const ColorTransform& value)
     _colorDirty = true;
 }
 
-void Slot::applyDirtyState()
+void Slot::applyDirtyParts()
 {
     if (_displayDirty) {
         updateDisplay();

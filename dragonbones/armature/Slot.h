@@ -116,7 +116,14 @@ private:
     // Makes sure place `at` exists: the display list may grow by the one place right after its end (all parallel
     // lists with it); a place further out is refused (false).
     bool makePlace(std::size_t at);
-    void applyDirtyState();
+    // Inline: every slot asks every tick, and nearly always nothing is dirty.
+    void applyDirtyState()
+    {
+        if (_displayDirty || _zOrderDirty || _blendModeDirty || _colorDirty) {
+            applyDirtyParts();
+        }
+    }
+    void applyDirtyParts();
     int* cacheEntry(int cacheFrameIndex) const;
     SlotData* _slotData = nullptr;
     Bone* _parent = nullptr;

@@ -13,10 +13,27 @@ constexpr float DB_PI_H = DB_PI / 2.0f;
 constexpr float DB_PI_Q = DB_PI / 4.0f;
 constexpr float DEG_RAD = DB_PI / 180.0f;
 
+// std::fmod for floats, to the bit, without the library call where the quotient is below 2^24 (the playhead and
+// angles, every tick). There the double quotient is within 2^-29 of the true one while a true quotient that is
+// not whole is 2^-24 or more from any whole number, so its floor is the true one; the remainder is a multiple of
+// y's last bit below y, so the double arithmetic is exact. The library handles the rest (zero, infinities, NaN).
+inline float floatMod(float x, float y)
+{
+    const double ax = std::fabs(static_cast<double>(x)), ay = std::fabs(static_cast<double>(y));
+    if (ax < ay) {
+        return x;
+    }
+    if (!(ay > 0.0) || !(ax / ay < 16777216.0)) {
+        return std::fmod(x, y);
+    }
+    const double r = ax - std::floor(ax / ay) * ay;
+    return std::copysign(static_cast<float>(r), x);
+}
+
 // Maps an angle into [-pi, pi) the way the exporter's data expects.
 inline float normalizeRadian(float value)
 {
-    value = std::fmod(value + DB_PI, DB_PI_D);
+    value = floatMod(value + DB_PI, DB_PI_D);
     value += value > 0.0f ? -DB_PI : DB_PI;
     return value;
 }
