@@ -404,7 +404,8 @@ void Slot::updateGlobalTransform()
 }
 
 // The slot's place for that cache frame, or nullptr when the frame is not one of its current armature's.
-int* Slot::cacheEntry(int cacheFrameIndex) const
+// Inline: asked by every slot whenever a cached armature's frame changes.
+inline int* Slot::cacheEntry(int cacheFrameIndex) const
 {
     if (cacheFrameIndex < 0 || _cachedFrameIndices == nullptr || _armature == nullptr || _parent == nullptr ||
         _armature->getArmatureData() != _cacheData ||
