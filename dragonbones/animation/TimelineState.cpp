@@ -133,10 +133,10 @@ bool TimelineState::setCurrentTime(float passedTime)
             } else if (passedTime < 0.0f) {
                 passedTime = -passedTime;
                 currentPlayTimes = static_cast<int>(passedTime / _duration);
-                currentTime = _duration - std::fmod(passedTime, _duration);
+                currentTime = _duration - floatMod(passedTime, _duration);
             } else {
                 currentPlayTimes = static_cast<int>(passedTime / _duration);
-                currentTime = std::fmod(passedTime, _duration);
+                currentTime = floatMod(passedTime, _duration);
             }
         }
         currentTime += _position;

@@ -5,6 +5,7 @@
 #include "core/DragonBones.h"
 
 #include <cmath>
+#include <cstring>
 
 namespace dragonBones {
 
@@ -23,6 +24,8 @@ void Bone::_onClear()
     _armature = nullptr;
     _visible = true;
     _cachedFrameIndices = nullptr;
+    _turnKnown = false;
+    _shapeKnown = false;
 }
 
 void Bone::init(BoneData* data, Armature* armature)
@@ -84,6 +87,17 @@ void flipRotation(Transform& global, bool flipX, bool flipY)
 
 } // namespace
 
+void Bone::placeMatrix()
+{
+    const float key[2] = {global.rotation, global.skew};
+    if (!_turnKnown || std::memcmp(key, _turnKey, sizeof key) != 0) {
+        _turnKnown = true;
+        std::memcpy(_turnKey, key, sizeof key);
+        _turn = Transform::turnOf(global.rotation, global.skew);
+    }
+    global.toMatrix(globalTransformMatrix, _turn);
+}
+
 void Bone::updateWorld()
 {
     blendState.dirty = false;
@@ -121,21 +135,45 @@ void Bone::updateWorld()
                 }
                 global.rotation = rotation;
             }
-            global.toMatrix(globalTransformMatrix);
-            globalTransformMatrix.concat(parentMatrix);
-            if (_boneData->inheritTranslation) {
-                global.x = globalTransformMatrix.tx;
-                global.y = globalTransformMatrix.ty;
+            // The world shape depends on the local shape and the parent's; only the position moves otherwise.
+            const float key[8] = {global.rotation, global.skew,   global.scaleX,  global.scaleY,
+                                  parentMatrix.a,  parentMatrix.b, parentMatrix.c, parentMatrix.d};
+            Matrix& m = globalTransformMatrix;
+            if (_shapeKnown && std::memcmp(key, _shapeKey, sizeof key) == 0) {
+                m.a = _shapeMatrix[0]; m.b = _shapeMatrix[1]; m.c = _shapeMatrix[2]; m.d = _shapeMatrix[3];
+                if (_boneData->inheritTranslation) {
+                    Point p;
+                    parentMatrix.transformPoint(global.x, global.y, p);
+                    global.x = p.x;
+                    global.y = p.y;
+                }
+                m.tx = global.x;
+                m.ty = global.y;
+                global.rotation = _shapeGlobal[0]; global.skew = _shapeGlobal[1];
+                global.scaleX = _shapeGlobal[2]; global.scaleY = _shapeGlobal[3];
             } else {
-                globalTransformMatrix.tx = global.x;
-                globalTransformMatrix.ty = global.y;
+                placeMatrix();
+                m.concat(parentMatrix);
+                if (_boneData->inheritTranslation) {
+                    global.x = m.tx;
+                    global.y = m.ty;
+                } else {
+                    m.tx = global.x;
+                    m.ty = global.y;
+                }
+                global.fromMatrix(m);
+                _shapeKnown = true;
+                std::memcpy(_shapeKey, key, sizeof key);
+                _shapeMatrix[0] = m.a; _shapeMatrix[1] = m.b; _shapeMatrix[2] = m.c; _shapeMatrix[3] = m.d;
+                _shapeGlobal[0] = global.rotation; _shapeGlobal[1] = global.skew;
+                _shapeGlobal[2] = global.scaleX; _shapeGlobal[3] = global.scaleY;
             }
-            global.fromMatrix(globalTransformMatrix);
         } else {
             if (_boneData->inheritTranslation) {
-                const float x = global.x, y = global.y;
-                global.x = parentMatrix.a * x + parentMatrix.c * y + parentMatrix.tx;
-                global.y = parentMatrix.b * x + parentMatrix.d * y + parentMatrix.ty;
+                Point p;
+                parentMatrix.transformPoint(global.x, global.y, p);
+                global.x = p.x;
+                global.y = p.y;
             } else {
                 flipPosition(global, flipX, flipY);
             }
@@ -152,14 +190,14 @@ void Bone::updateWorld()
             } else if (flipX || flipY) {
                 flipRotation(global, flipX, flipY);
             }
-            global.toMatrix(globalTransformMatrix);
+            placeMatrix();
         }
     } else {
         if (flipX || flipY) {
             flipPosition(global, flipX, flipY);
             flipRotation(global, flipX, flipY);
         }
-        global.toMatrix(globalTransformMatrix);
+        placeMatrix();
     }
 }
 

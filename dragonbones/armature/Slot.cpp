@@ -83,12 +83,6 @@ void Slot::init(SlotData* data, Armature* armature)
 
 namespace {
 
-bool sameTransform(const Transform& a, const Transform& b)
-{
-    return a.x == b.x && a.y == b.y && a.skew == b.skew && a.rotation == b.rotation && a.scaleX == b.scaleX &&
-           a.scaleY == b.scaleY;
-}
-
 DisplayData* displayAt(const std::vector<DisplayData*>& list, int index)
 {
     return index >= 0 && static_cast<std::size_t>(index) < list.size() ? list[static_cast<std::size_t>(index)] : nullptr;
@@ -354,7 +348,7 @@ void Slot::setColor(const ColorTransform& value)
     _colorDirty = true;
 }
 
-void Slot::applyDirtyState()
+void Slot::applyDirtyParts()
 {
     if (_displayDirty) {
         updateDisplay();
@@ -378,14 +372,19 @@ void Slot::updateTransformAndMatrix()
     if (_parent == nullptr) {
         return;
     }
-    Transform local = offset;
-    if (origin != nullptr) {
-        local = *origin;
-        local.add(offset);
-    }
     // The local matrix changes only with the display or the offset, not every tick.
-    if (_localDirty || !sameTransform(local, _localTransform)) {
+    const bool hasOrigin = origin != nullptr;
+    if (_localDirty || hasOrigin != _localHasOrigin || !sameBits(offset, _localOffset) ||
+        (hasOrigin && !sameBits(*origin, _localOrigin))) {
         _localDirty = false;
+        _localHasOrigin = hasOrigin;
+        _localOffset = offset;
+        Transform local = offset;
+        if (hasOrigin) {
+            _localOrigin = *origin;
+            local = *origin;
+            local.add(offset);
+        }
         _localTransform = local;
         local.toMatrix(_localMatrix);
     }
@@ -405,7 +404,8 @@ void Slot::updateGlobalTransform()
 }
 
 // The slot's place for that cache frame, or nullptr when the frame is not one of its current armature's.
-int* Slot::cacheEntry(int cacheFrameIndex) const
+// Inline: asked by every slot whenever a cached armature's frame changes.
+inline int* Slot::cacheEntry(int cacheFrameIndex) const
 {
     if (cacheFrameIndex < 0 || _cachedFrameIndices == nullptr || _armature == nullptr || _parent == nullptr ||
         _armature->getArmatureData() != _cacheData ||

@@ -116,7 +116,14 @@ private:
     // Makes sure place `at` exists: the display list may grow by the one place right after its end (all parallel
     // lists with it); a place further out is refused (false).
     bool makePlace(std::size_t at);
-    void applyDirtyState();
+    // Inline: every slot asks every tick, and nearly always nothing is dirty.
+    void applyDirtyState()
+    {
+        if (_displayDirty || _zOrderDirty || _blendModeDirty || _colorDirty) {
+            applyDirtyParts();
+        }
+    }
+    void applyDirtyParts();
     int* cacheEntry(int cacheFrameIndex) const;
     SlotData* _slotData = nullptr;
     Bone* _parent = nullptr;
@@ -137,6 +144,9 @@ private:
     Armature* _childArmature = nullptr;
     Matrix _localMatrix;
     Transform _localTransform; // origin and offset, as _localMatrix was made from
+    Transform _localOrigin;    // the origin and offset it was made from, to see a change without adding them up
+    Transform _localOffset;
+    bool _localHasOrigin = false;
     bool _localDirty = true;   // _localMatrix must be made whatever _localTransform holds
     bool _globalDirty = false; // global lags behind globalTransformMatrix
     std::vector<int>* _cachedFrameIndices = nullptr; // the playing animation's cache frames, of _cacheData

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cmath>
+#include <cstring>
 
 namespace dragonBones {
 
@@ -12,10 +13,27 @@ constexpr float DB_PI_H = DB_PI / 2.0f;
 constexpr float DB_PI_Q = DB_PI / 4.0f;
 constexpr float DEG_RAD = DB_PI / 180.0f;
 
+// std::fmod for floats, to the bit, without the library call where the quotient is below 2^24 (the playhead and
+// angles, every tick). There the double quotient is within 2^-29 of the true one while a true quotient that is
+// not whole is 2^-24 or more from any whole number, so its floor is the true one; the remainder is a multiple of
+// y's last bit below y, so the double arithmetic is exact. The library handles the rest (zero, infinities, NaN).
+inline float floatMod(float x, float y)
+{
+    const double ax = std::fabs(static_cast<double>(x)), ay = std::fabs(static_cast<double>(y));
+    if (ax < ay) {
+        return x;
+    }
+    if (!(ay > 0.0) || !(ax / ay < 16777216.0)) {
+        return std::fmod(x, y);
+    }
+    const double r = ax - std::floor(ax / ay) * ay;
+    return std::copysign(static_cast<float>(r), x);
+}
+
 // Maps an angle into [-pi, pi) the way the exporter's data expects.
 inline float normalizeRadian(float value)
 {
-    value = std::fmod(value + DB_PI, DB_PI_D);
+    value = floatMod(value + DB_PI, DB_PI_D);
     value += value > 0.0f ? -DB_PI : DB_PI;
     return value;
 }
@@ -88,12 +106,26 @@ struct Transform {
         return *this;
     }
 
-    void toMatrix(Matrix& m) const
+    // The unscaled matrix terms of a rotation and skew: the part of toMatrix that needs sine and cosine.
+    struct Turn {
+        float a, b, c, d;
+    };
+    static Turn turnOf(float rotation, float skew)
     {
-        if (rotation == 0.0f) { m.a = 1.0f; m.b = 0.0f; }
-        else { m.a = std::cos(rotation); m.b = std::sin(rotation); }
-        if (skew == 0.0f) { m.c = -m.b; m.d = m.a; }
-        else { m.c = -std::sin(skew + rotation); m.d = std::cos(skew + rotation); }
+        Turn t;
+        if (rotation == 0.0f) { t.a = 1.0f; t.b = 0.0f; }
+        else { t.a = std::cos(rotation); t.b = std::sin(rotation); }
+        if (skew == 0.0f) { t.c = -t.b; t.d = t.a; }
+        else { t.c = -std::sin(skew + rotation); t.d = std::cos(skew + rotation); }
+        return t;
+    }
+
+    void toMatrix(Matrix& m) const { toMatrix(m, turnOf(rotation, skew)); }
+
+    // toMatrix with this transform's turn already known.
+    void toMatrix(Matrix& m, const Turn& t) const
+    {
+        m.a = t.a; m.b = t.b; m.c = t.c; m.d = t.d;
         if (scaleX != 1.0f) { m.a *= scaleX; m.b *= scaleX; }
         if (scaleY != 1.0f) { m.c *= scaleY; m.d *= scaleY; }
         m.tx = x;
@@ -115,6 +147,9 @@ struct Transform {
         skew = skewX - rotation;
     }
 };
+
+// Equal to the bit (a changed sign of zero or a NaN counts as it is).
+inline bool sameBits(const Transform& a, const Transform& b) { return std::memcmp(&a, &b, sizeof(Transform)) == 0; }
 
 struct ColorTransform {
     float alphaMultiplier = 1.0f, redMultiplier = 1.0f, greenMultiplier = 1.0f, blueMultiplier = 1.0f;
