@@ -178,7 +178,7 @@ protected:
     virtual void onPressStateChangedToDisabled() {}
     void pushDownEvent();
     void moveEvent();
-    void releaseUpEvent();
+    virtual void releaseUpEvent();
     void cancelUpEvent();
     bool isAncestorsVisibleAndEnabled() const;
 
