@@ -73,8 +73,8 @@ void ScrollView::setInnerContainerPosition(const Vec2& position) {
     if (_bounceEnabled) {
         // Top, bottom and left only: the stock loop stops short of the right side.
         const Vec2 out = getHowMuchOutOfBoundary();
-        if (out.y < 0) dispatchEvent(EventType::BOUNCE_TOP);
-        if (out.y > 0) dispatchEvent(EventType::BOUNCE_BOTTOM);
+        if (out.y > 0) dispatchEvent(EventType::BOUNCE_TOP);
+        if (out.y < 0) dispatchEvent(EventType::BOUNCE_BOTTOM);
         if (out.x < 0) dispatchEvent(EventType::BOUNCE_LEFT);
     }
     onInnerContainerMoved();
@@ -361,8 +361,11 @@ void ScrollView::processAutoScrolling(float dt) {
     _autoScrollAccumulatedTime += dt / brakingFactor;
     float p = _autoScrollTotalTime > 0 ? std::min(1.0f, _autoScrollAccumulatedTime / _autoScrollTotalTime) : 1.0f;
     if (_autoScrollAttenuate) p = 1.0f - std::pow(1.0f - p, 5.0f);
-    Vec2 next = _autoScrollStartPosition + _autoScrollTargetDelta * p;
     bool reachedEnd = std::fabs(p - 1.0f) <= kAutoScrollStopEpsilon;
+    // The eased curve is within the epsilon of its end well before the time is up: land on the
+    // destination itself, or the small remainder would start a second bounce-back.
+    if (reachedEnd) p = 1.0f;
+    Vec2 next = _autoScrollStartPosition + _autoScrollTargetDelta * p;
     if (_bounceEnabled) {
         next = _autoScrollBrakingStartPosition + (next - _autoScrollBrakingStartPosition) * brakingFactor;
     } else {
@@ -377,7 +380,10 @@ void ScrollView::processAutoScrolling(float dt) {
         _autoScrolling = false;
         dispatchEvent(EventType::AUTOSCROLL_ENDED);
     }
-    moveInnerContainer(next - getInnerContainerPosition(), reachedEnd);
+    // Set, not moved by a difference: the end position must come out exact, or a rounding
+    // error would start another bounce-back.
+    setInnerContainerPosition(next);
+    if (_bounceEnabled && reachedEnd) startBounceBackIfNeeded();
 }
 
 void ScrollView::update(float dt) {
