@@ -169,6 +169,14 @@ int lua_cocos2dx_ui_Widget_setContentSize(lua_State* L) {
     return c.fail(1);
 }
 
+// Node's lookup, reached through the widget (scroll views answer from their inner container).
+int lua_cocos2dx_ui_Widget_getChildByName(lua_State* L) {
+    auto c = luab_member<Widget>(L, kWidget, "getChildByName", __func__);
+    std::string name;
+    if (c.argc == 1 && c.arg(2, &name)) return c.ret(c.self->getChildByName(name));
+    return c.fail(1);
+}
+
 int lua_cocos2dx_ui_Widget_hitTest(lua_State* L) {
     auto c = luab_member<Widget>(L, kWidget, "hitTest", __func__);
     Vec2 p;
@@ -515,7 +523,8 @@ int lua_cocos2dx_ListView_addExModelPreload(lua_State* L) {
             lua_gettable(L, 2);
             Widget* model = nullptr;
             // A hole is refused too: no null widget goes into the list.
-            ok = luaval_to_object<Widget>(L, -1, kWidget, &model, __func__) && model != nullptr;
+            // An absolute index: the type check pushes values of its own.
+            ok = luaval_to_object<Widget>(L, lua_gettop(L), kWidget, &model, __func__) && model != nullptr;
             lua_pop(L, 1);
             if (ok) models.pushBack(model);
         }
@@ -800,7 +809,7 @@ int register_all_cocos2dx_ui(lua_State* L) {
          W(Widget, setCallbackType), W(Widget, getCallbackType), W(Widget, getTouchBeganPosition),
          W(Widget, getTouchMovePosition), W(Widget, getTouchEndPosition), W(Widget, getWorldPosition),
          W(Widget, getVirtualRendererSize), W(Widget, getLayoutParameter), W(Widget, setLayoutParameter),
-         W(Widget, clone), W(Widget, setContentSize), W(Widget, hitTest), W(Widget, addTouchEventListener),
+         W(Widget, clone), W(Widget, setContentSize), W(Widget, hitTest), W(Widget, getChildByName), W(Widget, addTouchEventListener),
          W(Widget, addClickEventListener), W(Widget, create)});
     luab_register_class<Layout>(
         L, kLayout, kWidget,
