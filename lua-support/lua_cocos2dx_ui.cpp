@@ -6,6 +6,7 @@
 #include "LuaScriptHandlerMgr.h"
 #include "tolua_fix.h"
 #include "ui/UIListView.h"
+#include "ui/UIRichText.h"
 #include "ui/UIScale9Sprite.h"
 #include "ui/UIWidgets.h"
 
@@ -34,6 +35,9 @@ ccui.ListViewEventType = { ONSELECTEDITEM_START = 0, ONSELECTEDITEM_END = 1 }
 ccui.CheckBoxEventType = { selected = 0, unselected = 1 }
 ccui.LoadingBarDirection = { LEFT = 0, RIGHT = 1 }
 ccui.TextType = { SYSTEM = 0, TTF = 1 }
+ccui.RichElementType = { TEXT = 0, IMAGE = 1, CUSTOM = 2, NEWLINE = 3 }
+ccui.WrapMode = { WRAP_PER_WORD = 0, WRAP_PER_CHAR = 1 }
+ccui.RichTextHorizontalAlignment = { LEFT = 0, CENTER = 1, RIGHT = 2 }
 )lua";
 
 const char kWidget[] = "ccui.Widget";
@@ -777,6 +781,115 @@ int lua_cocos2dx_LayerGradient_create(lua_State* L) {
     return c.fail(2);
 }
 
+// ---------------------------------------------------------------- RichText
+
+const char kRichText[] = "ccui.RichText";
+
+int lua_cocos2dx_ui_RichText_create(lua_State* L) {
+    return luab_static_getter(L, kRichText, "create", __func__, &RichText::create);
+}
+
+// (xml [, defaults table [, link handler]]); nil for bad markup (a log line says why).
+int lua_cocos2dx_ui_RichText_createWithXML(lua_State* L) {
+    auto c = luab_static(L, kRichText, "createWithXML", __func__);
+    std::string xml;
+    if (c.argc < 1 || c.argc > 3 || !c.arg(2, &xml) || (c.argc >= 2 && !lua_istable(L, 3))) return c.fail(1);
+    std::map<std::string, std::string> defaults;
+    if (c.argc >= 2) {
+        lua_pushnil(L);
+        while (lua_next(L, 3) != 0) {
+            if (lua_type(L, -2) == LUA_TSTRING && (lua_isstring(L, -1) != 0))
+                defaults[lua_tostring(L, -2)] = lua_tostring(L, -1);
+            lua_pop(L, 1);
+        }
+    }
+    // A third argument (the link handler) is accepted; links are not clickable here, so it is not kept.
+    return c.ret(RichText::createWithXML(xml, defaults), kRichText);
+}
+
+int lua_cocos2dx_ui_RichText_pushBackElement(lua_State* L) {
+    return luab_object_setter(L, kRichText, "pushBackElement", __func__, "ccui.RichElement", &RichText::pushBackElement);
+}
+int lua_cocos2dx_ui_RichText_insertElement(lua_State* L) {
+    auto c = luab_member<RichText>(L, kRichText, "insertElement", __func__);
+    RichElement* e = nullptr;
+    int index = 0;
+    if (c.argc == 2 && c.argObject(2, &e, "ccui.RichElement") && c.arg(3, &index)) {
+        c.self->insertElement(e, index);
+        return c.returnSelf();
+    }
+    return c.fail(2);
+}
+int lua_cocos2dx_ui_RichText_removeElement(lua_State* L) {
+    auto c = luab_member<RichText>(L, kRichText, "removeElement", __func__);
+    int index = 0;
+    RichElement* e = nullptr;
+    if (c.argc == 1 && lua_isnumber(L, 2) && c.arg(2, &index)) {
+        c.self->removeElement(index);
+        return c.returnSelf();
+    }
+    if (c.argc == 1 && c.argObject(2, &e, "ccui.RichElement")) {
+        c.self->removeElement(e);
+        return c.returnSelf();
+    }
+    return c.fail(1);
+}
+UI_ACT(RichText, kRichText, formatText)
+UI_SET(RichText, kRichText, setVerticalSpace)
+UI_ENUM_SET(RichText, kRichText, setWrapMode, RichText::WrapMode)
+UI_ENUM_SET(RichText, kRichText, setHorizontalAlignment, RichText::HorizontalAlignment)
+
+int lua_cocos2dx_ui_RichText_getItemList(lua_State* L) {
+    auto c = luab_member<RichText>(L, kRichText, "getItemList", __func__);
+    if (c.argc == 0) return c.ret(c.self->getItemList());
+    return c.fail(0);
+}
+UI_GET(RichText, kRichText, getRenderSize)
+
+int lua_cocos2dx_ui_RichElementText_create(lua_State* L) {
+    auto c = luab_static(L, "ccui.RichElementText", "create", __func__);
+    int tag = 0;
+    Color3B color;
+    uint8_t opacity = 255;
+    std::string text, font, url;
+    float size = 12;
+    unsigned int flags = 0;
+    if (c.argc >= 6 && c.argc <= 8 && c.arg(2, &tag) && c.arg(3, &color) && c.arg(4, &opacity) && c.arg(5, &text) &&
+        c.arg(6, &font) && c.arg(7, &size) && (c.argc < 7 || c.arg(8, &flags)) && (c.argc < 8 || c.arg(9, &url)))
+        return c.ret(RichElementText::create(tag, color, opacity, text, font, size, flags, url), "ccui.RichElementText");
+    return c.fail(6);
+}
+int lua_cocos2dx_ui_RichElementImage_create(lua_State* L) {
+    auto c = luab_static(L, "ccui.RichElementImage", "create", __func__);
+    int tag = 0;
+    Color3B color;
+    uint8_t opacity = 255;
+    std::string file, url;
+    if (c.argc >= 4 && c.argc <= 5 && c.arg(2, &tag) && c.arg(3, &color) && c.arg(4, &opacity) &&
+        c.arg(5, &file) && (c.argc < 5 || c.arg(6, &url)))
+        return c.ret(RichElementImage::create(tag, color, opacity, file, url), "ccui.RichElementImage");
+    return c.fail(4);
+}
+int lua_cocos2dx_ui_RichElementCustomNode_create(lua_State* L) {
+    auto c = luab_static(L, "ccui.RichElementCustomNode", "create", __func__);
+    int tag = 0;
+    Color3B color;
+    uint8_t opacity = 255;
+    Node* node = nullptr;
+    if (c.argc == 4 && c.arg(2, &tag) && c.arg(3, &color) && c.arg(4, &opacity) && c.argObject(5, &node, "cc.Node"))
+        return c.ret(RichElementCustomNode::create(tag, color, opacity, node), "ccui.RichElementCustomNode");
+    return c.fail(4);
+}
+int lua_cocos2dx_ui_RichElementNewLine_create(lua_State* L) {
+    auto c = luab_static(L, "ccui.RichElementNewLine", "create", __func__);
+    int tag = 0;
+    Color3B color;
+    uint8_t opacity = 255;
+    if (c.argc == 3 && c.arg(2, &tag) && c.arg(3, &color) && c.arg(4, &opacity))
+        return c.ret(RichElementNewLine::create(tag, color, opacity), "ccui.RichElementNewLine");
+    return c.fail(3);
+}
+
 // ---------------------------------------------------------------- registration
 
 int register_all_cocos2dx_ui(lua_State* L) {
@@ -886,6 +999,21 @@ int register_all_cocos2dx_ui(lua_State* L) {
                                     {W(LoadingBar, setPercent), W(LoadingBar, getPercent), W(LoadingBar, setDirection),
                                      W(LoadingBar, setScale9Enabled), W(LoadingBar, setCapInsets),
                                      W(LoadingBar, loadTexture), W(LoadingBar, create)});
+    luab_register_class<RichElement>(L, "ccui.RichElement", "cc.Ref", {});
+    luab_register_class<RichElementText>(L, "ccui.RichElementText", "ccui.RichElement",
+                                         {W(RichElementText, create)});
+    luab_register_class<RichElementImage>(L, "ccui.RichElementImage", "ccui.RichElement",
+                                          {W(RichElementImage, create)});
+    luab_register_class<RichElementCustomNode>(L, "ccui.RichElementCustomNode", "ccui.RichElement",
+                                               {W(RichElementCustomNode, create)});
+    luab_register_class<RichElementNewLine>(L, "ccui.RichElementNewLine", "ccui.RichElement",
+                                            {W(RichElementNewLine, create)});
+    luab_register_class<RichText>(
+        L, kRichText, kWidget,
+        {W(RichText, pushBackElement), W(RichText, insertElement), W(RichText, removeElement),
+         W(RichText, formatText), W(RichText, setVerticalSpace), W(RichText, setWrapMode),
+         W(RichText, setHorizontalAlignment), W(RichText, getItemList), W(RichText, create),
+         W(RichText, createWithXML), W(RichText, getRenderSize)});
 #undef W
     if (luaL_loadbuffer(L, kConstants, sizeof(kConstants) - 1, "=[ccui constants]") != 0 ||
         lua_pcall(L, 0, 0, 0) != 0) {

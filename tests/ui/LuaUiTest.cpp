@@ -8,6 +8,7 @@
 #include "tolua++.h"
 #include "cocos2d.h"
 #include "ui/UIListView.h"
+#include "ui/UIRichText.h"
 
 using namespace cocos2d;
 
@@ -163,6 +164,66 @@ TEST_F(LuaUiTest, ScrollViewTuningMethods) {
         const std::string error = runError(c.code);
         EXPECT_NE(error.find(c.error), std::string::npos) << c.code << " gave " << error;
     }
+}
+
+}  // namespace
+
+namespace {
+
+// A node type with no Lua name: getItemList leaves it out without a hole.
+class Unnamed : public Node {
+public:
+    static Unnamed* create() {
+        auto* n = new Unnamed();
+        n->setContentSize(Size(5, 5));
+        n->autorelease();
+        return n;
+    }
+};
+
+TEST_F(LuaUiTest, RichTextItemListAndRenderSize) {
+    ASSERT_TRUE(run(R"(
+        rt = ccui.RichText:createWithXML("one <br/>two", {KEY_FONT_SIZE = "20"})
+        bad = ccui.RichText:createWithXML("<b>open")
+        rt:formatText()
+        a = rt:getItemList()
+        b = rt:getItemList()
+        a[1] = nil
+        n = #rt:getItemList()
+        fresh = a ~= b
+        first = tolua.type(b[1])
+        size = rt:getRenderSize()
+    )"));
+    EXPECT_EQ(globalNumber("n"), 2);
+    EXPECT_TRUE(globalBool("fresh"));
+    EXPECT_EQ(globalString("first"), "cc.Label");
+    EXPECT_TRUE(globalBool("bad") == false);
+    ASSERT_TRUE(run("w, h = size.width, size.height"));
+    EXPECT_GT(globalNumber("w"), 0);
+    EXPECT_GT(globalNumber("h"), 20);
+
+    // An item of an unregistered type in the middle.
+    lua_getglobal(L, "rt");
+    auto* rt = static_cast<ui::RichText*>(tolua_tousertype(L, -1, nullptr));
+    lua_pop(L, 1);
+    ASSERT_NE(rt, nullptr);
+    rt->getItemList().insert(1, Unnamed::create());
+    ASSERT_TRUE(run("list = rt:getItemList() count = #list t2 = tolua.type(list[2])"));
+    EXPECT_EQ(globalNumber("count"), 2);
+    EXPECT_EQ(globalString("t2"), "cc.Label");
+
+    struct Case {
+        const char* code;
+        const char* error;
+    } cases[] = {
+        {"rt:getItemList(1)", "ccui.RichText:getItemList has wrong number of arguments: 1, was expecting 0 \n"},
+        {"rt:getRenderSize(1, 2)", "ccui.RichText:getRenderSize has wrong number of arguments: 2, was expecting 0 \n"},
+    };
+    for (const Case& c : cases) {
+        const std::string error = runError(c.code);
+        EXPECT_NE(error.find(c.error), std::string::npos) << c.code << " gave " << error;
+    }
+    run("rt = nil list = nil a = nil b = nil collectgarbage()");
 }
 
 }  // namespace
