@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "2d/LayerColor.h"
 #include "base/Director.h"
 #include "base/Touch.h"
 #include "platform/GLView.h"
@@ -77,6 +78,7 @@ void ScrollView::setInnerContainerPosition(const Vec2& position) {
         if (out.y < 0) dispatchEvent(EventType::BOUNCE_BOTTOM);
         if (out.x < 0) dispatchEvent(EventType::BOUNCE_LEFT);
     }
+    _lastMoveClock = _frameClock;
     onInnerContainerMoved();
     dispatchEvent(EventType::CONTAINER_MOVED);
 }
@@ -389,6 +391,46 @@ void ScrollView::processAutoScrolling(float dt) {
 void ScrollView::update(float dt) {
     _frameClock += dt;
     if (_autoScrolling) processAutoScrolling(dt);
+}
+
+// ---------------------------------------------------------------- scroll bars
+
+void ScrollView::adaptRenderers() {
+    Layout::adaptRenderers();
+    const Size inner = getInnerContainerSize();
+    const bool shown = !_scrollBarAutoHide || _bePressed || _autoScrolling ||
+                       _frameClock - _lastMoveClock <= _scrollBarAutoHideTime;
+    auto update = [&](LayerColor** bar, bool wanted, bool vertical) {
+        if (!wanted && *bar == nullptr) return;
+        if (*bar == nullptr) {
+            *bar = LayerColor::create(Color4B(_scrollBarColor.r, _scrollBarColor.g, _scrollBarColor.b, 255));
+            addProtectedChild(*bar, 2);
+        }
+        LayerColor* b = *bar;
+        const float view = vertical ? _contentSize.height : _contentSize.width;
+        const float content = vertical ? inner.height : inner.width;
+        const float margin = vertical ? _scrollBarPositionFromCorner.y : _scrollBarPositionFromCorner.x;
+        const float track = std::max(0.0f, view - 2 * margin);
+        b->setVisible(wanted && shown && content > view && track > 0);
+        if (!b->isVisible()) return;
+        const float length = std::max(_scrollBarWidth * 2, std::min(track, track * view / content));
+        // How far along the content the view is, 0 at the start (top or left) and 1 at the end.
+        const float along = vertical ? 1.0f - getScrolledPercentVertical() / 100.0f : getScrolledPercentHorizontal() / 100.0f;
+        const float t = std::max(0.0f, std::min(1.0f, along));
+        b->setColor(_scrollBarColor);
+        b->setOpacity(_scrollBarOpacity);
+        if (vertical) {
+            b->setContentSize(Size(_scrollBarWidth, length));
+            b->setPosition(_contentSize.width - _scrollBarPositionFromCorner.x - _scrollBarWidth / 2,
+                           margin + t * (track - length));
+        } else {
+            b->setContentSize(Size(length, _scrollBarWidth));
+            b->setPosition(margin + t * (track - length), _scrollBarPositionFromCorner.y - _scrollBarWidth / 2);
+        }
+    };
+    const bool on = _scrollBarEnabled;
+    update(&_verticalBar, on && (_direction == Direction::VERTICAL || _direction == Direction::BOTH), true);
+    update(&_horizontalBar, on && (_direction == Direction::HORIZONTAL || _direction == Direction::BOTH), false);
 }
 
 // ---------------------------------------------------------------- by program

@@ -94,7 +94,8 @@ public:
     bool isScrolling() const { return _scrolling; }
     bool isAutoScrolling() const { return _autoScrolling; }
 
-    // --- the scroll bar: kept as set (drawn as a thin bar along each scrolling axis)
+    // --- the scroll bar: a thin bar along each scrolling axis, shown while the content moves
+    // (and for the auto-hide time after), sized by how much of the content is in view
     void setScrollBarEnabled(bool enabled) { _scrollBarEnabled = enabled; }
     bool isScrollBarEnabled() const { return _scrollBarEnabled; }
     void setScrollBarColor(const Color3B& color) { _scrollBarColor = color; }
@@ -133,6 +134,10 @@ public:
     void interceptTouchEvent(TouchEventType event, Widget* sender, Touch* touch) override;
     void update(float dt) override;
     void onEnter() override;
+    void adaptRenderers() override;
+    // The bars drawn (null until first needed).
+    LayerColor* getVerticalScrollBar() const { return _verticalBar; }
+    LayerColor* getHorizontalScrollBar() const { return _horizontalBar; }
     std::string getDescription() const override { return "ScrollView"; }
 
 protected:
@@ -203,6 +208,9 @@ protected:
     bool _scrollBarAutoHide = true;
     float _scrollBarAutoHideTime = 0.2f;
     Vec2 _scrollBarPositionFromCorner{20, 20};
+    LayerColor* _verticalBar = nullptr;
+    LayerColor* _horizontalBar = nullptr;
+    double _lastMoveClock = -1e9;
 };
 
 }  // namespace ui

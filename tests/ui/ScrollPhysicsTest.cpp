@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "UiTestKit.h"
+#include "2d/LayerColor.h"
 #include "ui/UIScrollView.h"
 
 namespace uitest {
@@ -192,6 +193,38 @@ TEST_F(ScrollPhysicsTest, PercentagesAndJumps) {
     sv->setInnerContainerSize(Size(10, 500));
     EXPECT_FLOAT_EQ(sv->getInnerContainerSize().width, 200);
     EXPECT_FLOAT_EQ(y(), -300);
+}
+
+}  // namespace
+}  // namespace uitest
+
+namespace uitest {
+namespace {
+
+TEST_F(ScrollPhysicsTest, ScrollBarShowsWhileMovingAndTracksThePosition) {
+    frame();
+    sv->step(1.0f);
+    Renderer renderer;
+    sv->visit(&renderer, Mat4::IDENTITY, 0);
+    ASSERT_NE(sv->getVerticalScrollBar(), nullptr);
+    EXPECT_FALSE(sv->getVerticalScrollBar()->isVisible());  // still, and past the auto-hide time
+    EXPECT_EQ(sv->getHorizontalScrollBar(), nullptr);
+    sv->jumpToPercentVertical(50);
+    sv->jumpToTop();  // a move, to the top: the bar shows at the top of its track
+    sv->visit(&renderer, Mat4::IDENTITY, 0);
+    LayerColor* bar = sv->getVerticalScrollBar();
+    ASSERT_TRUE(bar->isVisible());
+    // Track 200 - 2 * 20 = 160; a fifth of the content is in view: 32 long.
+    EXPECT_FLOAT_EQ(bar->getContentSize().height, 32);
+    EXPECT_FLOAT_EQ(bar->getPositionY() + 32, 180);
+    sv->jumpToBottom();
+    sv->visit(&renderer, Mat4::IDENTITY, 0);
+    EXPECT_FLOAT_EQ(bar->getPositionY(), 20);
+    EXPECT_EQ(bar->getOpacity(), 102);
+    sv->step(0.3f);
+    sv->visit(&renderer, Mat4::IDENTITY, 0);
+    EXPECT_FALSE(bar->isVisible());
+    renderer.clean();
 }
 
 }  // namespace
