@@ -7,6 +7,7 @@
 #include "lua_cocos2dx_label.h"
 #include "lua_cocos2dx_studio.h"
 #include "lua_cocos2dx_tmx.h"
+#include "lua_cocos2dx_ui.h"
 #include "lua.hpp"
 
 int lua_module_register(lua_State* L) {
@@ -15,6 +16,7 @@ int lua_module_register(lua_State* L) {
     register_all_cocos2dx_frames(L);
     register_all_cocos2dx_tmx(L);
     register_all_cocos2dx_csloader(L);
+    register_all_cocos2dx_ui(L);
     register_all_cocos2dx_label(L);  // keep last among the "cc" classes: it ends with cc.LabelLetter
 
     // ---- extension modules go here (luaopen_lua_extensions) ----
