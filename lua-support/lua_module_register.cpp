@@ -2,6 +2,7 @@
 #include "lua_module_register.h"
 
 #include "extensions/lua_extensions.h"
+#include "lua_cocos2dx_assets.h"
 #include "lua_cocos2dx_frames.h"
 #include "lua_cocos2dx_image.h"
 #include "lua_cocos2dx_label.h"
@@ -11,6 +12,7 @@ int lua_module_register(lua_State* L) {
     // The core "cc" classes and ScriptHandlerMgr are registered when the stack starts.
     register_all_cocos2dx_image(L);
     register_all_cocos2dx_frames(L);
+    register_all_cocos2dx_assets(L);
     register_all_cocos2dx_label(L);  // keep last among the "cc" classes: it ends with cc.LabelLetter
 
     // ---- extension modules go here (luaopen_lua_extensions) ----
