@@ -277,9 +277,8 @@ void AssetsManagerEx::activateLocalManifest() {
     _activeSearchPaths.clear();
     if (_localManifest != nullptr) {
         _activeSearchPaths = _localManifest->getSearchPaths();
-        if (_localManifest == _cachedManifest || _localManifest->getManifestRoot() == _storagePath) {
-            _activeSearchPaths.push_back(_storagePath);
-        }
+        const std::string& root = _localManifest->getManifestRoot();
+        if (!root.empty()) _activeSearchPaths.push_back(root);
     }
     paths.insert(paths.begin(), _activeSearchPaths.begin(), _activeSearchPaths.end());
     if (paths != fu->getOriginalSearchPaths()) fu->setSearchPaths(paths);
