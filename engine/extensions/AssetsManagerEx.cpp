@@ -1027,9 +1027,10 @@ void AssetsManagerEx::updateSucceed() {
     for (const auto& [key, asset] : _tempManifest->getAssets()) {
         if (asset.downloadState == static_cast<int>(DS::UNMARKED)) continue;
         std::string why = "Asset file was not downloaded";
-        // A compressed asset was unpacked and removed once verified; its state is the record.
-        const bool present = asset.compressed ? asset.downloadState == static_cast<int>(DS::SUCCESSED)
-                                              : verifyFile(_tempStoragePath + asset.path, asset.md5, asset.size, &why);
+        // Every file's md5 was checked when it was marked done (and again on resuming); here its
+        // state, presence and size must still hold. A compressed asset was unpacked and removed.
+        const bool present = asset.downloadState == static_cast<int>(DS::SUCCESSED) &&
+                             (asset.compressed || verifyFile(_tempStoragePath + asset.path, "", asset.size, &why));
         if (!present) {
             _updateState = State::FAIL_TO_UPDATE;
             _tempManifest->setAssetDownloadState(key, DS::UNSTARTED);
