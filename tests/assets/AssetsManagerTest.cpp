@@ -363,3 +363,26 @@ TEST_F(AssetsTest, NoLocalManifestAndUnreachableManifest) {
     ASSERT_TRUE(waitEnd());
     EXPECT_EQ(events.back(), Code::UPDATE_FINISHED);
 }
+
+TEST_F(AssetsTest, ANewManagerResumesFromTheTemporaryManifest) {
+    serveVersion(v2);
+    removeServed(v2.version, "res/c.png");
+    auto* first = manager(bundle(v1));
+    first->update();
+    ASSERT_TRUE(waitEnd());
+    ASSERT_EQ(events.back(), Code::UPDATE_FAILED);
+
+    // As after a restart: a new manager finds the verified a.lua and fetches only c.png.
+    writeServed(v2.version, "res/c.png", std::string(5000, 'c'));
+    events.clear();
+    messages.clear();
+    auto* second = manager(bundle(v1));
+    second->update();
+    ASSERT_TRUE(waitEnd());
+    EXPECT_EQ(events.back(), Code::UPDATE_FINISHED);
+    EXPECT_NE(std::find(messages.begin(), messages.end(), "Resuming from previous unfinished update, 1 files remains..."),
+              messages.end());
+    const auto seen = requestsSeen();
+    EXPECT_EQ(std::count(seen.begin(), seen.end(), "/file" + prefix + "/pkg1.0.1/src/a.lua"), 1);
+    EXPECT_EQ(stored("src/a.lua"), "print('a2')");
+}
