@@ -5,6 +5,7 @@
 #include <rapidjson/error/en.h>
 #include <rapidjson/prettywriter.h>
 #include <rapidjson/stringbuffer.h>
+#include <rapidjson/writer.h>
 
 #include <cerrno>
 #include <cmath>
@@ -172,6 +173,13 @@ bool Manifest::parseText(const std::string& text, bool full) {
             log("Manifest: parse error at %zu: %s", doc.GetErrorOffset(), rapidjson::GetParseError_En(doc.GetParseError()));
         return false;
     }
+    {
+        // A document that cannot be written back (a number that overflowed to infinity) would
+        // leave an unreadable temporary manifest behind.
+        rapidjson::StringBuffer probe;
+        rapidjson::Writer<rapidjson::StringBuffer> writer(probe);
+        if (!doc.Accept(writer)) return false;
+    }
 
     _remoteManifestUrl = stringOr(doc, "remoteManifestUrl");
     _remoteVersionUrl = stringOr(doc, "remoteVersionUrl");
@@ -301,7 +309,7 @@ bool Manifest::saveToFile(const std::string& path) const {
     }
     rapidjson::StringBuffer buffer;
     rapidjson::PrettyWriter<rapidjson::StringBuffer> writer(buffer);
-    doc.Accept(writer);
+    if (!doc.Accept(writer)) return false;
 
     const std::string temp = path + ".tmp";
     FILE* f = std::fopen(temp.c_str(), "wb");

@@ -129,6 +129,7 @@ TEST(ManifestTest, HostileManifestsAreRefused) {
         {"wrong types fall back", R"({"version": 3, "assets": {"a": {"size": "9", "md5": [],
                                        "compressed": 1}}, "searchPaths": {}, "groupVersions": []})", true},
         {"empty object", "{}", true},
+        {"a number past the double range", R"({"x": 2e+00308})", false},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
