@@ -17,20 +17,6 @@ std::function<void(EventCustom*)> scriptCustomCallback(int handler) {
     return [handler](EventCustom* event) { luab_call_handler(handler, event); };
 }
 
-// Ties the handler's life to the listener's and pushes the listener (giving it a script handle,
-// so its death releases the handler).
-int pushScriptListener(lua_State* L, EventListenerCustom* listener, int handler) {
-    if (listener == nullptr) {
-        toluafix_remove_function_by_refid(L, handler);
-        lua_pushnil(L);
-        return 1;
-    }
-    ScriptHandlerMgr::getInstance()->addObjectHandler(listener, handler,
-                                                      ScriptHandlerMgr::HandlerType::EVENT_CUSTIOM);
-    luab_push_object(L, listener, "cc.EventListenerCustom");
-    return 1;
-}
-
 // ---- cc.Event ----
 
 int lua_cocos2dx_Event_getType(lua_State* L) {
@@ -89,7 +75,7 @@ int lua_cocos2dx_EventListenerCustom_create(lua_State* L) {
     std::string name;
     if (c.argc == 2 && c.arg(2, &name)) {
         const int handler = c.handler(3);
-        return pushScriptListener(L, EventListenerCustom::create(name, scriptCustomCallback(handler)), handler);
+        return luab_push_script_listener(L, EventListenerCustom::create(name, scriptCustomCallback(handler)), handler);
     }
     return c.fail(2);
 }
@@ -124,7 +110,7 @@ int lua_cocos2dx_EventDispatcher_addCustomEventListener(lua_State* L) {
     std::string name;
     if (c.argc == 2 && c.arg(2, &name)) {
         const int handler = c.handler(3);
-        return pushScriptListener(L, c.self->addCustomEventListener(name, scriptCustomCallback(handler)), handler);
+        return luab_push_script_listener(L, c.self->addCustomEventListener(name, scriptCustomCallback(handler)), handler);
     }
     return c.fail(2);
 }
@@ -160,6 +146,18 @@ int lua_cocos2dx_EventDispatcher_isEnabled(lua_State* L) {
 }
 
 }  // namespace
+
+int luab_push_script_listener(lua_State* L, EventListenerCustom* listener, int handler, const char* luaType) {
+    if (listener == nullptr) {
+        toluafix_remove_function_by_refid(L, handler);
+        lua_pushnil(L);
+        return 1;
+    }
+    ScriptHandlerMgr::getInstance()->addObjectHandler(listener, handler,
+                                                      ScriptHandlerMgr::HandlerType::EVENT_CUSTIOM);
+    luab_push_object(L, listener, luaType);
+    return 1;
+}
 
 int lua_register_cocos2dx_Event(lua_State* L) {
     luab_register_class<Event>(L, "cc.Event", "cc.Ref",

@@ -2,6 +2,7 @@
 #include "lua_module_register.h"
 
 #include "extensions/lua_extensions.h"
+#include "lua_cocos2dx_assets.h"
 #include "lua_cocos2dx_frames.h"
 #include "lua_cocos2dx_image.h"
 #include "lua_cocos2dx_label.h"
@@ -17,6 +18,7 @@ int lua_module_register(lua_State* L) {
     register_all_cocos2dx_tmx(L);
     register_all_cocos2dx_csloader(L);
     register_all_cocos2dx_ui(L);
+    register_all_cocos2dx_assets(L);
     register_all_cocos2dx_label(L);  // keep last among the "cc" classes: it ends with cc.LabelLetter
 
     // ---- extension modules go here (luaopen_lua_extensions) ----

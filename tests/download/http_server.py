@@ -13,6 +13,7 @@ GET /data?size=N            N bytes of the pattern below, with Content-Length
     &fail=K&key=ID          the first K requests for ID answer 500 (or &failstatus=S), then succeed
 GET /hits?key=ID            how many requests arrived for ID, as text
 GET /file/NAME              a file below the folder given as the second argument (sent with sendfile)
+GET /requests               every request line's path (with its query) seen so far, one a line
 """
 import http.server
 import os
@@ -24,6 +25,7 @@ import urllib.parse
 BLOCK = bytes((i * 7 + 3) % 251 for i in range(251))
 hits = {}
 hits_lock = threading.Lock()
+requests = []
 
 
 def pattern(size):
@@ -41,6 +43,13 @@ class Handler(http.server.BaseHTTPRequestHandler):
         url = urllib.parse.urlsplit(self.path)
         query = {k: v[-1] for k, v in urllib.parse.parse_qs(url.query).items()}
         try:
+            if url.path == "/requests":
+                with hits_lock:
+                    seen = "\n".join(requests)
+                self.send_body(200, seen.encode())
+                return
+            with hits_lock:
+                requests.append(self.path)
             if url.path == "/data":
                 self.send_data(query)
             elif url.path == "/hits":
@@ -122,6 +131,9 @@ class Handler(http.server.BaseHTTPRequestHandler):
 
 def main():
     port = int(sys.argv[1]) if len(sys.argv) > 1 else 0
+    # Many parallel clients (an update fetches 32 files at once): the default backlog of 5 drops
+    # connections, which then wait for the client's SYN retries.
+    http.server.ThreadingHTTPServer.request_queue_size = 256
     server = http.server.ThreadingHTTPServer(("127.0.0.1", port), Handler)
     server.daemon_threads = True
     print("PORT %d" % server.server_address[1], flush=True)
