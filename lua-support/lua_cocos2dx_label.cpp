@@ -164,27 +164,11 @@ int lua_cocos2dx_Label_getTextColor(lua_State* L) {
 }
 
 int lua_cocos2dx_Label_enableOutline(lua_State* L) {
-    auto c = luab_member<Label>(L, kLabel, "enableOutline", __func__);
-    Color4B color;
-    int size = -1;
-    if (c.argc >= 1 && c.argc <= 2 && c.arg(2, &color) && (c.argc < 2 || c.arg(3, &size))) {
-        c.self->enableOutline(color, size);
-        return c.returnSelf();
-    }
-    return c.fail(1);
+    return luab_enable_outline<Label>(L, kLabel, __func__, -1);
 }
 
 int lua_cocos2dx_Label_enableShadow(lua_State* L) {
-    auto c = luab_member<Label>(L, kLabel, "enableShadow", __func__);
-    Color4B color = Color4B::BLACK;
-    Size offset(2, -2);
-    int blur = 0;
-    if (c.argc <= 3 && (c.argc < 1 || c.arg(2, &color)) && (c.argc < 2 || c.arg(3, &offset)) &&
-        (c.argc < 3 || c.arg(4, &blur))) {
-        c.self->enableShadow(color, offset, blur);
-        return c.returnSelf();
-    }
-    return c.fail(0);
+    return luab_enable_shadow<Label>(L, kLabel, __func__);
 }
 
 int lua_cocos2dx_Label_disableEffect(lua_State* L) {

@@ -4,6 +4,7 @@
 #include "2d/LayerColor.h"
 #include "LuaBinding.h"
 #include "LuaScriptHandlerMgr.h"
+#include "lua_cocos2dx_label.h"
 #include "tolua_fix.h"
 #include "ui/UIListView.h"
 #include "ui/UIRichText.h"
@@ -639,26 +640,10 @@ UI_ENUM_SET(Text, "ccui.Text", setTextHorizontalAlignment, TextHAlignment)
 UI_ENUM_SET(Text, "ccui.Text", setTextVerticalAlignment, TextVAlignment)
 UI_ACT(Text, "ccui.Text", disableEffect)
 int lua_cocos2dx_ui_Text_enableOutline(lua_State* L) {
-    auto c = luab_member<Text>(L, "ccui.Text", "enableOutline", __func__);
-    Color4B color;
-    int size = 1;
-    if (c.argc >= 1 && c.argc <= 2 && c.arg(2, &color) && (c.argc < 2 || c.arg(3, &size))) {
-        c.self->enableOutline(color, size);
-        return c.returnSelf();
-    }
-    return c.fail(1);
+    return luab_enable_outline<Text>(L, "ccui.Text", __func__, 1);
 }
 int lua_cocos2dx_ui_Text_enableShadow(lua_State* L) {
-    auto c = luab_member<Text>(L, "ccui.Text", "enableShadow", __func__);
-    Color4B color = Color4B::BLACK;
-    Size offset(2, -2);
-    int blur = 0;
-    if (c.argc <= 3 && (c.argc < 1 || c.arg(2, &color)) && (c.argc < 2 || c.arg(3, &offset)) &&
-        (c.argc < 3 || c.arg(4, &blur))) {
-        c.self->enableShadow(color, offset, blur);
-        return c.returnSelf();
-    }
-    return c.fail(0);
+    return luab_enable_shadow<Text>(L, "ccui.Text", __func__);
 }
 
 int lua_cocos2dx_ui_TextBMFont_create(lua_State* L) {

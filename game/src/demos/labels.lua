@@ -1,19 +1,10 @@
 -- Text on screen: a title in a TrueType face with an outline and a shadow whose letters bob one
 -- after another, and a line in the bitmap font made from DejaVu Sans (res/fonts).
-local function say(text)
-    print("labels: " .. text)
-end
-
-if not (cc and cc.Label and cc.Director) then
-    return
-end
+local stage = require("demos.stage")
+local say = stage.sayer("labels")
 
 local director = cc.Director:getInstance()
-local scene = director:getRunningScene()
-if not scene then
-    scene = cc.Scene:create()
-    director:runWithScene(scene)
-end
+local scene = stage.scene()
 local size = director:getWinSize()
 
 local title = cc.Label:createWithTTF("Tarvelon", "/usr/share/fonts/truetype/dejavu/DejaVuSans-Bold.ttf", 40)

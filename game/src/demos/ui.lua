@@ -1,19 +1,10 @@
 -- A widget panel: two buttons, a check box, a loading bar and a list of 10,000 rows of two kinds
 -- that only builds the rows in view; drag it with the mouse or turn the wheel over it.
-local function say(text)
-    print("ui: " .. text)
-end
-
-if not (ccui and ccui.ListView and cc.Director) then
-    return
-end
+local stage = require("demos.stage")
+local say = stage.sayer("ui")
 
 local director = cc.Director:getInstance()
-local scene = director:getRunningScene()
-if not scene then
-    scene = cc.Scene:create()
-    director:runWithScene(scene)
-end
+local scene = stage.scene()
 local size = director:getWinSize()
 
 local panelW, panelH = 260, math.min(420, size.height - 40)
