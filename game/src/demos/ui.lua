@@ -1,5 +1,5 @@
--- A widget panel: two buttons, a check box, a loading bar and a list of 10,000 rows of two kinds
--- that only builds the rows in view; drag it with the mouse or turn the wheel over it.
+-- A widget panel: two buttons, a check box, a loading bar, a line of rich text and a list of 10,000
+-- rows of two kinds that only builds the rows in view; drag it with the mouse or turn the wheel over it.
 local stage = require("demos.stage")
 local say = stage.sayer("ui")
 
@@ -61,9 +61,24 @@ if box then
     panel:addChild(box)
 end
 
+-- Rich text, wrapped to the panel's width.
+local rich = ccui.RichText:createWithXML(
+    "<font color='#ffd060'>Rich text</font> mixes <font color='#80ff80' size='18'>sizes</font>" ..
+    " and <outline color='#203050' size='1'>colours</outline> in one wrapped line",
+    { KEY_FONT_SIZE = "14", KEY_FONT_COLOR_STRING = "#e0e8ff" })
+if rich then
+    rich:ignoreContentAdaptWithSize(false)
+    rich:setContentSize({ width = panelW - 20, height = 36 })
+    rich:setAnchorPoint({ x = 0, y = 1 })
+    rich:setPosition(10, panelH - 64)
+    panel:addChild(rich)
+    rich:formatText()
+    say("rich text in " .. #rich:getItemList() .. " pieces")
+end
+
 -- The list: two row models, 10,000 rows; fill tells each item which row it shows.
 local list = ccui.ListView:create()
-list:setContentSize({ width = panelW - 20, height = panelH - 70 })
+list:setContentSize({ width = panelW - 20, height = panelH - 110 })
 list:setPosition(10, 10)
 list:setBounceEnabled(true)
 list:setItemsMargin(2)
