@@ -380,6 +380,7 @@ void Label::layout() {
         b.texCoords.clear();
         b.outlineTexCoords.clear();
         b.hidden.clear();
+        b.tints.clear();
     }
     _numberOfLines = 0;
     if (_atlas == nullptr) {
@@ -508,6 +509,7 @@ void Label::layout() {
         info.rect = Rect(left, shownBottom, d.width, shownH);
         info.textureRect = Rect(d.u, v, d.width, shownH);
         batch->hidden.push_back(0);
+        batch->tints.insert(batch->tints.end(), 16, 255);
         batch->positions.resize(batch->positions.size() + 8);
         writeQuad(&batch->positions[batch->positions.size() - 8], left, shownBottom, left + d.width, shownTop);
         // Texture v = 0 is the page's top row, so the quad's bottom samples the larger v.
@@ -596,6 +598,7 @@ void Label::draw(Renderer* renderer, const Mat4& transform, uint32_t flags) {
         fill.vertexCount = static_cast<unsigned int>(b.hidden.size() * 4);
         fill.indices = b.indices.data();
         fill.indexCount = static_cast<unsigned int>(b.indices.size());
+        if (!_letters.empty()) fill.tints = b.tints.data();  // letters may have coloured their quads
         TrianglesCommand::Triangles stroke = fill;
         if (outlined) stroke.texCoords = b.outlineTexCoords.data();
         if (_shadowEnabled) {

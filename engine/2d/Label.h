@@ -168,6 +168,7 @@ private:
         std::vector<float> texCoords;        // 8 per quad
         std::vector<float> outlineTexCoords; // 8 per quad with an outline
         std::vector<unsigned char> hidden;   // one per quad
+        std::vector<unsigned char> tints;    // r, g, b, a per vertex: 16 per quad, white until a letter sets it
         std::vector<unsigned short> indices; // 6 per shown quad
         TrianglesCommand shadowCommand, outlineCommand, fillCommand;
     };

@@ -39,6 +39,15 @@ void LabelLetter::updateTransform() {
         dst[i * 2 + 1] = corners[i].y;
     }
     batch->hidden[static_cast<size_t>(_quad)] = _letterVisible ? 0 : 1;
+    // The letter's own colour and opacity tint its quad's four corners.
+    const Color3B& color = getColor();
+    unsigned char* tint = &batch->tints[static_cast<size_t>(_quad) * 16];
+    for (int i = 0; i < 4; ++i) {
+        tint[i * 4] = color.r;
+        tint[i * 4 + 1] = color.g;
+        tint[i * 4 + 2] = color.b;
+        tint[i * 4 + 3] = getOpacity();
+    }
 }
 
 }  // namespace cocos2d

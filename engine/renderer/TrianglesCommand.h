@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <vector>
 
 #include "base/Types.h"
 #include "renderer/RenderCommand.h"
@@ -20,6 +21,7 @@ public:
         unsigned int vertexCount = 0;
         const unsigned short* indices = nullptr; // three per triangle
         unsigned int indexCount = 0;
+        const unsigned char* tints = nullptr;    // r, g, b, a per vertex, multiplied into the colour; or none
     };
 
     TrianglesCommand() { _type = Type::TRIANGLES_COMMAND; }
@@ -49,6 +51,7 @@ private:
     Triangles _triangles;
     Color4B _color;
     bool _drawable = false;
+    mutable std::vector<unsigned char> _vertexColors;  // the colour times each vertex's tint, when tinted
 };
 
 }  // namespace cocos2d

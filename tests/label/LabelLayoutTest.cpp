@@ -194,6 +194,25 @@ TEST_F(LabelTest, LettersDriveTheirQuadsAndHiddenOnesDrawNothing) {
     EXPECT_FLOAT_EQ(a->getPositionX(), label->getLetterInfos()[0].rect.getMidX());
 }
 
+TEST_F(LabelTest, LetterColourAndOpacityTintOnlyTheirOwnQuad) {
+    Label* label = ttf("ab");
+    EXPECT_EQ(drawCommands(label)[0]->getTriangles().tints, nullptr);  // no letters: one colour for all
+
+    Sprite* b = label->getLetter(1);
+    b->setColor(Color3B(255, 0, 0));
+    b->setOpacity(128);
+    auto commands = drawCommands(label);
+    ASSERT_EQ(commands.size(), 1u);
+    const unsigned char* tints = commands[0]->getTriangles().tints;
+    ASSERT_NE(tints, nullptr);
+    for (int corner = 0; corner < 4; ++corner) {
+        const unsigned char* a = tints + corner * 4;       // quad 0, untouched: white and opaque
+        const unsigned char* red = tints + 16 + corner * 4; // quad 1, the tinted letter
+        EXPECT_EQ((std::vector<int>{a[0], a[1], a[2], a[3]}), (std::vector<int>{255, 255, 255, 255}));
+        EXPECT_EQ((std::vector<int>{red[0], red[1], red[2], red[3]}), (std::vector<int>{255, 0, 0, 128}));
+    }
+}
+
 TEST_F(LabelTest, DrawsOneCommandPerPageAndEffect) {
     Label* label = ttf("Hi");
     EXPECT_EQ(drawCommands(label).size(), 1u);

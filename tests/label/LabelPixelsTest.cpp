@@ -95,6 +95,12 @@ TEST_F(LabelPixelsTest, MovedLettersAndOutlinesShowWhereExpected) {
     EXPECT_LT(moved.inside, before.inside);
 
     second->setPositionX(second->getPositionX() - 60);
+    // A letter's own colour reaches its ink: white text, one letter red.
+    EXPECT_EQ(count(drawAndRead(label), box).red, 0);
+    second->setColor(Color3B(255, 0, 0));
+    EXPECT_GT(count(drawAndRead(label), box).red, 20);
+    second->setColor(Color3B::WHITE);
+
     label->enableOutline(Color4B(255, 0, 0, 255), 2);
     const Ink outlined = count(drawAndRead(label), label->getBoundingBox());
     EXPECT_GT(outlined.red, 20);
