@@ -12,8 +12,8 @@ namespace {
 
 // One listener of a case. Scene-graph listeners sit on a node of their own (a child of `parent`, or
 // of the scene); a non-zero fixedPriority makes a fixed-priority listener instead.
-struct ListenerSpec {
-    ListenerSpec(const char* name_, int z_ = 0, bool claims_ = true, bool swallows_ = false, const char* removeIn_ = "",
+struct ListenerSetup {
+    ListenerSetup(const char* name_, int z_ = 0, bool claims_ = true, bool swallows_ = false, const char* removeIn_ = "",
                  bool visible_ = true, int fixedPriority_ = 0, const char* parent_ = "", bool paused_ = false)
         : name(name_), z(z_), claims(claims_), swallows(swallows_), removeIn(removeIn_), visible(visible_),
           fixedPriority(fixedPriority_), parent(parent_), paused(paused_) {}
@@ -30,7 +30,7 @@ struct ListenerSpec {
 
 struct DeliveryCase {
     const char* title;
-    std::vector<ListenerSpec> listeners;
+    std::vector<ListenerSetup> listeners;
     bool withAllAtOnce;  // an all-at-once listener "ALL" at fixed priority 1
     std::vector<std::string> expected;
 };
@@ -42,32 +42,32 @@ protected:
     void SetUp() override { scene = startHeadless(&view); }
     void TearDown() override { purgeDirector(); }
 
-    EventListenerTouchOneByOne* addListener(const ListenerSpec& spec) {
+    EventListenerTouchOneByOne* addListener(const ListenerSetup& setup) {
         auto* l = EventListenerTouchOneByOne::create();
-        l->setSwallowTouches(spec.swallows);
-        auto record = [this, l, spec](const char* phase) {
-            log.push_back(spec.name + ":" + phase);
-            if (spec.removeIn == phase) dispatcher()->removeEventListener(l);
+        l->setSwallowTouches(setup.swallows);
+        auto record = [this, l, setup](const char* phase) {
+            log.push_back(setup.name + ":" + phase);
+            if (setup.removeIn == phase) dispatcher()->removeEventListener(l);
         };
-        l->onTouchBegan = [record, spec](Touch*, Event*) {
+        l->onTouchBegan = [record, setup](Touch*, Event*) {
             record("began");
-            return spec.claims;
+            return setup.claims;
         };
         l->onTouchMoved = [record](Touch*, Event*) { record("moved"); };
         l->onTouchEnded = [record](Touch*, Event*) { record("ended"); };
         l->onTouchCancelled = [record](Touch*, Event*) { record("cancelled"); };
-        if (spec.fixedPriority != 0) {
-            dispatcher()->addEventListenerWithFixedPriority(l, spec.fixedPriority);
+        if (setup.fixedPriority != 0) {
+            dispatcher()->addEventListenerWithFixedPriority(l, setup.fixedPriority);
             return l;
         }
         Node* node = Node::create();
-        node->setName(spec.name);
-        node->setVisible(spec.visible);
-        Node* parent = spec.parent.empty() ? scene : nodes.at(spec.parent);
-        parent->addChild(node, spec.z);
-        nodes[spec.name] = node;
+        node->setName(setup.name);
+        node->setVisible(setup.visible);
+        Node* parent = setup.parent.empty() ? scene : nodes.at(setup.parent);
+        parent->addChild(node, setup.z);
+        nodes[setup.name] = node;
         dispatcher()->addEventListenerWithSceneGraphPriority(l, node);
-        if (spec.paused) dispatcher()->pauseEventListenersForTarget(node);
+        if (setup.paused) dispatcher()->pauseEventListenersForTarget(node);
         return l;
     }
 
@@ -81,7 +81,7 @@ protected:
 
 TEST_P(TouchDelivery, PhasesReachTheRightListeners) {
     const DeliveryCase& c = GetParam();
-    for (const ListenerSpec& spec : c.listeners) addListener(spec);
+    for (const ListenerSetup& setup : c.listeners) addListener(setup);
     if (c.withAllAtOnce) {
         auto* all = EventListenerTouchAllAtOnce::create();
         all->onTouchesBegan = [this](const std::vector<Touch*>& t, Event*) { log.push_back("ALL:began" + std::to_string(t.size())); };

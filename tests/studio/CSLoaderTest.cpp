@@ -24,11 +24,11 @@ namespace {
 const std::string kCsb = std::string(CLIENT_FIXTURES_DIR) + "/ui/csb/";
 
 // One node of a test file.
-struct Spec {
+struct NodeShape {
     std::string classname, name;
     float x = 0, y = 0;
     int tag = 0;
-    std::vector<Spec> children;
+    std::vector<NodeShape> children;
     std::string callback;
     std::string projectFile;  // for ProjectNode
     bool withColor = false;
@@ -41,9 +41,9 @@ struct Spec {
     bool bare = false;  // no options table at all
 };
 
-flatbuffers::Offset<csb::NodeTree> build(flatbuffers::FlatBufferBuilder& b, const Spec& s) {
+flatbuffers::Offset<csb::NodeTree> build(flatbuffers::FlatBufferBuilder& b, const NodeShape& s) {
     std::vector<flatbuffers::Offset<csb::NodeTree>> kids;
-    for (const Spec& c : s.children) kids.push_back(build(b, c));
+    for (const NodeShape& c : s.children) kids.push_back(build(b, c));
     const auto children = b.CreateVector(kids);
     flatbuffers::Offset<csb::Options> options;
     if (!s.bare) {
@@ -76,7 +76,7 @@ flatbuffers::Offset<csb::NodeTree> build(flatbuffers::FlatBufferBuilder& b, cons
     return csb::CreateNodeTree(b, b.CreateString(s.classname), children, options);
 }
 
-std::vector<unsigned char> fileOf(const Spec& root) {
+std::vector<unsigned char> fileOf(const NodeShape& root) {
     flatbuffers::FlatBufferBuilder b;
     const auto tree = build(b, root);
     const auto version = b.CreateString("2.1.0.0");
@@ -91,8 +91,8 @@ Node* loadBytes(const std::vector<unsigned char>& bytes, const CSLoader::ccNodeL
     return CSLoader::createNode(data, cb, preload);
 }
 
-Spec node(const std::string& cls, const std::string& name, int tag, std::vector<Spec> children = {}) {
-    Spec s;
+NodeShape node(const std::string& cls, const std::string& name, int tag, std::vector<NodeShape> children = {}) {
+    NodeShape s;
     s.classname = cls;
     s.name = name;
     s.tag = tag;
@@ -176,16 +176,16 @@ TEST_F(CSLoaderTest, EditorFilesBuildTheirNodeTrees) {
 }
 
 TEST_F(CSLoaderTest, OptionRules) {
-    Spec plainCentre = node("Node", "plainCentre", 1);
+    NodeShape plainCentre = node("Node", "plainCentre", 1);
     plainCentre.withAnchor = true, plainCentre.anchor = csb::AnchorPoint(0.5f, 0.5f);
-    Spec plainOther = node("Node", "plainOther", 2);
+    NodeShape plainOther = node("Node", "plainOther", 2);
     plainOther.withAnchor = true, plainOther.anchor = csb::AnchorPoint(0.2f, 0.7f);
-    Spec spriteCentre = node("Sprite", "spriteCentre", 3);
+    NodeShape spriteCentre = node("Sprite", "spriteCentre", 3);
     spriteCentre.withAnchor = true, spriteCentre.anchor = csb::AnchorPoint(0.5f, 0.5f);
-    Spec coloured = node("SingleNode", "coloured", 4);
+    NodeShape coloured = node("SingleNode", "coloured", 4);
     coloured.withColor = true, coloured.color = csb::Color(10, 20, 30, 40);  // a, r, g, b
     coloured.visible = false, coloured.alpha = 99, coloured.zOrder = 7;
-    Spec bare = node("Node", "", 0);
+    NodeShape bare = node("Node", "", 0);
     bare.bare = true;
     Node* root = loadBytes(fileOf(node("Node", "root", 9, {plainCentre, plainOther, spriteCentre, coloured, bare})));
     ASSERT_NE(root, nullptr);
@@ -224,7 +224,7 @@ TEST_F(CSLoaderTest, AClassWithoutAReaderDropsItsSubtreeWithOneLine) {
 }
 
 TEST_F(CSLoaderTest, LoadCallbackReportsChildrenBeforeParentsNeverTheRoot) {
-    Spec a = node("Node", "a", 1, {node("Node", "a1", 2), node("Sprite", "a2", 3)});
+    NodeShape a = node("Node", "a", 1, {node("Node", "a1", 2), node("Sprite", "a2", 3)});
     a.callback = "onA";
     a.children[0].callback = "onA1";
     const auto bytes = fileOf(node("Node", "root", 0, {a, node("Node", "b", 4)}));
@@ -240,13 +240,13 @@ TEST_F(CSLoaderTest, LoadCallbackReportsChildrenBeforeParentsNeverTheRoot) {
 }
 
 TEST_F(CSLoaderTest, NestedProjectNodes) {
-    Spec innerRoot = node("Node", "innerRoot", 50, {node("Node", "innerChild", 51)});
+    NodeShape innerRoot = node("Node", "innerRoot", 50, {node("Node", "innerChild", 51)});
     innerRoot.x = 1, innerRoot.y = 2;
     write("inner.csb", fileOf(innerRoot));
-    Spec project = node("ProjectNode", "outerName", 7, {node("Node", "appended", 8)});
+    NodeShape project = node("ProjectNode", "outerName", 7, {node("Node", "appended", 8)});
     project.projectFile = "inner.csb";
     project.x = 30, project.y = 40;
-    Spec selfNest = node("ProjectNode", "self", 9);
+    NodeShape selfNest = node("ProjectNode", "self", 9);
     selfNest.projectFile = "outer.csb";
     const std::string outer = write("outer.csb", fileOf(node("Node", "root", 0, {project, selfNest})));
 
