@@ -33,6 +33,7 @@ ccui.ScrollviewEventType = { scrollToTop = 0, scrollToBottom = 1, scrollToLeft =
 ccui.ListViewDirection = { none = 0, vertical = 1, horizontal = 2 }
 ccui.ListViewGravity = { left = 0, right = 1, centerHorizontal = 2, top = 3, bottom = 4, centerVertical = 5 }
 ccui.ListViewEventType = { ONSELECTEDITEM_START = 0, ONSELECTEDITEM_END = 1 }
+ccui.ListViewMagneticType = { NONE = 0, CENTER = 1, BOTH_END = 2, LEFT = 3, RIGHT = 4, TOP = 5, BOTTOM = 6 }
 ccui.CheckBoxEventType = { selected = 0, unselected = 1 }
 ccui.LoadingBarDirection = { LEFT = 0, RIGHT = 1 }
 ccui.TextType = { SYSTEM = 0, TTF = 1 }
@@ -389,6 +390,10 @@ UI_ACT(ListView, kListView, refreshView)
 UI_ACT(ListView, kListView, requestRefreshView)
 UI_GET(ListView, kListView, getCurSelectedIndex)
 UI_SET(ListView, kListView, setScrollDuration)
+UI_ENUM_SET(ListView, kListView, setMagneticType, ListView::MagneticType)
+UI_ENUM_GET(ListView, kListView, getMagneticType)
+UI_SET(ListView, kListView, setMagneticAllowedOutOfBoundary)
+UI_GET(ListView, kListView, getMagneticAllowedOutOfBoundary)
 UI_GET(ListView, kListView, getItems)
 
 int lua_cocos2dx_ui_ListView_setItemModel(lua_State* L) {
@@ -948,6 +953,8 @@ int register_all_cocos2dx_ui(lua_State* L) {
          W(ListView, removeAllItems), W(ListView, getItem), W(ListView, getItems), W(ListView, getIndex),
          W(ListView, refreshView), W(ListView, requestRefreshView), W(ListView, getCurSelectedIndex),
          W(ListView, setScrollDuration), W(ListView, jumpToItem), W(ListView, scrollToItem),
+         W(ListView, setMagneticType), W(ListView, getMagneticType), W(ListView, setMagneticAllowedOutOfBoundary),
+         W(ListView, getMagneticAllowedOutOfBoundary),
          W(ListView, pushBackExModel), W(ListView, insertExModel), W(ListView, removeExModel),
          W(ListView, clearExModel), W(ListView, refreshExModelItem), W(ListView, refreshAllExModelItem),
          W(ListView, resetExModelPos), W(ListView, setItemAlignToBottom), W(ListView, create)});

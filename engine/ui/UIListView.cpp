@@ -214,6 +214,90 @@ void ListView::scrollToItem(long index, const Vec2& ratio, const Vec2& anchor, f
     startAutoScrollToDestination(dest, time, true);
 }
 
+// ---------------------------------------------------------------- magnetic snap
+
+float ListView::magneticRatio(MagneticType type) const {
+    const bool horizontal = _direction == Direction::HORIZONTAL;
+    switch (type) {
+        case MagneticType::BOTH_END: return horizontal ? 0.0f : 1.0f;
+        case MagneticType::LEFT: return horizontal ? 0.0f : 0.5f;
+        case MagneticType::RIGHT: return horizontal ? 1.0f : 0.5f;
+        case MagneticType::TOP: return horizontal ? 0.5f : 1.0f;
+        case MagneticType::BOTTOM: return horizontal ? 0.5f : 0.0f;
+        default: return 0.5f;
+    }
+}
+
+float ListView::itemAxisPoint(long index, float ratio) const {
+    const bool horizontal = _direction == Direction::HORIZONTAL;
+    float low = 0, length = 0;
+    if (exMode()) {
+        const size_t i = static_cast<size_t>(index);
+        length = _rows[i].length;
+        const float start = static_cast<float>(exRowLead(i));
+        low = horizontal ? start : getInnerContainerSize().height - start - length;
+    } else {
+        const Widget* item = _items.at(index);
+        low = horizontal ? item->getLeftBoundary() : item->getBottomBoundary();
+        length = (horizontal ? item->getRightBoundary() : item->getTopBoundary()) - low;
+    }
+    return low + ratio * length;
+}
+
+float ListView::magneticSnapDelta(float ratio, float travel) {
+    const bool horizontal = _direction == Direction::HORIZONTAL;
+    const Vec2& pos = getInnerContainerPosition();
+    const float magnet = (horizontal ? -pos.x + _contentSize.width * ratio : -pos.y + _contentSize.height * ratio);
+    const float target = magnet - travel;
+    float best = 0, bestDistance = std::numeric_limits<float>::max();
+    for (long i = 0, n = magneticItemCount(); i < n; ++i) {
+        const float point = itemAxisPoint(i, ratio);
+        const float distance = std::fabs(point - target);
+        if (distance < bestDistance) {
+            bestDistance = distance;
+            best = point;
+        }
+    }
+    return magnet - best;
+}
+
+void ListView::startMagneticScroll() {
+    if (_magneticType == MagneticType::NONE) return;
+    doLayout();
+    if (magneticItemCount() == 0) return;
+    const float along = magneticSnapDelta(magneticRatio(_magneticType), 0);
+    Vec2 delta = _direction == Direction::HORIZONTAL ? Vec2(along, 0) : Vec2(0, along);
+    if (!_magneticAllowedOutOfBoundary) delta += getHowMuchOutOfBoundary(delta);
+    if (delta.equals(Vec2::ZERO, 1e-4f)) return;
+    startAutoScroll(delta, _scrollTime, true);
+}
+
+void ListView::handleReleaseLogic(Touch* touch) {
+    RefPtrGuard guard(this);
+    ScrollView::handleReleaseLogic(touch);
+    if (!_autoScrolling) startMagneticScroll();
+}
+
+void ListView::startInertiaScroll(const Vec2& velocity) {
+    Vec2 delta = flattenVectorByDirection(inertiaDistance(velocity));
+    if (_magneticType != MagneticType::NONE) doLayout();
+    // A target past the bounds is left to the bounce-back.
+    if (_magneticType != MagneticType::NONE && magneticItemCount() > 0 &&
+        getHowMuchOutOfBoundary(delta).equals(Vec2::ZERO, 0.0f)) {
+        const bool horizontal = _direction == Direction::HORIZONTAL;
+        const float travel = horizontal ? delta.x : delta.y;
+        MagneticType type = _magneticType;
+        // BOTH_END snaps on the edge the content moves away from.
+        if (type == MagneticType::BOTH_END) {
+            if (horizontal) type = travel > 0 ? MagneticType::LEFT : MagneticType::RIGHT;
+            else type = travel > 0 ? MagneticType::BOTTOM : MagneticType::TOP;
+        }
+        const float along = magneticSnapDelta(magneticRatio(type), travel);
+        delta = horizontal ? Vec2(along, 0) : Vec2(0, along);
+    }
+    startAutoScroll(delta, inertiaDuration(velocity), true);
+}
+
 void ListView::interceptTouchEvent(TouchEventType event, Widget* sender, Touch* touch) {
     RefPtrGuard guard(this);
     ScrollView::interceptTouchEvent(event, sender, touch);
@@ -246,6 +330,8 @@ void ListView::copySpecialProperties(Widget* model) {
         setGravity(m->_gravity);
         setItemsMargin(m->_itemsMargin);
         setScrollDuration(m->_scrollTime);
+        _magneticType = m->_magneticType;
+        _magneticAllowedOutOfBoundary = m->_magneticAllowedOutOfBoundary;
         _listViewEventCallback = m->_listViewEventCallback;
     }
 }
@@ -344,6 +430,11 @@ double ListView::exContentLength() const {
     const float trail = _direction == Direction::HORIZONTAL ? _rightPadding : _bottomPadding;
     if (_rows.empty()) return _offsets[0] + trail;
     return _offsets[_rows.size()] - _itemsMargin + trail;
+}
+
+double ListView::exRowLead(size_t index) const {
+    const double lead = _itemAlignToBottom ? std::max(0.0, viewLength() - exContentLength()) : 0.0;
+    return lead + _offsets[index];
 }
 
 double ListView::viewLength() const {
@@ -487,8 +578,7 @@ void ListView::placeItem(const ExRow& row, size_t index) {
     const Size inner = getInnerContainerSize();
     const Size s = item->getContentSize();
     const Vec2 ap = item->getAnchorPoint();
-    const double lead = _itemAlignToBottom ? std::max(0.0, viewLength() - exContentLength()) : 0.0;
-    const double start = lead + _offsets[index];
+    const double start = exRowLead(index);
     if (_direction == Direction::HORIZONTAL) {
         const float x = static_cast<float>(start) + ap.x * s.width;
         float y = inner.height - _topPadding - (1 - ap.y) * s.height;

@@ -68,6 +68,14 @@ public:
     void addEventListener(const ccListViewCallback& callback) { _listViewEventCallback = callback; }
     using ScrollView::addEventListener;
     void interceptTouchEvent(TouchEventType event, Widget* sender, Touch* touch) override;
+    // After a release the item nearest the anchor (the middle, or the middle of an edge) is scrolled
+    // onto it, and an inertia scroll ends with an item on it. BOTH_END snaps to the leading edge
+    // (left or top) after a release, and to the edge the inertia moves away from.
+    void setMagneticType(MagneticType type) { _magneticType = type; }
+    MagneticType getMagneticType() const { return _magneticType; }
+    // Whether a snap may carry the container past its bounds (an edge item onto a middle anchor).
+    void setMagneticAllowedOutOfBoundary(bool allowed) { _magneticAllowedOutOfBoundary = allowed; }
+    bool getMagneticAllowedOutOfBoundary() const { return _magneticAllowedOutOfBoundary; }
 
     // --- virtual list
     void setExModel(Widget* model, int type, const ExItemCallback& fill);
@@ -105,6 +113,17 @@ protected:
     void remedyLayoutParameter(Widget* item, long index);
     void updateInnerContainerSize();
     Vec2 itemDestination(long index, const Vec2& ratio, const Vec2& anchor);
+    void handleReleaseLogic(Touch* touch) override;
+    void startInertiaScroll(const Vec2& velocity) override;
+    // Magnetic snapping works along the scroll axis only, for stock items and virtual rows alike.
+    // The anchor of a type as a fraction of the view along the axis.
+    float magneticRatio(MagneticType type) const;
+    long magneticItemCount() const { return exMode() ? static_cast<long>(_rows.size()) : _items.size(); }
+    // The point at ratio along item index, in inner-container coordinates on the axis.
+    float itemAxisPoint(long index, float ratio) const;
+    // The move along the axis that puts the item nearest (magnet point - travel) onto the magnet.
+    float magneticSnapDelta(float ratio, float travel);
+    void startMagneticScroll();
 
     struct ExModelInfo {
         Widget* model = nullptr;
@@ -122,6 +141,8 @@ protected:
     void rebuildOffsets(size_t from);
     double rowStart(size_t i) const { return _offsets[i]; }
     double exContentLength() const;
+    // Where row index starts, from the inner container's leading edge, after any bottom alignment.
+    double exRowLead(size_t index) const;
     double viewLength() const;
     // How far the view's leading edge is past the inner container's.
     double scrollOffset() const;
@@ -142,6 +163,8 @@ protected:
     long _curSelectedIndex = -1;
     bool _refreshViewDirty = true;
     ccListViewCallback _listViewEventCallback;
+    MagneticType _magneticType = MagneticType::NONE;
+    bool _magneticAllowedOutOfBoundary = true;
 
     std::map<int, ExModelInfo> _exModels;
     std::vector<ExRow> _rows;

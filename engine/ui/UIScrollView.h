@@ -150,7 +150,7 @@ protected:
 
     void handlePressLogic(Touch* touch);
     void handleMoveLogic(Touch* touch);
-    void handleReleaseLogic(Touch* touch);
+    virtual void handleReleaseLogic(Touch* touch);
     // Records one move and the frame time since the previous one (the last kVelocitySamples kept).
     void gatherTouchMove(const Vec2& delta);
     Vec2 calculateTouchMoveVelocity() const;
@@ -161,7 +161,7 @@ protected:
     bool scrollChildren(const Vec2& delta);
     void moveInnerContainer(const Vec2& delta, bool canStartBounceBack);
     bool startBounceBackIfNeeded();
-    void startInertiaScroll(const Vec2& velocity);
+    virtual void startInertiaScroll(const Vec2& velocity);
     void startAutoScroll(const Vec2& delta, float time, bool attenuated);
     void startAutoScrollToDestination(const Vec2& destination, float time, bool attenuated);
     void jumpToDestination(const Vec2& destination);

@@ -88,6 +88,22 @@ TEST_F(LuaUiTest, VirtualListFromLua) {
     EXPECT_TRUE(list()->isItemAlignToBottom());
 }
 
+TEST_F(LuaUiTest, MagneticSettings) {
+    ASSERT_TRUE(run(R"(
+        before = lv:getMagneticType() .. tostring(lv:getMagneticAllowedOutOfBoundary())
+        same = lv:setMagneticType(ccui.ListViewMagneticType.BOTTOM) == lv
+        lv:setMagneticAllowedOutOfBoundary(false)
+        after = lv:getMagneticType() .. tostring(lv:getMagneticAllowedOutOfBoundary())
+        consts = ccui.ListViewMagneticType.NONE .. ccui.ListViewMagneticType.CENTER .. ccui.ListViewMagneticType.BOTH_END
+            .. ccui.ListViewMagneticType.LEFT .. ccui.ListViewMagneticType.RIGHT .. ccui.ListViewMagneticType.TOP
+    )"));
+    EXPECT_EQ(globalString("before"), "0true");
+    EXPECT_EQ(globalString("after"), "6false");
+    EXPECT_EQ(globalString("consts"), "012345");
+    EXPECT_TRUE(globalBool("same"));
+    EXPECT_EQ(list()->getMagneticType(), ui::ListView::MagneticType::BOTTOM);
+}
+
 TEST_F(LuaUiTest, VirtualListTextsAndHandlerRules) {
     struct Case {
         const char* code;
