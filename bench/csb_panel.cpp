@@ -2,6 +2,8 @@
 // ahead of time (the pool is refilled outside the timed part, as later frames would).
 #include <benchmark/benchmark.h>
 
+#include "HeadlessBench.h"
+
 #include <CSParseBinary_generated.h>
 #include <unistd.h>
 
@@ -93,10 +95,7 @@ BENCHMARK(BM_HandOutPreloadedPanel)->UseManualTime()->Unit(benchmark::kMicroseco
 }  // namespace
 
 int main(int argc, char** argv) {
-    setenv("CLIENT_HEADLESS", "1", 1);
-    setLogToConsole(false);
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+    if (!startHeadlessBench(argc, argv)) return 1;
     benchmark::RunSpecifiedBenchmarks();
     std::error_code ec;
     std::filesystem::remove(panelFile(), ec);

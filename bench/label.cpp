@@ -3,6 +3,8 @@
 // atlas). Both use DejaVu Sans at 20 px; the ratio of their times is printed at the end.
 #include <benchmark/benchmark.h>
 
+#include "HeadlessBench.h"
+
 #include <ft2build.h>
 #include FT_FREETYPE_H
 
@@ -119,10 +121,7 @@ public:
 }  // namespace
 
 int main(int argc, char** argv) {
-    setenv("CLIENT_HEADLESS", "1", 1);
-    setLogToConsole(false);
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+    if (!startHeadlessBench(argc, argv)) return 1;
     RatioReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
     const auto label = reporter.times.find("BM_LabelWarmLayoutAndDraw");

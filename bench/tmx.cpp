@@ -3,6 +3,8 @@
 // follows the view: the two should be within 1.2x of each other.
 #include <benchmark/benchmark.h>
 
+#include "HeadlessBench.h"
+
 #include <cstdlib>
 #include <filesystem>
 #include <unistd.h>
@@ -77,10 +79,7 @@ BENCHMARK(BM_DrawMapThroughView)->Arg(32)->Arg(512)->Unit(benchmark::kMicrosecon
 }  // namespace
 
 int main(int argc, char** argv) {
-    setenv("CLIENT_HEADLESS", "1", 1);
-    setLogToConsole(false);
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+    if (!startHeadlessBench(argc, argv)) return 1;
     benchmark::RunSpecifiedBenchmarks();
     std::error_code ec;
     std::filesystem::remove_all(workDir(), ec);

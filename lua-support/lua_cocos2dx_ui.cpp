@@ -559,13 +559,7 @@ int lua_cocos2dx_ListView_setExModelPosEndFunc(lua_State* L) {
 }
 
 int lua_cocos2dx_ui_ListView_pushBackExModel(lua_State* L) {
-    auto c = luab_member<ListView>(L, kListView, "pushBackExModel", __func__);
-    int type = 0;
-    if (c.argc == 1 && c.arg(2, &type)) {
-        c.self->pushBackExModel(type);
-        return c.returnSelf();
-    }
-    return c.fail(1);
+    return luab_setter(L, kListView, "pushBackExModel", __func__, &ListView::pushBackExModel);
 }
 
 int lua_cocos2dx_ui_ListView_insertExModel(lua_State* L) {
@@ -604,13 +598,7 @@ UI_ANY_ARGS(refreshAllExModelItem)
 UI_ANY_ARGS(resetExModelPos)
 
 int lua_cocos2dx_ui_ListView_refreshExModelItem(lua_State* L) {
-    auto c = luab_member<ListView>(L, kListView, "refreshExModelItem", __func__);
-    int index = 0;
-    if (c.argc == 1 && c.arg(2, &index)) {
-        c.self->refreshExModelItem(index);
-        return c.returnSelf();
-    }
-    return c.fail(1);
+    return luab_setter(L, kListView, "refreshExModelItem", __func__, &ListView::refreshExModelItem);
 }
 
 UI_SET(ListView, kListView, setItemAlignToBottom)
