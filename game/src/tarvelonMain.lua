@@ -50,7 +50,7 @@ if cc and cc.Director and cc.EventListenerCustom then
 end
 
 local demos = { "demos.gamenet", "demos.download", "demos.images", "demos.dragonbones", "demos.follow",
-    "demos.labels", "demos.walker", "demos.ui" }
+    "demos.labels", "demos.walker", "demos.ui", "demos.panel" }
 for _, demo in ipairs(demos) do
     local ok, err = pcall(require, demo)
     if not ok then print("LUA ERROR: " .. demo .. ": " .. tostring(err)) end

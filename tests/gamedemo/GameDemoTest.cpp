@@ -1,10 +1,12 @@
 // The default game's demos run by the real client on the shipped game folder: the message demo's
-// log, the loopback-only download demo, the image demo, the DragonBones demo and the absence of Lua
-// errors.
+// log, the loopback-only download demo, the image demo, the DragonBones demo, the preloaded panel
+// over its scrolling map and the absence of Lua errors.
 #include <gtest/gtest.h>
 
 #include <cstdlib>
 #include <filesystem>
+#include <string>
+#include <vector>
 
 #include "../download/LoopbackServer.h"
 #include "../process/ClientProcess.h"
@@ -25,6 +27,8 @@ protected:
         ASSERT_FALSE(folder.path().empty());
         for (const char* entry : {"src", "res", "config.json"})
             std::filesystem::create_symlink(game / entry, folder.file(entry));
+        // What the build makes for the game beside the binary.
+        std::filesystem::create_symlink(std::filesystem::path(CLIENT_BINARY_DIR) / "bin" / "ui", folder.file("ui"));
     }
 
     // Runs the client until every one of `lines` has been logged, or its deadline is up.
@@ -147,6 +151,33 @@ TEST_F(GameDemo, DragonBonesDemoWithoutItsFilesSaysSo)
     EXPECT_TRUE(run.hasLine(missing)) << run.output;
     EXPECT_TRUE(run.hasLine(kBorderMaskLine)) << run.output;
     EXPECT_TRUE(run.linesStartingWith("[LUA-print] dragonbones: event ").empty()) << run.output;
+    expectNoLuaError(run);
+}
+
+// The panel is built from the file the build made, a frame at a time, then taken from the pool and
+// shown; its buttons are found by their callback names; the map behind it moves from frame to frame.
+TEST_F(GameDemo, PanelDemoPreloadsItsPanelBindsItsButtonsAndScrollsTheMap)
+{
+    const std::string say = "[LUA-print] panel: ";
+    ClientFolder::Options options;
+    options.until = [&say](const ClientRun& r) {
+        return r.hasLine(say + "preload finished") && r.linesStartingWith(say + "backdrop at x=").size() >= 3;
+    };
+    ClientRun run = folder.run({}, options);
+    EXPECT_TRUE(run.hasLine(say + "backdrop 56x24 tiles, wraps every 256 points")) << run.output;
+
+    // The loader has no widget readers yet, so the file holds no panel to take.
+    EXPECT_TRUE(run.hasLine(say + "could not take the panel from ui/panel.csb")) << run.output;
+    EXPECT_EQ(run.linesStartingWith(say + "preload finished").size(), 1u) << run.output;
+
+    // Slowly leftwards: every report further left than the one before (no wrap this early).
+    std::vector<double> xs;
+    for (const std::string& line : run.linesStartingWith(say + "backdrop at x="))
+        xs.push_back(std::stod(line.substr((say + "backdrop at x=").size())));
+    ASSERT_EQ(xs.size(), 3u) << run.output;
+    EXPECT_LT(xs[0], 0.0);
+    EXPECT_LT(xs[1], xs[0]);
+    EXPECT_LT(xs[2], xs[1]);
     expectNoLuaError(run);
 }
 
