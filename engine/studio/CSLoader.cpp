@@ -15,6 +15,7 @@
 #include "platform/FileUtils.h"
 #include "renderer/Texture2D.h"
 #include "renderer/TextureCache.h"
+#include "studio/WidgetReaders.h"
 
 namespace cocos2d {
 
@@ -141,6 +142,7 @@ CSLoader::CSLoader() {
     registReaderObject("Node", new NodeReader());
     registReaderObject("SingleNode", new SingleNodeReader());
     registReaderObject("Sprite", new SpriteReader());
+    for (auto& [name, reader] : createWidgetReaders()) registReaderObject(name, reader.release());
 }
 
 CSLoader* CSLoader::getInstance() {

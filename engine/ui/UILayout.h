@@ -81,6 +81,8 @@ protected:
     Widget* createCloneInstance() override;
     void copySpecialProperties(Widget* model) override;
     void onSizeChanged() override;
+    // A layout's background is not mirrored.
+    void updateFlippedRenderers() override {}
     void addBackGroundColorLayer();
     void removeBackGroundColorLayer();
     void updateBackGroundImageSize();

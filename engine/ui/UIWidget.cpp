@@ -6,7 +6,9 @@
 #include "base/EventDispatcher.h"
 #include "base/EventListenerTouch.h"
 #include "base/Touch.h"
+#include "2d/Label.h"
 #include "ui/UILayout.h"
+#include "ui/UIScale9Sprite.h"
 
 namespace cocos2d {
 namespace ui {
@@ -278,6 +280,28 @@ void Widget::copyClonedWidgetChildren(Widget* model) {
     }
 }
 
+void Widget::setFlippedX(bool flipped) {
+    _flippedX = flipped;
+    updateFlippedRenderers();
+}
+
+void Widget::setFlippedY(bool flipped) {
+    _flippedY = flipped;
+    updateFlippedRenderers();
+}
+
+void Widget::updateFlippedRenderers() {
+    for (Node* child : _protectedChildren) {
+        if (auto* image = dynamic_cast<Scale9Sprite*>(child)) {
+            image->setFlippedX(_flippedX);
+            image->setFlippedY(_flippedY);
+        } else if (dynamic_cast<Label*>(child) != nullptr) {
+            child->setScaleX(_flippedX ? -1.0f : 1.0f);
+            child->setScaleY(_flippedY ? -1.0f : 1.0f);
+        }
+    }
+}
+
 void Widget::copyProperties(Widget* model) {
     setEnabled(model->isEnabled());
     setVisible(model->isVisible());
@@ -303,9 +327,12 @@ void Widget::copyProperties(Widget* model) {
     _sizePercent = model->_sizePercent;
     _callbackName = model->_callbackName;
     _callbackType = model->_callbackType;
+    _actionTag = model->_actionTag;
     _touchEventCallback = model->_touchEventCallback;
     _clickEventListener = model->_clickEventListener;
     copySpecialProperties(model);
+    setFlippedX(model->_flippedX);
+    setFlippedY(model->_flippedY);
     _customSize = model->_customSize;
     ignoreContentAdaptWithSize(model->_ignoreSize);
     if (!_ignoreSize) setContentSize(model->_customSize);

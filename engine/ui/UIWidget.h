@@ -145,6 +145,14 @@ public:
     const std::string& getCallbackName() const { return _callbackName; }
     void setCallbackType(const std::string& type) { _callbackType = type; }
     const std::string& getCallbackType() const { return _callbackType; }
+    void setActionTag(int tag) { _actionTag = tag; }
+    int getActionTag() const { return _actionTag; }
+
+    // Mirrors what the widget draws (its images and texts), not its children or its hit area.
+    void setFlippedX(bool flipped);
+    bool isFlippedX() const { return _flippedX; }
+    void setFlippedY(bool flipped);
+    bool isFlippedY() const { return _flippedY; }
     virtual std::string getDescription() const override { return "Widget"; }
 
     // A new widget of the same class with this one's properties and clones of its widget children
@@ -172,6 +180,8 @@ protected:
     virtual void copyClonedWidgetChildren(Widget* model);
     void copyProperties(Widget* model);
     virtual void initRenderer() {}
+    // Applies the flip flags to the renderers: image renderers mirror their texture, labels their scale.
+    virtual void updateFlippedRenderers();
     virtual void onSizeChanged();
     virtual void onPressStateChangedToNormal() {}
     virtual void onPressStateChangedToPressed() {}
@@ -200,6 +210,9 @@ protected:
     ccWidgetClickCallback _clickEventListener;
     LayoutParameter* _layoutParameter = nullptr;
     std::string _callbackName, _callbackType;
+    int _actionTag = 0;
+    bool _flippedX = false;
+    bool _flippedY = false;
     Vector<Node*> _protectedChildren;
     bool _reorderProtectedDirty = false;
 };

@@ -16,6 +16,9 @@
 #include "base/Log.h"
 #include "platform/FileUtils.h"
 #include "studio/CSLoader.h"
+#include "ui/UIListView.h"
+#include "ui/UIScrollView.h"
+#include "ui/UIWidgets.h"
 
 using namespace cocos2d;
 
@@ -140,33 +143,71 @@ void describe(Node* n, int depth, std::vector<std::string>* out) {
     for (Node* c : n->getChildren()) describe(c, depth + 1, out);
 }
 
+// The editor's class of a built node.
+std::string editorClass(Node* n) {
+    if (dynamic_cast<ui::ListView*>(n) != nullptr) return "ListView";
+    if (dynamic_cast<ui::ScrollView*>(n) != nullptr) return "ScrollView";
+    if (dynamic_cast<ui::Layout*>(n) != nullptr) return "Panel";
+    if (dynamic_cast<ui::Button*>(n) != nullptr) return "Button";
+    if (dynamic_cast<ui::Text*>(n) != nullptr) return "Text";
+    if (dynamic_cast<ui::ImageView*>(n) != nullptr) return "ImageView";
+    if (dynamic_cast<Sprite*>(n) != nullptr) return "Sprite";
+    return "Node";
+}
+
+// "depth class name x y tag" lines, depth first.
+void describeWithClass(Node* n, int depth, std::vector<std::string>* out) {
+    char line[256];
+    std::snprintf(line, sizeof line, "%d %s %s %.1f %.1f %d", depth, editorClass(n).c_str(), n->getName().c_str(),
+                  n->getPositionX(), n->getPositionY(), n->getTag());
+    out->push_back(line);
+    for (Node* c : n->getChildren()) describeWithClass(c, depth + 1, out);
+}
+
 }  // namespace
 
 TEST_F(CSLoaderTest, EditorFilesBuildTheirNodeTrees) {
+    // A project node is built as its nested file's root (a Node) and holds that file's nodes.
     struct Case {
         const char* file;
         std::vector<std::string> tree;
-        const char* dropped;  // a class with no reader here, or null
     } cases[] = {
-        {"ActionTimeline/Animation.csb", {"0 Node 0.0 0.0 162", "1 Sprite_1 -565.0 380.0 163"}, nullptr},
+        {"ActionTimeline/Animation.csb", {"0 Node Node 0.0 0.0 162", "1 Sprite Sprite_1 -565.0 380.0 163"}},
         {"ActionTimeline/TestAnimation.csb",
-         {"0 Scene 0.0 0.0 164", "1 ProjectNode_1 733.5 257.5 29", "2 Sprite_1 -565.0 380.0 163"}, nullptr},
-        {"ScrollViewAndButton/Layer.csb", {"0 Layer 0.0 0.0 3"}, "Button"},
-        {"ScrollViewAndButton/MainScene.csb", {"0 Scene 0.0 0.0 0"}, "ScrollView"},
-        {"UIButton/res.csb", {"0 Scene 0.0 0.0 0"}, "Panel"},
-        {"UIListView/resV.csb", {"0 Scene 0.0 0.0 0"}, "Panel"},
+         {"0 Node Scene 0.0 0.0 164", "1 Node ProjectNode_1 733.5 257.5 29", "2 Sprite Sprite_1 -565.0 380.0 163"}},
+        {"ScrollViewAndButton/Layer.csb", {"0 Node Layer 0.0 0.0 3", "1 Button Button_1 29.0 29.0 4"}},
+        {"ScrollViewAndButton/MainScene.csb",
+         {"0 Node Scene 0.0 0.0 0", "1 ScrollView ScrollView_1 152.0 106.0 5", "2 Node FileNode_1 2.0 0.0 6",
+          "3 Button Button_1 29.0 29.0 4", "2 Button Button_2 174.0 23.0 9"}},
+        {"UIButton/res.csb",
+         {"0 Node Scene 0.0 0.0 0", "1 Panel Panel_516 0.0 0.0 4", "2 Panel root_Panel 0.0 0.0 4",
+          "3 Panel Panel 0.0 263.0 5", "3 Text UItest 240.0 307.0 6", "3 Panel background_Panel 38.0 75.0 8",
+          "4 Panel Panel_Button 0.0 35.0 9", "5 Button Button_123 54.0 70.0 12", "5 Text Label_124 55.0 26.0 13",
+          "4 Panel Panel_titlebutton 133.0 35.0 10", "5 Text Label_127 54.0 26.0 15",
+          "5 Button Button_126 55.0 70.0 14", "4 Panel Panel_scale9 266.0 35.0 11",
+          "5 Button Button_129 68.0 70.0 16", "5 Text Label_130 68.0 26.0 17", "3 Text back 436.0 22.0 7"}},
+        {"UIListView/resV.csb",
+         {"0 Node Scene 0.0 0.0 0", "1 Panel Panel_521 0.0 0.0 5", "2 Panel root_Panel 0.0 0.0 81",
+          "3 Panel Panel 0.0 263.0 82", "3 Text UItest 240.0 310.0 88", "3 Panel background_Panel 39.0 76.0 83",
+          "4 Panel Panel1 0.0 0.0 15", "5 Text Text1 67.0 20.0 18", "5 ListView ListView1 5.0 34.0 19",
+          "4 Panel Panel2 134.0 0.0 20", "5 Text Text2 65.0 20.0 21", "5 ListView ListView2 5.0 34.0 22",
+          "4 Panel Panel3 268.0 0.0 23", "5 Text Text3 64.0 20.0 24", "5 ListView ListView3 5.0 34.0 25",
+          "3 Text back 436.0 22.0 87"}},
     };
     for (const Case& c : cases) {
         logs.clear();
         Node* root = CSLoader::createNode(kCsb + c.file);
         ASSERT_NE(root, nullptr) << c.file;
         std::vector<std::string> tree;
-        describe(root, 0, &tree);
+        describeWithClass(root, 0, &tree);
         EXPECT_EQ(tree, c.tree) << c.file;
-        if (c.dropped != nullptr) {
-            EXPECT_GE(logsContaining(std::string("'") + c.dropped + "'"), 1) << c.file;
-        }
+        EXPECT_EQ(logsContaining("no reader"), 0) << c.file;
     }
+    // A scroll view holds its children in its inner container.
+    Node* scene = CSLoader::createNode(kCsb + "ScrollViewAndButton/MainScene.csb");
+    auto* scroll = dynamic_cast<ui::ScrollView*>(scene->getChildByName("ScrollView_1"));
+    ASSERT_NE(scroll, nullptr);
+    EXPECT_NE(scroll->getInnerContainer()->getChildByName("Button_2"), nullptr);
     // The sprite's image came from its file, so the sprite took the image's size.
     Node* anim = CSLoader::createNode(kCsb + "ActionTimeline/Animation.csb");
     auto* sprite = dynamic_cast<Sprite*>(anim->getChildByName("Sprite_1"));
