@@ -166,9 +166,18 @@ TEST_F(GameDemo, PanelDemoPreloadsItsPanelBindsItsButtonsAndScrollsTheMap)
     ClientRun run = folder.run({}, options);
     EXPECT_TRUE(run.hasLine(say + "backdrop 56x24 tiles, wraps every 256 points")) << run.output;
 
-    // The loader has no widget readers yet, so the file holds no panel to take.
-    EXPECT_TRUE(run.hasLine(say + "could not take the panel from ui/panel.csb")) << run.output;
+    // Progress counts up to the pool's two panels; finish comes once, after it.
+    const auto progress = run.linesStartingWith(say + "preloaded ");
+    ASSERT_FALSE(progress.empty()) << run.output;
+    EXPECT_EQ(progress.back(), say + "preloaded 2");
     EXPECT_EQ(run.linesStartingWith(say + "preload finished").size(), 1u) << run.output;
+    EXPECT_LT(run.output.find(progress.back()), run.output.find(say + "preload finished"));
+
+    for (const char* line : {"MainPanel shown at 40,240 with 7 children", "bound onPlay to PlayButton",
+                             "bound onInfo to InfoButton"})
+        EXPECT_TRUE(run.hasLine(say + line)) << line << "\n" << run.output;
+    EXPECT_TRUE(run.linesStartingWith(say + "no handler").empty()) << run.output;
+    EXPECT_TRUE(run.linesStartingWith(say + "could not").empty()) << run.output;
 
     // Slowly leftwards: every report further left than the one before (no wrap this early).
     std::vector<double> xs;
@@ -179,6 +188,7 @@ TEST_F(GameDemo, PanelDemoPreloadsItsPanelBindsItsButtonsAndScrollsTheMap)
     EXPECT_LT(xs[1], xs[0]);
     EXPECT_LT(xs[2], xs[1]);
     expectNoLuaError(run);
+    EXPECT_TRUE(run.linesStartingWith("CSLoader:").empty()) << run.output;
 }
 
 }  // namespace

@@ -123,15 +123,54 @@ TEST_F(PanelFile, HoldsEachClassOptionsWhereTheLoaderReadsThem)
                     }));
 }
 
-// The loader has no widget readers yet: the panel and everything in it are dropped.
-TEST_F(PanelFile, BuildsWhatTheLoaderReads)
+TEST_F(PanelFile, BuildsTheTreeItsJsonDescribes)
 {
     ASSERT_TRUE(std::filesystem::exists(kPanelFile)) << kPanelFile;
     Node* root = CSLoader::createNode(kPanelFile);
     ASSERT_NE(root, nullptr);
     std::vector<std::string> tree;
     describe(root, 0, &tree);
-    EXPECT_EQ(tree, (std::vector<std::string>{"0 Node Root 0,0 0 "}));
+    EXPECT_EQ(tree, (std::vector<std::string>{
+                        "0 Node Root 0,0 0 ",
+                        "1 Layout MainPanel 40,240 10 ",
+                        "2 ImageView Badge 28,212 11 ",
+                        "2 Text Title 190,212 12 ",
+                        "2 Text Status 180,160 13 ",
+                        "2 Button PlayButton 100,100 14 onPlay",
+                        "2 Button InfoButton 260,100 15 onInfo",
+                        "2 Sprite GemLeft 40,36 16 ",
+                        "2 Sprite GemRight 320,36 17 ",
+                    }));
+
+    // Fields past each table's first slot, read by the class's own reader.
+    Node* panelNode = root->getChildByName("MainPanel");
+    auto* panel = dynamic_cast<ui::Layout*>(panelNode);
+    ASSERT_NE(panel, nullptr);
+    EXPECT_EQ(panel->getContentSize(), Size(360, 240));
+    EXPECT_EQ(panel->getAnchorPoint(), Vec2(0, 0));
+    EXPECT_EQ(panel->getBackGroundColorType(), ui::Layout::BackGroundColorType::SOLID);
+    EXPECT_EQ(panel->getBackGroundColor(), Color3B(36, 48, 72));
+    EXPECT_EQ(panel->getBackGroundColorOpacity(), 220);
+    EXPECT_TRUE(panel->isClippingEnabled());
+
+    auto* title = dynamic_cast<ui::Text*>(panel->getChildByName("Title"));
+    ASSERT_NE(title, nullptr);
+    EXPECT_EQ(title->getString(), "A panel from a node file");
+    EXPECT_EQ(title->getFontSize(), 20);
+    EXPECT_EQ(title->getTextColor(), Color4B(255, 224, 128, 255));  // the node itself stays white
+
+    auto* play = dynamic_cast<ui::Button*>(panel->getChildByName("PlayButton"));
+    ASSERT_NE(play, nullptr);
+    EXPECT_EQ(play->getTitleText(), "Play");
+    EXPECT_EQ(play->getCallbackType(), "Click");
+    EXPECT_TRUE(play->isScale9Enabled());
+    EXPECT_TRUE(play->isTouchEnabled());
+
+    auto* gem = dynamic_cast<Sprite*>(panel->getChildByName("GemRight"));
+    ASSERT_NE(gem, nullptr);
+    EXPECT_NE(gem->getTexture(), nullptr);
+    EXPECT_TRUE(gem->isFlippedX());
+    EXPECT_EQ(gem->getScale(), 4);
 }
 
 // csbpack takes what flatc wrote with csbjson.fbs and refuses what the loader would misread.
