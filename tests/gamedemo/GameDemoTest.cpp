@@ -189,6 +189,7 @@ TEST_F(GameDemo, PanelDemoPreloadsItsPanelBindsItsButtonsAndScrollsTheMap)
     EXPECT_LT(xs[2], xs[1]);
     expectNoLuaError(run);
     EXPECT_TRUE(run.linesStartingWith("CSLoader:").empty()) << run.output;
+    EXPECT_TRUE(run.linesStartingWith("CSPreload:").empty()) << run.output;
 }
 
 }  // namespace
