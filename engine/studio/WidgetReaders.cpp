@@ -97,6 +97,16 @@ bool fontSizeOf(int size, float* out) {
 
 int outlineSizeOf(int size) { return std::max(0, std::min(size, kMaxOutlineSize)); }
 
+// The outline and shadow of a text or a button title (target: a Text or a Label), each only when
+// enabled and given a colour.
+template <class Target, class T>
+void applyOutlineAndShadow(Target* target, const T* o) {
+    if (o->outlineEnabled() && o->outlineColor() != nullptr)
+        target->enableOutline(argb(o->outlineColor()), outlineSizeOf(o->outlineSize()));
+    if (o->shadowEnabled() && o->shadowColor() != nullptr)
+        target->enableShadow(argb(o->shadowColor()), Size(o->shadowOffsetX(), o->shadowOffsetY()), o->shadowBlurRadius());
+}
+
 // An enum value stored as an int, or the fallback when the file holds a value the enum lacks.
 template <class E>
 E enumOf(int value, int count, E fallback) {
@@ -159,9 +169,7 @@ class TextReader : public WidgetReader<csb::TextOptions, ui::Text> {
             text->setTextVerticalAlignment(enumOf(o->vAlignment(), 3, TextVAlignment::TOP));
             std::string font;
             if (resolveFont(o->fontResource(), &font)) text->setFontName(font);
-            if (o->outlineEnabled() && o->outlineColor() != nullptr) text->enableOutline(argb(o->outlineColor()), outlineSizeOf(o->outlineSize()));
-            if (o->shadowEnabled() && o->shadowColor() != nullptr)
-                text->enableShadow(argb(o->shadowColor()), Size(o->shadowOffsetX(), o->shadowOffsetY()), o->shadowBlurRadius());
+            applyOutlineAndShadow(text, o);
         }
         // The widget colour tints the letters, not the node: outlines and shadows keep their own.
         const Color3B nodeColor = text->getColor();
@@ -213,13 +221,7 @@ class ButtonReader : public WidgetReader<csb::ButtonOptions, ui::Button> {
         }
         button->setBright(displayState);
         button->setEnabled(displayState);
-        if (o != nullptr) {
-            if (o->outlineEnabled() && o->outlineColor() != nullptr)
-                button->getTitleRenderer()->enableOutline(argb(o->outlineColor()), outlineSizeOf(o->outlineSize()));
-            if (o->shadowEnabled() && o->shadowColor() != nullptr)
-                button->getTitleRenderer()->enableShadow(argb(o->shadowColor()), Size(o->shadowOffsetX(), o->shadowOffsetY()),
-                                                         o->shadowBlurRadius());
-        }
+        if (o != nullptr) applyOutlineAndShadow(button->getTitleRenderer(), o);
         setWidgetPropsWithFlatBuffers(button, common);
         if (scale9) {
             button->ignoreContentAdaptWithSize(false);
@@ -268,9 +270,9 @@ void applyPanelBackground(ui::Layout* layout, const T* o) {
     if (o == nullptr) return;
     layout->setClippingEnabled(o->clipEnabled());
     layout->setBackGroundImageScale9Enabled(o->backGroundScale9Enabled());
-    if (const csb::ColorVector* v = o->colorVector()) layout->setBackGroundColorVector(Vec2(v->vectorX(), v->vectorY()));
-    layout->setBackGroundColorType(
-        enumOf(o->colorType(), 3, ui::Layout::BackGroundColorType::NONE));
+    if (const csb::ColorVector* v = o->colorVector())
+        layout->setBackGroundColorVector(Vec2(v->vectorX(), v->vectorY()));
+    layout->setBackGroundColorType(enumOf(o->colorType(), 3, ui::Layout::BackGroundColorType::NONE));
     layout->setBackGroundColor(rgb(o->bgStartColor()), rgb(o->bgEndColor()));
     layout->setBackGroundColor(rgb(o->bgColor()));
     layout->setBackGroundColorOpacity(o->bgColorOpacity());

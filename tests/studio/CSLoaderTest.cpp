@@ -16,6 +16,7 @@
 #include "base/Log.h"
 #include "platform/FileUtils.h"
 #include "studio/CSLoader.h"
+#include "ui/UIScale9Sprite.h"
 #include "ui/UIListView.h"
 #include "ui/UIScrollView.h"
 #include "ui/UIWidgets.h"
@@ -143,6 +144,13 @@ void describe(Node* n, int depth, std::vector<std::string>* out) {
     for (Node* c : n->getChildren()) describe(c, depth + 1, out);
 }
 
+Node* findByName(Node* n, const std::string& name) {
+    if (n == nullptr || n->getName() == name) return n;
+    for (Node* c : n->getChildren())
+        if (Node* found = findByName(c, name)) return found;
+    return nullptr;
+}
+
 // The editor's class of a built node.
 std::string editorClass(Node* n) {
     if (dynamic_cast<ui::ListView*>(n) != nullptr) return "ListView";
@@ -208,6 +216,10 @@ TEST_F(CSLoaderTest, EditorFilesBuildTheirNodeTrees) {
     auto* scroll = dynamic_cast<ui::ScrollView*>(scene->getChildByName("ScrollView_1"));
     ASSERT_NE(scroll, nullptr);
     EXPECT_NE(scroll->getInnerContainer()->getChildByName("Button_2"), nullptr);
+    // Images named by the file are found next to it.
+    auto* button = dynamic_cast<ui::Button*>(findByName(CSLoader::createNode(kCsb + "UIButton/res.csb"), "Button_123"));
+    ASSERT_NE(button, nullptr);
+    EXPECT_GT(button->getRendererNormal()->getOriginalSize().width, 0);
     // The sprite's image came from its file, so the sprite took the image's size.
     Node* anim = CSLoader::createNode(kCsb + "ActionTimeline/Animation.csb");
     auto* sprite = dynamic_cast<Sprite*>(anim->getChildByName("Sprite_1"));

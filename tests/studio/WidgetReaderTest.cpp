@@ -363,8 +363,8 @@ TEST_F(WidgetReaderTest, CommonOptionsAndTheAnchorRule) {
 
 TEST_F(WidgetReaderTest, WidgetsWithoutOptionsUseTheDefaults) {
     std::vector<Shape> kids;
-    for (const char* cls : {"ImageView", "Text", "TextBMFont", "Button", "CheckBox", "LoadingBar", "Panel", "ScrollView",
-                            "ListView"}) {
+    for (const char* cls :
+         {"ImageView", "Text", "TextBMFont", "Button", "CheckBox", "LoadingBar", "Panel", "ScrollView", "ListView"}) {
         kids.push_back(Shape{cls, nullptr});
         // An options table with every field left out.
         kids.push_back(Shape{cls, [](FlatBufferBuilder& b) {
@@ -568,8 +568,9 @@ TEST_F(WidgetReaderTest, ListViewDirectionGravityMarginAndItems) {
         l.direction = c.direction, l.horizontal = c.horizontal, l.vertical = c.vertical;
         l.margin = 9;
         logs.clear();
-        Node* r = loadBytes(fileOf(root({listView(
-            l, {panel(panelOf(named("item1"))), plain("Node", named("notAWidget")), imageView(named("item2"), "", 0)})})));
+        const std::vector<Shape> items = {panel(panelOf(named("item1"))), plain("Node", named("notAWidget")),
+                                          imageView(named("item2"), "", 0)};
+        Node* r = loadBytes(fileOf(root({listView(l, items)})));
         ASSERT_NE(r, nullptr);
         auto* v = child<ui::ListView>(r, "list");
         EXPECT_EQ(v->getDirection(), c.expectedDirection) << c.direction << "/" << c.horizontal << "/" << c.vertical;
