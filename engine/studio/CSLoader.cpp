@@ -15,6 +15,9 @@
 #include "platform/FileUtils.h"
 #include "renderer/Texture2D.h"
 #include "renderer/TextureCache.h"
+#include "studio/ComExtensionData.h"
+#include "ui/UIHelper.h"
+#include "ui/UILayoutComponent.h"
 
 namespace cocos2d {
 
@@ -45,6 +48,16 @@ std::string rename(const std::string& name) {
                                                                {"LabelAtlas", "TextAtlas"}, {"LabelBMFont", "TextBMFont"}};
     auto it = renames.find(name);
     return it == renames.end() ? name : it->second;
+}
+
+// Every loaded node carries the editor's extra data. A nested project root already has its own
+// file's: the outer options replace it.
+void attachExtensionData(Node* node, const std::string& customProperty, int actionTag) {
+    node->removeComponent(ComExtensionData::COMPONENT_NAME);
+    ComExtensionData* extension = ComExtensionData::create();
+    extension->setCustomProperty(customProperty);
+    extension->setActionTag(actionTag);
+    node->addComponent(extension);
 }
 
 // A reader whose options table is T, holding the common options at field 4 (or being them).
@@ -179,6 +192,7 @@ void CSLoader::setPropsWithFlatBuffers(Node* node, const csb::WidgetOptions* o) 
     // Absent options read as the editor's defaults: nothing moved, white, opaque, anchor 0,0.
     if (o == nullptr) {
         node->setAnchorPoint(Vec2::ZERO);
+        attachExtensionData(node, std::string(), 0);
         node->setCascadeColorEnabled(true);
         node->setCascadeOpacityEnabled(true);
         return;
@@ -205,8 +219,47 @@ void CSLoader::setPropsWithFlatBuffers(Node* node, const csb::WidgetOptions* o) 
     const csb::Color* c = o->color();
     node->setColor(c != nullptr ? Color3B(c->r(), c->g(), c->b()) : Color3B(255, 255, 255));
     node->setTag(o->tag());
+    attachExtensionData(node, str(o->customProperty()), o->actionTag());
     node->setCascadeColorEnabled(true);
     node->setCascadeOpacityEnabled(true);
+    setLayoutComponentPropsWithFlatBuffers(node, o);
+}
+
+void CSLoader::setLayoutComponentPropsWithFlatBuffers(Node* node, const csb::WidgetOptions* o) {
+    const csb::LayoutComponentTable* t = o != nullptr ? o->layoutComponent() : nullptr;
+    if (node == nullptr || t == nullptr) return;
+    using ui::LayoutComponent;
+    LayoutComponent* layout = LayoutComponent::bindLayoutComponent(node);
+    if (layout == nullptr) return;
+    // The order matters: each enabling flag clears the rule it excludes, and the edges set last
+    // clear the position percents they replace.
+    layout->setPositionPercentXEnabled(t->positionXPercentEnabled());
+    layout->setPositionPercentYEnabled(t->positionYPercentEnabled());
+    layout->setPositionPercentX(t->positionXPercent());
+    layout->setPositionPercentY(t->positionYPercent());
+    layout->setPercentWidthEnabled(t->sizeXPercentEnable());
+    layout->setPercentHeightEnabled(t->sizeYPercentEnable());
+    layout->setPercentWidth(t->sizeXPercent());
+    layout->setPercentHeight(t->sizeYPercent());
+    layout->setStretchWidthEnabled(t->stretchHorizontalEnabled());
+    layout->setStretchHeightEnabled(t->stretchVerticalEnabled());
+    // "BothEdge" pins to both sides: the component's Center.
+    const std::string horizontal = str(t->horizontalEdge());
+    LayoutComponent::HorizontalEdge h = LayoutComponent::HorizontalEdge::None;
+    if (horizontal == "LeftEdge") h = LayoutComponent::HorizontalEdge::Left;
+    else if (horizontal == "RightEdge") h = LayoutComponent::HorizontalEdge::Right;
+    else if (horizontal == "BothEdge") h = LayoutComponent::HorizontalEdge::Center;
+    layout->setHorizontalEdge(h);
+    const std::string vertical = str(t->verticalEdge());
+    LayoutComponent::VerticalEdge v = LayoutComponent::VerticalEdge::None;
+    if (vertical == "TopEdge") v = LayoutComponent::VerticalEdge::Top;
+    else if (vertical == "BottomEdge") v = LayoutComponent::VerticalEdge::Bottom;
+    else if (vertical == "BothEdge") v = LayoutComponent::VerticalEdge::Center;
+    layout->setVerticalEdge(v);
+    layout->setTopMargin(t->topMargin());
+    layout->setBottomMargin(t->bottomMargin());
+    layout->setLeftMargin(t->leftMargin());
+    layout->setRightMargin(t->rightMargin());
 }
 
 bool CSLoader::verifyTree(flatbuffers::Verifier& verifier, const void* treePtr, int depth) const {
@@ -261,7 +314,10 @@ Node* CSLoader::createNodeWithVisibleSize(const std::string& filename, bool prel
 
 Node* CSLoader::createNodeWithVisibleSize(const std::string& filename, const ccNodeLoadCallback& callback, bool preload) {
     Node* node = createNode(filename, callback, preload);
-    if (node != nullptr) node->setContentSize(Director::getInstance()->getVisibleSize());
+    if (node != nullptr) {
+        node->setContentSize(Director::getInstance()->getVisibleSize());
+        ui::Helper::doLayout(node);
+    }
     return node;
 }
 
