@@ -60,6 +60,16 @@ void attachExtensionData(Node* node, const std::string& customProperty, int acti
     node->addComponent(extension);
 }
 
+// The editor's edge text as the layout component's edge number: both kinds number None, the low
+// edge (left, bottom), the high edge (right, top) and Center alike. "BothEdge" pins to both sides,
+// which the component calls Center; any other text is no edge.
+int edgeFromText(const std::string& text, const char* low, const char* high) {
+    if (text == low) return 1;
+    if (text == high) return 2;
+    if (text == "BothEdge") return 3;
+    return 0;
+}
+
 // A reader whose options table is T, holding the common options at field 4 (or being them).
 template <class T>
 class TableReader : public NodeReaderProtocol {
@@ -243,19 +253,10 @@ void CSLoader::setLayoutComponentPropsWithFlatBuffers(Node* node, const csb::Wid
     layout->setPercentHeight(t->sizeYPercent());
     layout->setStretchWidthEnabled(t->stretchHorizontalEnabled());
     layout->setStretchHeightEnabled(t->stretchVerticalEnabled());
-    // "BothEdge" pins to both sides: the component's Center.
-    const std::string horizontal = str(t->horizontalEdge());
-    LayoutComponent::HorizontalEdge h = LayoutComponent::HorizontalEdge::None;
-    if (horizontal == "LeftEdge") h = LayoutComponent::HorizontalEdge::Left;
-    else if (horizontal == "RightEdge") h = LayoutComponent::HorizontalEdge::Right;
-    else if (horizontal == "BothEdge") h = LayoutComponent::HorizontalEdge::Center;
-    layout->setHorizontalEdge(h);
-    const std::string vertical = str(t->verticalEdge());
-    LayoutComponent::VerticalEdge v = LayoutComponent::VerticalEdge::None;
-    if (vertical == "TopEdge") v = LayoutComponent::VerticalEdge::Top;
-    else if (vertical == "BottomEdge") v = LayoutComponent::VerticalEdge::Bottom;
-    else if (vertical == "BothEdge") v = LayoutComponent::VerticalEdge::Center;
-    layout->setVerticalEdge(v);
+    layout->setHorizontalEdge(
+        static_cast<LayoutComponent::HorizontalEdge>(edgeFromText(str(t->horizontalEdge()), "LeftEdge", "RightEdge")));
+    layout->setVerticalEdge(
+        static_cast<LayoutComponent::VerticalEdge>(edgeFromText(str(t->verticalEdge()), "BottomEdge", "TopEdge")));
     layout->setTopMargin(t->topMargin());
     layout->setBottomMargin(t->bottomMargin());
     layout->setLeftMargin(t->leftMargin());

@@ -225,62 +225,49 @@ void LayoutComponent::setSize(const Size& size) {
     refreshVerticalMargin();
 }
 
+float LayoutComponent::getSizeWidth() const { return getSize().width; }
+float LayoutComponent::getSizeHeight() const { return getSize().height; }
+void LayoutComponent::setSizeWidth(float width) { setExtent(&Size::width, width); }
+void LayoutComponent::setSizeHeight(float height) { setExtent(&Size::height, height); }
+void LayoutComponent::setPercentWidth(float percent) { setExtentPercent(&Size::width, percent); }
+void LayoutComponent::setPercentHeight(float percent) { setExtentPercent(&Size::height, percent); }
+
+void LayoutComponent::setExtent(float Size::*extent, float value) {
+    if (_owner == nullptr) return;
+    const bool horizontal = extent == &Size::width;
+    Size size = _owner->getContentSize();
+    Node* parent = ownerParent();
+    if (parent == nullptr) {
+        size.*extent = value;
+        _owner->setContentSize(size);
+        return;
+    }
+    size.*extent = fractionOf(value, parent->getContentSize().*extent,
+                              horizontal ? _usingPercentWidth : _usingPercentHeight,
+                              horizontal ? _percentWidth : _percentHeight);
+    _owner->setContentSize(size);
+    horizontal ? refreshHorizontalMargin() : refreshVerticalMargin();
+}
+
+void LayoutComponent::setExtentPercent(float Size::*extent, float percent) {
+    const bool horizontal = extent == &Size::width;
+    (horizontal ? _percentWidth : _percentHeight) = percent;
+    Node* parent = ownerParent();
+    if (!(horizontal ? _usingPercentWidth : _usingPercentHeight) || parent == nullptr) return;
+    Size size = _owner->getContentSize();
+    size.*extent = parent->getContentSize().*extent * percent;
+    _owner->setContentSize(size);
+    horizontal ? refreshHorizontalMargin() : refreshVerticalMargin();
+}
+
 void LayoutComponent::setPercentWidthEnabled(bool isUsed) {
     _usingPercentWidth = isUsed;
     if (isUsed) _usingStretchWidth = false;
 }
 
-float LayoutComponent::getSizeWidth() const { return getSize().width; }
-
-void LayoutComponent::setSizeWidth(float width) {
-    if (_owner == nullptr) return;
-    Size size = _owner->getContentSize();
-    if (Node* parent = ownerParent()) {
-        size.width = fractionOf(width, parent->getContentSize().width, _usingPercentWidth, _percentWidth);
-        _owner->setContentSize(size);
-        refreshHorizontalMargin();
-    } else {
-        size.width = width;
-        _owner->setContentSize(size);
-    }
-}
-
-void LayoutComponent::setPercentWidth(float percent) {
-    _percentWidth = percent;
-    if (!_usingPercentWidth) return;
-    if (Node* parent = ownerParent()) {
-        _owner->setContentSize(Size(parent->getContentSize().width * percent, _owner->getContentSize().height));
-        refreshHorizontalMargin();
-    }
-}
-
 void LayoutComponent::setPercentHeightEnabled(bool isUsed) {
     _usingPercentHeight = isUsed;
     if (isUsed) _usingStretchHeight = false;
-}
-
-float LayoutComponent::getSizeHeight() const { return getSize().height; }
-
-void LayoutComponent::setSizeHeight(float height) {
-    if (_owner == nullptr) return;
-    Size size = _owner->getContentSize();
-    if (Node* parent = ownerParent()) {
-        size.height = fractionOf(height, parent->getContentSize().height, _usingPercentHeight, _percentHeight);
-        _owner->setContentSize(size);
-        refreshVerticalMargin();
-    } else {
-        size.height = height;
-        _owner->setContentSize(size);
-    }
-}
-
-void LayoutComponent::setPercentHeight(float percent) {
-    _percentHeight = percent;
-    if (!_usingPercentHeight) return;
-    if (Node* parent = ownerParent()) {
-        _owner->setContentSize(Size(_owner->getContentSize().width, parent->getContentSize().height * percent));
-        refreshVerticalMargin();
-    }
 }
 
 void LayoutComponent::setStretchWidthEnabled(bool isUsed) {

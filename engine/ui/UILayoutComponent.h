@@ -11,6 +11,7 @@ namespace ui {
 
 class LayoutComponent : public Component {
 public:
+    // Both number the low edge 1, the high edge 2 and Center 3 (the values Lua sees).
     enum class HorizontalEdge { None, Left, Right, Center };
     enum class VerticalEdge { None, Bottom, Top, Center };
 
@@ -99,6 +100,9 @@ private:
     Node* ownerParent() const;
     void refreshHorizontalMargin();
     void refreshVerticalMargin();
+    // One axis of the owner's size: `extent` is &Size::width or &Size::height.
+    void setExtent(float Size::*extent, float value);
+    void setExtentPercent(float Size::*extent, float percent);
 
     HorizontalEdge _horizontalEdge = HorizontalEdge::None;
     VerticalEdge _verticalEdge = VerticalEdge::None;
