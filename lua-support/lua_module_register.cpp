@@ -9,6 +9,7 @@
 #include "lua_cocos2dx_studio.h"
 #include "lua_cocos2dx_tmx.h"
 #include "lua_cocos2dx_ui.h"
+#include "lua_cocos2dx_ui_layout.h"
 #include "lua.hpp"
 
 int lua_module_register(lua_State* L) {
@@ -18,6 +19,7 @@ int lua_module_register(lua_State* L) {
     register_all_cocos2dx_tmx(L);
     register_all_cocos2dx_csloader(L);
     register_all_cocos2dx_ui(L);
+    register_all_cocos2dx_ui_layout(L);
     register_all_cocos2dx_assets(L);
     register_all_cocos2dx_label(L);  // keep last among the "cc" classes: it ends with cc.LabelLetter
 

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 
+#include "2d/Component.h"
 #include "2d/Scene.h"
 #include "base/Director.h"
 #include "base/EventDispatcher.h"
@@ -17,12 +18,16 @@ int Node::s_attachedNodeCount = 0;
 unsigned int Node::s_globalOrderOfArrival = 0;
 
 namespace {
-// Runs fn on a retained copy of the children, so fn may add or remove children safely.
+// Runs fn on a retained copy of the list, so fn may add or remove entries safely.
+template <class T, class Fn>
+void forEachCopy(const Vector<T*>& list, Fn fn) {
+    if (list.empty()) return;
+    const Vector<T*> copy(list);
+    for (T* item : copy) fn(item);
+}
 template <class Fn>
 void forEachChildCopy(const Vector<Node*>& children, Fn fn) {
-    if (children.empty()) return;
-    const Vector<Node*> copy(children);
-    for (Node* child : copy) fn(child);
+    forEachCopy(children, fn);
 }
 }  // namespace
 
@@ -46,6 +51,8 @@ Node::Node() {
 
 Node::~Node() {
     for (Node* child : _children) child->_parent = nullptr;
+    removeAllComponents();
+    delete _components;
     CC_SAFE_RELEASE_NULL(_userObject);
     _scheduler->unscheduleAllForTarget(this);
     _eventDispatcher->removeEventListenersForTarget(this);
@@ -382,6 +389,7 @@ void Node::setUserObject(Ref* userObject) {
 void Node::onEnter() {
     if (!_running) ++s_attachedNodeCount;
     if (_onEnterCallback) _onEnterCallback();
+    if (_components != nullptr) forEachCopy(*_components, [](Component* c) { c->onEnter(); });
     _isTransitionFinished = false;
     forEachChildCopy(_children, [](Node* child) { child->onEnter(); });
     resume();
@@ -403,6 +411,7 @@ void Node::onExitTransitionDidStart() {
 void Node::onExit() {
     if (_running) --s_attachedNodeCount;
     if (_onExitCallback) _onExitCallback();
+    if (_components != nullptr) forEachCopy(*_components, [](Component* c) { c->onExit(); });
     pause();
     _running = false;
     forEachChildCopy(_children, [](Node* child) { child->onExit(); });
@@ -413,6 +422,57 @@ void Node::cleanup() {
     if (_scriptType == kScriptTypeLua) ScriptEngineManager::sendNodeEventToLua(this, kNodeOnCleanup);
     unscheduleAllCallbacks();
     forEachChildCopy(_children, [](Node* child) { child->cleanup(); });
+}
+
+// ---------------------------------------------------------------- components
+
+bool Node::addComponent(Component* component) {
+    if (component == nullptr) return false;
+    if (component->getOwner() != nullptr) {
+        log("Node::addComponent: component '%s' already belongs to a node", component->getName().c_str());
+        return false;
+    }
+    if (getComponent(component->getName()) != nullptr) {
+        log("Node::addComponent: this node already has a component named '%s'", component->getName().c_str());
+        return false;
+    }
+    if (_components == nullptr) _components = new Vector<Component*>();
+    _components->pushBack(component);
+    component->setOwner(this);
+    component->onAdd();
+    return true;
+}
+
+Component* Node::getComponent(const std::string& name) const {
+    if (_components == nullptr) return nullptr;
+    for (Component* c : *_components)
+        if (c->getName() == name) return c;
+    return nullptr;
+}
+
+bool Node::removeComponent(const std::string& name) { return removeComponent(getComponent(name)); }
+
+bool Node::removeComponent(Component* component) {
+    if (component == nullptr || _components == nullptr) return false;
+    const long index = _components->getIndex(component);
+    if (index == CC_INVALID_INDEX) return false;
+    // Out of the list before the hook runs, so the hook may add or remove components freely.
+    component->retain();
+    _components->erase(index);
+    component->onRemove();
+    component->setOwner(nullptr);
+    component->release();
+    return true;
+}
+
+void Node::removeAllComponents() {
+    if (_components == nullptr || _components->empty()) return;
+    Vector<Component*> removed;
+    std::swap(removed, *_components);
+    for (Component* c : removed) {
+        c->onRemove();
+        c->setOwner(nullptr);
+    }
 }
 
 // ---------------------------------------------------------------- drawing

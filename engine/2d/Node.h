@@ -14,6 +14,7 @@
 
 namespace cocos2d {
 
+class Component;
 class EventDispatcher;
 class Renderer;
 class Scene;
@@ -150,6 +151,16 @@ public:
     void setOnEnterCallback(const std::function<void()>& callback) { _onEnterCallback = callback; }
     void setOnExitCallback(const std::function<void()>& callback) { _onExitCallback = callback; }
 
+    // --- components (named; the node holds a reference to each and releases them when it dies)
+    // Refused (false, one log line) for null, a component that already has an owner, or a name
+    // this node already holds.
+    virtual bool addComponent(Component* component);
+    Component* getComponent(const std::string& name) const;
+    virtual bool removeComponent(const std::string& name);
+    // Only this very component: another one of the same name stays.
+    virtual bool removeComponent(Component* component);
+    virtual void removeAllComponents();
+
     // --- drawing
     virtual void draw(Renderer* renderer, const Mat4& transform, uint32_t flags);
     virtual void visit(Renderer* renderer, const Mat4& parentTransform, uint32_t parentFlags);
@@ -254,6 +265,8 @@ protected:
     bool _cascadeOpacityEnabled = false;
 
     ccScriptType _scriptType = kScriptTypeNone;
+    // Made on the first addComponent, so nodes without components pay one pointer.
+    Vector<Component*>* _components = nullptr;
     std::function<void()> _onEnterCallback;
     std::function<void()> _onExitCallback;
 

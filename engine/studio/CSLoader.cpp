@@ -15,6 +15,9 @@
 #include "platform/FileUtils.h"
 #include "renderer/Texture2D.h"
 #include "renderer/TextureCache.h"
+#include "studio/ComExtensionData.h"
+#include "ui/UIHelper.h"
+#include "ui/UILayoutComponent.h"
 #include "studio/WidgetReaders.h"
 
 namespace cocos2d {
@@ -46,6 +49,26 @@ std::string rename(const std::string& name) {
                                                                {"LabelAtlas", "TextAtlas"}, {"LabelBMFont", "TextBMFont"}};
     auto it = renames.find(name);
     return it == renames.end() ? name : it->second;
+}
+
+// Every loaded node carries the editor's extra data. A nested project root already has its own
+// file's: the outer options replace it.
+void attachExtensionData(Node* node, const std::string& customProperty, int actionTag) {
+    node->removeComponent(ComExtensionData::COMPONENT_NAME);
+    ComExtensionData* extension = ComExtensionData::create();
+    extension->setCustomProperty(customProperty);
+    extension->setActionTag(actionTag);
+    node->addComponent(extension);
+}
+
+// The editor's edge text as the layout component's edge number: both kinds number None, the low
+// edge (left, bottom), the high edge (right, top) and Center alike. "BothEdge" pins to both sides,
+// which the component calls Center; any other text is no edge.
+int edgeFromText(const std::string& text, const char* low, const char* high) {
+    if (text == low) return 1;
+    if (text == high) return 2;
+    if (text == "BothEdge") return 3;
+    return 0;
 }
 
 // A reader whose options table is T, holding the common options at field 4 (or being them).
@@ -183,6 +206,7 @@ void CSLoader::setPropsWithFlatBuffers(Node* node, const csb::WidgetOptions* o) 
         node->setAnchorPoint(Vec2::ZERO);
         node->setCascadeColorEnabled(true);
         node->setCascadeOpacityEnabled(true);
+        setComponentsWithFlatBuffers(node, nullptr);
         return;
     }
     node->setName(str(o->name()));
@@ -209,6 +233,41 @@ void CSLoader::setPropsWithFlatBuffers(Node* node, const csb::WidgetOptions* o) 
     node->setTag(o->tag());
     node->setCascadeColorEnabled(true);
     node->setCascadeOpacityEnabled(true);
+    setComponentsWithFlatBuffers(node, o);
+}
+
+void CSLoader::setComponentsWithFlatBuffers(Node* node, const csb::WidgetOptions* o) {
+    if (node == nullptr) return;
+    attachExtensionData(node, o != nullptr ? str(o->customProperty()) : std::string(), o != nullptr ? o->actionTag() : 0);
+    setLayoutComponentPropsWithFlatBuffers(node, o);
+}
+
+void CSLoader::setLayoutComponentPropsWithFlatBuffers(Node* node, const csb::WidgetOptions* o) {
+    const csb::LayoutComponentTable* t = o != nullptr ? o->layoutComponent() : nullptr;
+    if (node == nullptr || t == nullptr) return;
+    using ui::LayoutComponent;
+    LayoutComponent* layout = LayoutComponent::bindLayoutComponent(node);
+    if (layout == nullptr) return;
+    // The order matters: each enabling flag clears the rule it excludes, and the edges set last
+    // clear the position percents they replace.
+    layout->setPositionPercentXEnabled(t->positionXPercentEnabled());
+    layout->setPositionPercentYEnabled(t->positionYPercentEnabled());
+    layout->setPositionPercentX(t->positionXPercent());
+    layout->setPositionPercentY(t->positionYPercent());
+    layout->setPercentWidthEnabled(t->sizeXPercentEnable());
+    layout->setPercentHeightEnabled(t->sizeYPercentEnable());
+    layout->setPercentWidth(t->sizeXPercent());
+    layout->setPercentHeight(t->sizeYPercent());
+    layout->setStretchWidthEnabled(t->stretchHorizontalEnabled());
+    layout->setStretchHeightEnabled(t->stretchVerticalEnabled());
+    layout->setHorizontalEdge(
+        static_cast<LayoutComponent::HorizontalEdge>(edgeFromText(str(t->horizontalEdge()), "LeftEdge", "RightEdge")));
+    layout->setVerticalEdge(
+        static_cast<LayoutComponent::VerticalEdge>(edgeFromText(str(t->verticalEdge()), "BottomEdge", "TopEdge")));
+    layout->setTopMargin(t->topMargin());
+    layout->setBottomMargin(t->bottomMargin());
+    layout->setLeftMargin(t->leftMargin());
+    layout->setRightMargin(t->rightMargin());
 }
 
 bool CSLoader::verifyTree(flatbuffers::Verifier& verifier, const void* treePtr, int depth) const {
@@ -263,7 +322,10 @@ Node* CSLoader::createNodeWithVisibleSize(const std::string& filename, bool prel
 
 Node* CSLoader::createNodeWithVisibleSize(const std::string& filename, const ccNodeLoadCallback& callback, bool preload) {
     Node* node = createNode(filename, callback, preload);
-    if (node != nullptr) node->setContentSize(Director::getInstance()->getVisibleSize());
+    if (node != nullptr) {
+        node->setContentSize(Director::getInstance()->getVisibleSize());
+        ui::Helper::doLayout(node);
+    }
     return node;
 }
 

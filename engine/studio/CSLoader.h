@@ -54,7 +54,7 @@ public:
     static Node* createNode(const std::string& filename, bool preload = false);
     static Node* createNode(const std::string& filename, const ccNodeLoadCallback& callback, bool preload = false);
     static Node* createNode(const Data& data, const ccNodeLoadCallback& callback = nullptr, bool preload = false);
-    // Also sizes the root to the visible size.
+    // Also sizes the root to the visible size and lays its tree out again (ui::Helper::doLayout).
     static Node* createNodeWithVisibleSize(const std::string& filename, bool preload = false);
     static Node* createNodeWithVisibleSize(const std::string& filename, const ccNodeLoadCallback& callback,
                                            bool preload = false);
@@ -70,7 +70,16 @@ public:
 
     // Applies the common node options as the editor's node reader does (the anchor rule, colour
     // and opacity, size, ...). Shared by every reader of plain nodes and by project nodes.
+    // Also attaches the node's ComExtensionData and, when the options carry one, its layout
+    // component.
     static void setPropsWithFlatBuffers(Node* node, const csb::WidgetOptions* options);
+    // Binds and sets the node's ui::LayoutComponent from options->layoutComponent() as the
+    // editor's readers do; nothing when the options hold no layout table. Every reader calls it
+    // once its node's own options are applied.
+    static void setLayoutComponentPropsWithFlatBuffers(Node* node, const csb::WidgetOptions* options);
+    // The node's ComExtensionData (custom property, action tag) and its layout component: the last
+    // step of every reader, once the node's own size and position are set.
+    static void setComponentsWithFlatBuffers(Node* node, const csb::WidgetOptions* options);
     // A resource path as given when it exists, else relative to the file being loaded.
     static std::string resolvePath(const std::string& path);
 

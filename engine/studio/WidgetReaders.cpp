@@ -125,7 +125,10 @@ public:
     }
     Node* createNodeWithFlatBuffers(const flatbuffers::Table* options) override {
         W* widget = W::create();
-        if (widget != nullptr) apply(widget, reinterpret_cast<const T*>(options), nodeOptions(options));
+        if (widget == nullptr) return nullptr;
+        const csb::WidgetOptions* common = nodeOptions(options);
+        apply(widget, reinterpret_cast<const T*>(options), common);
+        CSLoader::setComponentsWithFlatBuffers(widget, common);
         return widget;
     }
 
