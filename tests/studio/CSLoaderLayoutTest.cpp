@@ -74,6 +74,10 @@ flatbuffers::Offset<csb::NodeTree> build(flatbuffers::FlatBufferBuilder& b, cons
     flatbuffers::Offset<void> data = widget.Union();
     if (s.classname == "ProjectNode")
         data = csb::CreateProjectNodeOptions(b, widget, b.CreateString(s.projectFile)).Union();
+    else if (s.classname == "Panel")
+        data = csb::CreatePanelOptions(b, widget).Union();
+    else if (s.classname == "Button")
+        data = csb::CreateButtonOptions(b, widget).Union();
     const flatbuffers::uoffset_t start = b.StartTable();
     b.AddOffset(4, data);
     const flatbuffers::Offset<csb::Options> options(b.EndTable(start));
@@ -264,6 +268,36 @@ TEST_F(CSLoaderLayoutTest, AProjectNodesOptionsReplaceTheNestedRootsData) {
     EXPECT_EQ(extensionOf(nested)->getCustomProperty(), "outer");
     EXPECT_EQ(extensionOf(nested)->getActionTag(), 6);
     EXPECT_FLOAT_EQ(nested->getPositionX(), 800 - 50 - 100);
+}
+
+// Widgets take the same last step as plain nodes, after their own size is set.
+TEST_F(CSLoaderLayoutTest, WidgetsCarryExtensionDataAndLayoutComponents) {
+    Layout topRight;
+    topRight.horizontalEdge = "RightEdge", topRight.verticalEdge = "TopEdge";
+    topRight.right = 10, topRight.top = 20;
+    Layout stretched;
+    stretched.horizontalEdge = "BothEdge";
+    stretched.stretchWidth = true;
+    stretched.left = stretched.right = 15;
+    Shape button = shape("ok", {900, 600}, {60, 30}, {1, 1}, topRight);
+    button.classname = "Button";
+    button.customProperty = "button-prop", button.actionTag = 7;
+    Shape panel = shape("strip", {15, 0}, {930, 40}, {0, 0}, stretched);
+    panel.classname = "Panel";
+    Node* root = CSLoader::createNodeWithVisibleSize(
+        write("widgets.csb", shape("root", {}, {960, 640}, {0, 0}, std::nullopt, {button, panel})));
+    ASSERT_NE(root, nullptr);
+    Node* ok = root->getChildByName("ok");
+    ASSERT_NE(ok, nullptr);
+    ASSERT_NE(layoutOf(ok), nullptr);
+    EXPECT_EQ(ok->getPosition(), Vec2(800 - 10, 600 - 20));
+    ASSERT_NE(extensionOf(ok), nullptr);
+    EXPECT_EQ(extensionOf(ok)->getCustomProperty(), "button-prop");
+    EXPECT_EQ(extensionOf(ok)->getActionTag(), 7);
+    Node* strip = root->getChildByName("strip");
+    ASSERT_NE(strip, nullptr);
+    EXPECT_FLOAT_EQ(strip->getContentSize().width, 800 - 15 - 15);
+    EXPECT_FLOAT_EQ(strip->getPositionX(), 15);
 }
 
 }  // namespace
