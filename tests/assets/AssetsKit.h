@@ -138,12 +138,13 @@ protected:
         return (caseDir / "app" / "project.manifest").string();
     }
     std::string servedUrl(const std::string& path) const { return base + "/" + path; }
-    // The next `times` requests (every one when -1) for a served file of a version go wrong as
-    // `mode` asks: "cut", "stall&sent=B&wait=T", "chunked", "nolength", "delay&wait=T"; a wait with
-    // another mode comes first (see http_server.py).
-    bool fault(const std::string& version, const std::string& name, const std::string& mode, int times = 1) {
-        return dltest::httpGet(server->url("/fault?name=" + prefix.substr(1) + "/pkg" + version + "/" + name +
-                                           "&mode=" + mode + "&times=" + std::to_string(times))) == "ok";
+    // The next `times` requests (every one when -1) for a file of the case's served folder
+    // ("pkg1.0.1/res/c.png", "project.manifest") go wrong as `mode` asks: "cut",
+    // "stall&sent=B&wait=T", "chunked", "nolength", "delay&wait=T"; a wait with another mode comes
+    // first (see http_server.py).
+    bool fault(const std::string& served, const std::string& mode, int times = 1) {
+        return dltest::httpGet(server->url("/fault?name=" + prefix.substr(1) + "/" + served + "&mode=" + mode +
+                                           "&times=" + std::to_string(times))) == "ok";
     }
 
     AssetsManagerEx* manager(const std::string& bundled) {

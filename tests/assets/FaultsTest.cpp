@@ -37,6 +37,10 @@ protected:
         auto it = temp.getAssets().find(key);
         return it == temp.getAssets().end() ? -1 : it->second.downloadState;
     }
+    bool allFinite() const {
+        return std::all_of(percents.begin(), percents.end(),
+                           [](const auto& p) { return std::isfinite(p.first) && std::isfinite(p.second); });
+    }
     long requestsFor(const std::string& served) const {
         const auto seen = requestsSeen();
         return std::count(seen.begin(), seen.end(), "/file" + prefix + "/" + served);
@@ -61,7 +65,7 @@ TEST_F(AssetsFaultsTest, CutOrStalledTransferFailsOnlyThatFileAndARetryFinishes)
         SetUp();
         clearRecords();
         serveVersion(v2);
-        ASSERT_TRUE(fault("1.0.1", "res/c.png", c.mode));
+        ASSERT_TRUE(fault("pkg1.0.1/res/c.png", c.mode));
         auto* am = manager(bundle(v1));
         {
             LowSpeedTime quick(1);
@@ -129,12 +133,18 @@ TEST_F(AssetsFaultsTest, ProgressByBytesAndByFilesIsMonotoneAndEndsAt100) {
         // moved the byte percentage well past one file in four.
         for (const auto& [name, bytes] : v.files) {
             const std::string mode = std::string(*c.mode ? c.mode : "delay") + (name == "big.bin" ? "" : "&wait=0.3");
-            ASSERT_TRUE(fault("2.0.0", name, mode, -1));
+            ASSERT_TRUE(fault("pkg2.0.0/" + name, mode, -1));
+        }
+        // Neither does the version file or the manifest come with a length then.
+        if (!c.sizesInManifest) {
+            ASSERT_TRUE(fault("version.manifest", c.mode, -1));
+            ASSERT_TRUE(fault("project.manifest", c.mode, -1));
         }
         auto* am = manager(bundle(v1));
         am->checkUpdate();
         ASSERT_TRUE(waitEnd(0, true));
         ASSERT_EQ(events.back(), Code::NEW_VERSION_FOUND);
+        EXPECT_TRUE(allFinite());
         clearRecords();
         std::vector<float> needed;
         onEvent = [&](EventAssetsManagerEx* e) {
@@ -149,11 +159,11 @@ TEST_F(AssetsFaultsTest, ProgressByBytesAndByFilesIsMonotoneAndEndsAt100) {
 
         const auto start = std::find(messages.begin(), messages.end(), "Start to update 4 files from remote package.");
         ASSERT_NE(start, messages.end());
+        EXPECT_TRUE(allFinite());
         size_t byBytes = 0;
         std::pair<float, float> last{0, 0};
         for (size_t i = start - messages.begin(); i < events.size(); ++i) {
             const auto [bytes, files] = percents[i];
-            ASSERT_TRUE(std::isfinite(bytes) && std::isfinite(files)) << i;
             EXPECT_GE(bytes, last.first) << "event " << i << " (" << static_cast<int>(events[i]) << ")";
             EXPECT_GE(files, last.second) << "event " << i;
             EXPECT_LE(bytes, 100.0f);
