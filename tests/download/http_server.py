@@ -13,7 +13,8 @@ GET /data?size=N            N bytes of the pattern below, with Content-Length
     &fail=K&key=ID          the first K requests for ID answer 500 (or &failstatus=S), then succeed
 GET /hits?key=ID            how many requests arrived for ID, as text
 GET /file/NAME              a file below the folder given as the second argument (sent with sendfile)
-GET /fault?name=NAME&mode=M the next &times=K requests (every one when absent) for /file/NAME go wrong:
+GET /fault?name=NAME&mode=M the next &times=K requests (every one when absent, none from now on when 0)
+                            for /file/NAME go wrong:
     cut                     announce the length, send half the body, close
     stall                   send the headers and &sent=B bytes (0 when absent), then nothing for &wait=T s
     chunked                 the whole body in chunked encoding, without Content-Length
@@ -77,8 +78,12 @@ class Handler(http.server.BaseHTTPRequestHandler):
                     count = hits.get(query.get("key", ""), 0)
                 self.send_body(200, str(count).encode())
             elif url.path == "/fault":
+                times = int(query.get("times", "-1"))
                 with hits_lock:
-                    faults[query["name"]] = [query, int(query.get("times", "-1"))]
+                    if times == 0:
+                        faults.pop(query["name"], None)
+                    else:
+                        faults[query["name"]] = [query, times]
                 self.send_body(200, b"ok")
             elif url.path.startswith("/file/"):
                 self.send_file(url.path[len("/file/"):])

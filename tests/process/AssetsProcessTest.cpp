@@ -71,6 +71,8 @@ protected:
         ASSERT_FALSE(folder.path().empty());
         ASSERT_TRUE(server.running());
         base = server.url("/file");
+        // The client's writable path is its own folder (the application path), so the script's
+        // "storage" is made below it and nothing reaches the user's folders.
         folder.write("config.json", R"({"init_cfg":{"name":"Updater","width":320,"height":240}})");
         folder.startScript(kUpdateScript);
     }
@@ -168,10 +170,9 @@ TEST_F(AssetsProcess, KilledWhileDownloadingOrCommittingNeverLeavesAMixOfVersion
     serve(v2);
 
     // Killed while downloading: once with most of the files still to come, once with only the
-    // last one left, which the server holds back.
-    const std::string added = "data/new-only.txt";
-    ASSERT_EQ(dltest::httpGet(server.url("/fault?name=pkg2.0.0/" + added + "&mode=stall&sent=4&wait=60&times=1")),
-              "ok");
+    // last one left, which the server holds back meanwhile.
+    const std::string held = server.url("/fault?name=pkg2.0.0/data/new-only.txt");
+    ASSERT_EQ(dltest::httpGet(held + "&mode=stall&sent=4&wait=60"), "ok");
     for (int left : {kFiles * 3 / 4, 1}) {
         SCOPED_TRACE("killed with " + std::to_string(left) + " files left");
         ClientRun run = update(ClientFolder::untilLines({printed("left " + std::to_string(left))}));
@@ -180,6 +181,7 @@ TEST_F(AssetsProcess, KilledWhileDownloadingOrCommittingNeverLeavesAMixOfVersion
         EXPECT_FALSE(journalExists());
         EXPECT_TRUE(storageIs(nullptr));
     }
+    ASSERT_EQ(dltest::httpGet(held + "&times=0"), "ok");
     // From here every start resumes with the few files done since the last save and commits.
     copyFolders("", "before-commit/");
 
