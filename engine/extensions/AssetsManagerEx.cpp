@@ -107,6 +107,19 @@ std::vector<std::string> listFiles(const std::string& folder) {
     return out;
 }
 
+// The batch's percentage by bytes, or -1 while some unit's size is still unknown.
+double bytePercent(const std::unordered_map<std::string, DownloadUnit>& units,
+                   const std::unordered_map<std::string, double>& received) {
+    double total = 0, done = 0;
+    for (const auto& [key, u] : units) {
+        if (u.size <= 0) return -1;
+        total += u.size;
+        auto r = received.find(key);
+        if (r != received.end()) done += std::min<double>(r->second, u.size);
+    }
+    return total > 0 ? 100.0 * done / total : -1;
+}
+
 }  // namespace
 
 // Holds one reference for the length of a call that may dispatch events: a listener that releases
@@ -697,16 +710,9 @@ void AssetsManagerEx::onProgress(const network::DownloadTask& task, int64_t rece
     if (unit == _downloadUnits.end()) return;
     if (unit->second.size <= 0 && expected > 0) unit->second.size = static_cast<float>(expected);
     _received[id] = static_cast<double>(received);
-    double total = 0, done = 0;
-    for (const auto& [key, u] : _downloadUnits) {
-        if (u.size <= 0) return;  // the byte percentage needs every size
-        total += u.size;
-        auto r = _received.find(key);
-        if (r != _received.end()) done += std::min<double>(r->second, u.size);
-    }
-    if (total <= 0) return;
-    const float percent = static_cast<float>(100.0 * done / total);
-    if (static_cast<int>(percent) != static_cast<int>(_percent)) {
+    // Forward only: a finished file may have moved the percentage past the bytes counted here.
+    const float percent = static_cast<float>(bytePercent(_downloadUnits, _received));
+    if (static_cast<int>(percent) > static_cast<int>(_percent)) {
         _percent = percent;
         dispatchUpdateEvent(Code::UPDATE_PROGRESSION, id);
     }
@@ -768,7 +774,9 @@ void AssetsManagerEx::onAssetVerified(const std::string& id) {
     _received[id] = _downloadUnits[id].size;
     if (_totalToDownload > 0) {
         _percentByFile = static_cast<float>(100.0 * (_totalToDownload - _totalWaitToDownload) / _totalToDownload);
-        _percent = _percentByFile;
+        // By bytes while every size is known, else by files; never backwards within a batch.
+        const double bytes = bytePercent(_downloadUnits, _received);
+        _percent = std::max(_percent, bytes >= 0 ? static_cast<float>(bytes) : _percentByFile);
     }
     if (_totalToDownload > 0 && (_totalToDownload - _totalWaitToDownload) * 10 / _totalToDownload > _nextSavePoint) {
         _nextSavePoint = (_totalToDownload - _totalWaitToDownload) * 10 / _totalToDownload;

@@ -138,6 +138,14 @@ protected:
         return (caseDir / "app" / "project.manifest").string();
     }
     std::string servedUrl(const std::string& path) const { return base + "/" + path; }
+    // The next `times` requests (every one when -1) for a file of the case's served folder
+    // ("pkg1.0.1/res/c.png", "project.manifest") go wrong as `mode` asks: "cut",
+    // "stall&sent=B&wait=T", "chunked", "nolength", "delay&wait=T"; a wait with another mode comes
+    // first (see http_server.py).
+    bool fault(const std::string& served, const std::string& mode, int times = 1) {
+        return dltest::httpGet(server->url("/fault?name=" + prefix.substr(1) + "/" + served + "&mode=" + mode +
+                                           "&times=" + std::to_string(times))) == "ok";
+    }
 
     AssetsManagerEx* manager(const std::string& bundled) {
         auto* am = new AssetsManagerEx(bundled, storage);
@@ -147,6 +155,8 @@ protected:
                 events.push_back(e->getEventCode());
                 assetIds.push_back(e->getAssetId());
                 messages.push_back(e->getMessage());
+                percents.push_back({e->getPercent(), e->getPercentByFile()});
+                codes.push_back({e->getCURLECode(), e->getCURLMCode()});
                 if (onEvent) onEvent(e);
             });
         cocos2d::Director::getInstance()->getEventDispatcher()->addEventListenerWithFixedPriority(listener, 1);
@@ -168,6 +178,13 @@ protected:
             },
             seconds);
     }
+    void clearRecords() {
+        events.clear();
+        assetIds.clear();
+        messages.clear();
+        percents.clear();
+        codes.clear();
+    }
     size_t count(Code c) const { return static_cast<size_t>(std::count(events.begin(), events.end(), c)); }
     std::string stored(const std::string& name) const { return dltest::readFile(fs::path(storage) / name); }
     bool storedExists(const std::string& name) const { return fs::exists(fs::path(storage) / name); }
@@ -183,6 +200,8 @@ protected:
     std::vector<cocos2d::EventListener*> listeners;
     std::vector<Code> events;
     std::vector<std::string> assetIds, messages;
+    std::vector<std::pair<float, float>> percents;  // by bytes, by files
+    std::vector<std::pair<int, int>> codes;         // the "CURLE" and "CURLM" fields
     std::function<void(EventAssetsManagerEx*)> onEvent;
 };
 

@@ -2,8 +2,6 @@
 // retries, zip packages, channel parameters, the commit journal and listener lifetimes.
 #include "AssetsKit.h"
 
-#include <curl/curl.h>
-
 #include "base/AutoreleasePool.h"
 #include "platform/FileUtils.h"
 
@@ -15,17 +13,7 @@ dltest::LoopbackServer* AssetsTest::server = nullptr;
 int AssetsTest::caseCounter = 0;
 
 std::vector<std::string> AssetsTest::requestsSeen() const {
-    std::string body;
-    CURL* easy = curl_easy_init();
-    const std::string u = server->url("/requests");
-    curl_easy_setopt(easy, CURLOPT_URL, u.c_str());
-    curl_easy_setopt(easy, CURLOPT_WRITEFUNCTION, +[](char* p, size_t s, size_t n, void* out) {
-        static_cast<std::string*>(out)->append(p, s * n);
-        return s * n;
-    });
-    curl_easy_setopt(easy, CURLOPT_WRITEDATA, &body);
-    curl_easy_perform(easy);
-    curl_easy_cleanup(easy);
+    const std::string body = dltest::httpGet(server->url("/requests"));
     std::vector<std::string> lines;
     for (size_t start = 0; start < body.size();) {
         size_t nl = body.find('\n', start);

@@ -12,6 +12,7 @@
 #include <string>
 #include <thread>
 
+#include <curl/curl.h>
 #include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -89,6 +90,25 @@ private:
     pid_t _pid = -1;
     int _port = 0;
 };
+
+// The body of a plain GET (the server's control requests), "" when it fails.
+inline std::string httpGet(const std::string& url)
+{
+    std::string body;
+    CURL* easy = curl_easy_init();
+    if (easy == nullptr)
+        return body;
+    curl_easy_setopt(easy, CURLOPT_URL, url.c_str());
+    curl_easy_setopt(easy, CURLOPT_WRITEFUNCTION, +[](char* p, size_t s, size_t n, void* out) {
+        static_cast<std::string*>(out)->append(p, s * n);
+        return s * n;
+    });
+    curl_easy_setopt(easy, CURLOPT_WRITEDATA, &body);
+    if (curl_easy_perform(easy) != CURLE_OK)
+        body.clear();
+    curl_easy_cleanup(easy);
+    return body;
+}
 
 // A fresh folder below the system's temporary folder, removed with the object.
 class ScratchDir {

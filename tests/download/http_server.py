@@ -13,6 +13,14 @@ GET /data?size=N            N bytes of the pattern below, with Content-Length
     &fail=K&key=ID          the first K requests for ID answer 500 (or &failstatus=S), then succeed
 GET /hits?key=ID            how many requests arrived for ID, as text
 GET /file/NAME              a file below the folder given as the second argument (sent with sendfile)
+GET /fault?name=NAME&mode=M the next &times=K requests (every one when absent, none from now on when 0)
+                            for /file/NAME go wrong:
+    cut                     announce the length, send half the body, close
+    stall                   send the headers and &sent=B bytes (0 when absent), then nothing for &wait=T s
+    chunked                 the whole body in chunked encoding, without Content-Length
+    nolength                the whole body without Content-Length, ended by closing
+    delay                   wait &wait=T seconds, then answer as usual
+    (cut, chunked and nolength wait &wait=T seconds first too)
 GET /requests               every request line's path (with its query) seen so far, one a line
 """
 import http.server
@@ -26,6 +34,19 @@ BLOCK = bytes((i * 7 + 3) % 251 for i in range(251))
 hits = {}
 hits_lock = threading.Lock()
 requests = []
+faults = {}  # file name -> [query, requests left (-1: every one)]
+
+
+def take_fault(name):
+    with hits_lock:
+        fault = faults.get(name)
+        if fault is None:
+            return None
+        if fault[1] > 0:
+            fault[1] -= 1
+            if fault[1] == 0:
+                del faults[name]
+        return fault[0]
 
 
 def pattern(size):
@@ -56,6 +77,14 @@ class Handler(http.server.BaseHTTPRequestHandler):
                 with hits_lock:
                     count = hits.get(query.get("key", ""), 0)
                 self.send_body(200, str(count).encode())
+            elif url.path == "/fault":
+                times = int(query.get("times", "-1"))
+                with hits_lock:
+                    if times == 0:
+                        faults.pop(query["name"], None)
+                    else:
+                        faults[query["name"]] = [query, times]
+                self.send_body(200, b"ok")
             elif url.path.startswith("/file/"):
                 self.send_file(url.path[len("/file/"):])
             else:
@@ -119,6 +148,9 @@ class Handler(http.server.BaseHTTPRequestHandler):
         if not path or not path.startswith(root + os.sep) or not os.path.isfile(path):
             self.send_body(404, b"not found")
             return
+        fault = take_fault(name)
+        if fault is not None and self.send_faulty(path, fault):
+            return
         with open(path, "rb") as f:
             size = os.fstat(f.fileno()).st_size
             self.send_response(200)
@@ -127,6 +159,45 @@ class Handler(http.server.BaseHTTPRequestHandler):
             self.end_headers()
             self.wfile.flush()
             self.connection.sendfile(f)
+
+    # Answers a file as the fault asks; False when the file is then to be sent as usual.
+    def send_faulty(self, path, fault):
+        mode = fault.get("mode")
+        wait = float(fault.get("wait", "0"))
+        if mode != "stall":
+            time.sleep(wait)
+        if mode == "delay":
+            return False
+        with open(path, "rb") as f:
+            body = f.read()
+        if mode == "chunked":
+            # Chunked encoding exists from HTTP/1.1 on; the connection still closes after it.
+            self.protocol_version = "HTTP/1.1"
+            self.send_response(200)
+            self.send_header("Transfer-Encoding", "chunked")
+            self.send_header("Connection", "close")
+            self.end_headers()
+            for at in range(0, len(body), 1000):
+                piece = body[at:at + 1000]
+                self.wfile.write(b"%x\r\n" % len(piece) + piece + b"\r\n")
+            self.wfile.write(b"0\r\n\r\n")
+            self.close_connection = True
+            return True
+        if mode == "nolength":
+            self.send_body(200, body, False)
+            return True
+        self.send_response(200)
+        self.send_header("Content-Length", str(len(body)))
+        self.end_headers()
+        if mode == "cut":
+            self.wfile.write(body[: len(body) // 2])
+        elif mode == "stall":
+            self.wfile.write(body[: int(fault.get("sent", "0"))])
+            self.wfile.flush()
+            time.sleep(wait)
+        self.wfile.flush()
+        self.close_connection = True
+        return True
 
 
 def main():
