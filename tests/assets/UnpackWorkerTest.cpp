@@ -1,0 +1,177 @@
+// Zip packages and compressed assets unpacked on a worker: each entry is checked against the
+// manifest while it is inflated, failures leave nothing behind, and a manager released while a
+// worker runs is never called back.
+#include "AssetsKit.h"
+
+#include <cstring>
+
+#include "base/AutoreleasePool.h"
+
+using namespace assets_test;
+
+namespace {
+
+const Version base1{"1.0.0", {{"src/a.lua", "print('a1')"}}, {}, {}, ""};
+const Version next2{"1.0.1", {{"src/a.lua", "print('a2')"}, {"src/b.lua", "print('b2')"}}, {}, {}, ""};
+
+std::string package(const std::string& url, const std::string& md5Hex, size_t size) {
+    return "\"zipPackages\": [{\"version\": \"1.0.1\", \"url\": \"" + url + "\", \"md5\": \"" + md5Hex +
+           "\", \"size\": " + std::to_string(size) + "}]";
+}
+
+// Incompressible bytes, so that unpacking takes a while.
+std::string noise(size_t size, uint64_t seed) {
+    std::string out(size, '\0');
+    for (size_t k = 0; k + 8 <= size; k += 8) {
+        seed ^= seed << 13, seed ^= seed >> 7, seed ^= seed << 17;
+        std::memcpy(&out[k], &seed, 8);
+    }
+    return out;
+}
+
+class UnpackWorkerTest : public AssetsTest {
+protected:
+    // Serves `v` with one compressed asset "pack.zip" holding `entries` in place of its files.
+    void serveCompressed(const std::string& zipBytes) {
+        fs::create_directories(serverDir / "pkg1.0.1");
+        dltest::writeFile(serverDir / "pkg1.0.1/pack.zip", zipBytes);
+        const std::string head = "{\"version\": \"1.0.1\", \"packageUrl\": \"" + base + "/pkg1.0.1\"";
+        dltest::writeFile(serverDir / "project.manifest",
+                          head + ", \"assets\": {\"pack.zip\": {\"md5\": \"" + md5(zipBytes) +
+                              "\", \"size\": " + std::to_string(zipBytes.size()) + ", \"compressed\": true}}}");
+    }
+    bool leftovers() const {
+        const std::string temp = tempFolder();
+        return fs::exists(temp + "@zipstage") || fs::exists(temp + "@zip/0.zip") || fs::exists(temp + "@unpack1") ||
+               fs::exists(temp + "pack.zip");
+    }
+};
+
+}  // namespace
+
+TEST_F(UnpackWorkerTest, RefusedPackagesAndEntriesLeaveNothingBehind) {
+    struct Case {
+        const char* what;
+        bool wrongZipMd5;    // the package's md5 in the manifest is not the file's
+        bool tamperedEntry;  // src/a.lua in the package is not the manifest's (same length)
+    } cases[] = {{"wrong package md5", true, false}, {"tampered entry", false, true}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        TearDown();
+        SetUp();
+        events.clear();
+        fs::create_directories(serverDir / "zips");
+        const std::string zip = makeZip((serverDir / "zips/full.zip").string(),
+                                        {{"src/a.lua", c.tamperedEntry ? "print('XX')" : "print('a2')"},
+                                         {"src/b.lua", "print('b2')"},
+                                         {"extra.lua", "not listed"}});
+        Version v = next2;
+        v.extra = package(servedUrl("zips/full.zip"), c.wrongZipMd5 ? md5("something else") : md5(zip), zip.size());
+        serveVersion(v, false);
+        auto* am = manager(bundle(base1));
+        am->checkUpdate();
+        ASSERT_TRUE(waitEnd(0, true));
+        ASSERT_EQ(events.back(), Code::NEW_VERSION_FOUND);
+        events.clear();
+        am->startUpdateZip();
+        ASSERT_TRUE(waitEnd());
+        EXPECT_FALSE(leftovers());
+        EXPECT_FALSE(fs::exists(tempFolder() + "extra.lua"));
+        if (c.wrongZipMd5) {
+            EXPECT_EQ(events.back(), Code::UPDATE_FAILED);
+            EXPECT_EQ(count(Code::ERROR_DECOMPRESS), 0u) << "a refused package is never opened";
+            EXPECT_FALSE(fs::exists(tempFolder() + "src/a.lua"));
+            EXPECT_FALSE(fs::exists(tempFolder() + "src/b.lua"));
+            EXPECT_FALSE(storedExists("src/a.lua"));
+        } else {
+            // The tampered entry is dropped and fetched on its own; the good one comes from the package.
+            ASSERT_EQ(events.back(), Code::UPDATE_FINISHED);
+            EXPECT_EQ(stored("src/a.lua"), "print('a2')");
+            EXPECT_EQ(stored("src/b.lua"), "print('b2')");
+            EXPECT_FALSE(storedExists("extra.lua"));
+            std::vector<std::string> fetched;
+            for (const auto& r : requestsSeen())
+                if (r.find("/pkg") != std::string::npos) fetched.push_back(r);
+            EXPECT_EQ(fetched, std::vector<std::string>{"/file" + prefix + "/pkg1.0.1/src/a.lua"});
+        }
+    }
+}
+
+TEST_F(UnpackWorkerTest, CompressedAssetIsUnpackedBesideItselfOrRefusedWhole) {
+    struct Case {
+        const char* what;
+        Files entries;
+        bool ok;
+    } cases[] = {{"unpacked", {{"src/x.lua", "print('x')"}, {"data/y/z.txt", std::string(70000, 'z')}}, true},
+                 {"climbing entry", {{"src/x.lua", "print('x')"}, {"../evil.txt", "out"}}, false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        TearDown();
+        SetUp();
+        events.clear();
+        serveCompressed(makeZip((caseDir / "pack.zip").string(), c.entries));
+        auto* am = manager(bundle(base1));
+        am->update();
+        ASSERT_TRUE(waitEnd());
+        EXPECT_FALSE(leftovers());
+        EXPECT_FALSE(storedExists("pack.zip"));
+        if (c.ok) {
+            ASSERT_EQ(events.back(), Code::UPDATE_FINISHED);
+            EXPECT_EQ(stored("src/x.lua"), "print('x')");
+            EXPECT_TRUE(stored("data/y/z.txt") == std::string(70000, 'z'));
+        } else {
+            EXPECT_EQ(events.back(), Code::UPDATE_FAILED);
+            EXPECT_EQ(count(Code::ERROR_DECOMPRESS), 1u);
+            EXPECT_FALSE(fs::exists(tempFolder() + "src/x.lua")) << "names are checked before anything is written";
+            EXPECT_FALSE(fs::exists(fs::path(storage).parent_path().parent_path() / "evil.txt"));
+            EXPECT_FALSE(storedExists("src/x.lua"));
+        }
+    }
+}
+
+TEST_F(UnpackWorkerTest, ManagerReleasedWhileUnpackingIsNeverCalledBack) {
+    fs::create_directories(serverDir / "zips");
+    Version v = next2;
+    Files entries;
+    for (int i = 0; i < 6; ++i) {
+        const std::string name = "res/n" + std::to_string(i) + ".bin";
+        v.files[name] = noise(3u << 20, 0x9e3779b97f4a7c15ull + i);
+        entries[name] = v.files[name];
+    }
+    const std::string zip = makeZip((serverDir / "zips/full.zip").string(), entries);
+    v.extra = package(servedUrl("zips/full.zip"), md5(zip), zip.size());
+    serveVersion(v, false);
+
+    auto* am = new AssetsManagerEx(bundle(base1), storage);
+    bool heard = false;
+    auto* listener = cocos2d::extension::EventListenerAssetsManagerEx::create(
+        am, [&](EventAssetsManagerEx*) { heard = true; });
+    auto* dispatcher = cocos2d::Director::getInstance()->getEventDispatcher();
+    dispatcher->addEventListenerWithFixedPriority(listener, 1);
+    am->checkUpdate();
+    ASSERT_TRUE(dltest::runFramesUntil([&] { return am->getState() == AssetsManagerEx::State::NEED_UPDATE; }, 20));
+    am->startUpdateZip();
+    // The state changes in the frame the package arrives; the worker's result comes a frame later
+    // at the earliest, so the release below always beats it.
+    ASSERT_TRUE(dltest::runFramesUntil([&] { return am->getState() == AssetsManagerEx::State::UNZIPPING; }, 30));
+    dispatcher->removeEventListener(listener);
+    am->release();
+    cocos2d::PoolManager::getInstance()->getCurrentPool()->clear();
+    // The last reference is gone: the worker was stopped and waited for, and cleaned up after itself.
+    EXPECT_FALSE(leftovers());
+    heard = false;
+    dltest::runFramesFor(0.5);
+    EXPECT_FALSE(heard);
+    EXPECT_FALSE(storedExists("res/n0.bin"));
+
+    // The same storage updates fully afterwards.
+    events.clear();
+    auto* again = manager(bundle(base1));
+    again->checkUpdate();
+    ASSERT_TRUE(waitEnd(0, true));
+    events.clear();
+    again->startUpdateZip();
+    ASSERT_TRUE(waitEnd(0, false, 60));
+    ASSERT_EQ(events.back(), Code::UPDATE_FINISHED);
+    EXPECT_TRUE(stored("res/n5.bin") == v.files["res/n5.bin"]);
+}
