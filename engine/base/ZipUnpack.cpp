@@ -462,6 +462,8 @@ struct ZipStreamUnpacker::Impl {
     uint32_t crc = 0;
     z_stream z{};
     bool inflating = false, streamEnded = false, writing = false;
+    // A file kept by its md5 needs no CRC: the md5 is the stronger check of the same bytes.
+    bool checkCrc = false;
     EntryWriter out;
     std::vector<Record> records;
     uint64_t declared = 0;
@@ -482,8 +484,13 @@ struct ZipStreamUnpacker::Impl {
         while (length > 0 && !gaveUp && phase != Phase::End) {
             if (phase == Phase::Data) {
                 const size_t take = static_cast<size_t>(std::min<uint64_t>(left, length));
-                if (cur.method == 0) consume(reinterpret_cast<const char*>(bytes), take);
-                else inflateSome(bytes, take);
+                if (!writing) {
+                    // Not asked for: passed over unread, as unpackZipArchive does.
+                } else if (cur.method == 0) {
+                    consume(reinterpret_cast<const char*>(bytes), take);
+                } else {
+                    inflateSome(bytes, take);
+                }
                 bytes += take, length -= take, offset += take, left -= take;
                 if (left == 0 && !gaveUp) endEntry();
                 continue;
@@ -542,6 +549,7 @@ struct ZipStreamUnpacker::Impl {
         crc = static_cast<uint32_t>(crc32(0, nullptr, 0));
         streamEnded = false;
         writing = false;
+        checkCrc = false;
         const ZipUnpackLimits& limits = options.limits;
         if ((flags & 9) != 0 || (cur.method != 0 && cur.method != 8) || cur.name.find('\0') != std::string::npos ||
             !isSafeZipEntryName(cur.name) || records.size() >= limits.maxEntries || cur.size > limits.maxEntryBytes ||
@@ -564,8 +572,9 @@ struct ZipStreamUnpacker::Impl {
         if (wanted && !isFolder) {
             if (!out.open(folder, parts.back(), expect, &why)) return giveUp();
             writing = true;
+            checkCrc = expect == nullptr || expect->md5.empty();
         }
-        if (cur.method == 8) {
+        if (writing && cur.method == 8) {
             z = z_stream{};
             if (inflateInit2(&z, -MAX_WBITS) != Z_OK) return giveUp();
             inflating = true;
@@ -577,7 +586,8 @@ struct ZipStreamUnpacker::Impl {
     void consume(const char* bytes, size_t length) {
         produced += length;
         if (produced > cur.size) return giveUp();
-        crc = static_cast<uint32_t>(crc32(crc, reinterpret_cast<const Bytef*>(bytes), static_cast<uInt>(length)));
+        if (checkCrc)
+            crc = static_cast<uint32_t>(crc32(crc, reinterpret_cast<const Bytef*>(bytes), static_cast<uInt>(length)));
         std::string why;
         if (writing && !out.write(bytes, length, &why)) giveUp();
     }
@@ -604,10 +614,10 @@ struct ZipStreamUnpacker::Impl {
     }
 
     void endEntry() {
-        if (cur.method == 8 && !streamEnded) return giveUp();
-        endInflate();
-        if (produced != cur.size || crc != cur.crc) return giveUp();
         if (writing) {
+            if (cur.method == 8 && !streamEnded) return giveUp();
+            endInflate();
+            if (produced != cur.size || (checkCrc && crc != cur.crc)) return giveUp();
             bool kept = false;
             std::string why;
             if (!out.commit(&kept, &why)) return giveUp();

@@ -4,13 +4,16 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cerrno>
 #include <condition_variable>
-#include <deque>
-#include <mutex>
 #include <cstdio>
 #include <filesystem>
 #include <map>
+#include <mutex>
 #include <thread>
+
+#include <fcntl.h>
+#include <unistd.h>
 
 #include "base/Director.h"
 #include "base/EventDispatcher.h"
@@ -34,6 +37,8 @@ namespace {
 constexpr const char* kZipIdPrefix = "@zip:";
 constexpr const char* kTempManifestName = "project.manifest.temp";
 constexpr const char* kManifestName = "project.manifest";
+// Where the downloader writes a file until it is whole.
+constexpr const char* kPartSuffix = ".tmp";
 
 using Code = EventAssetsManagerEx::EventCode;
 using DS = Manifest::DownloadState;
@@ -83,51 +88,43 @@ std::vector<std::string> listFiles(const std::string& folder) {
 }  // namespace
 
 // One archive unpacked on a worker thread. The worker reads only the fields set before it starts,
-// the bytes handed to it and the input's end; it publishes its outcome through `finished`, after
-// which the main thread reads it (or the main thread sets `cancel` and joins). Nothing of the
-// manager is reachable from the worker.
+// the archive's growing length and the input's end; it publishes its outcome through `finished`,
+// after which the main thread reads it (or the main thread sets `cancel` and joins). Nothing of
+// the manager is reachable from the worker.
 struct AssetsManagerEx::UnpackJob {
-    // The most bytes waiting for a worker that falls behind the download; beyond it the worker
-    // waits for the whole archive instead.
-    static constexpr size_t kMaxQueuedBytes = size_t{32} << 20;
-
     std::string archive;
-    std::string stage;  // scratch folder of this job alone; gone when the job ends
-    std::string dest;   // where the kept files go, by their path inside the archive
+    std::string partial;  // where the download writes it until it is whole
+    std::string stage;    // scratch folder of this job alone; gone when the job ends
+    std::string dest;     // where the kept files go, by their path inside the archive
     bool filtered = false;
     std::unordered_map<std::string, ZipEntryExpectation> only;
-    bool streaming = false;  // fed by the download while it runs
+    bool streaming = false;  // followed while the download writes it
+    std::string md5;         // the archive's, checked before anything leaves the stage ("": none)
 
     std::atomic<bool> cancel{false};
     std::atomic<bool> finished{false};
     bool ok = false;
+    bool refused = false;  // the archive is not the one the manifest names
     std::string error;
     ZipUnpackResult result;
     std::thread thread;
 
-    // Download thread: the archive's next bytes.
-    void push(const unsigned char* bytes, size_t length) {
+    // Download thread: this many more bytes of the archive are written.
+    void arrived(size_t length) {
         std::lock_guard<std::mutex> hold(_lock);
-        if (_overflow || _inputEnded) return;
-        if (_queued + length > kMaxQueuedBytes) {
-            _overflow = true;
-            _chunks.clear();
-        } else {
-            _chunks.emplace_back(bytes, bytes + length);
-            _queued += length;
-        }
-        _wake.notify_one();
+        _available += length;
+        _wake.notify_all();
     }
-    // Main thread: the archive is whole and verified.
+    // Main thread: the archive is whole, at `archive`, and its size checked.
     void endInput() {
         std::lock_guard<std::mutex> hold(_lock);
         _inputEnded = true;
-        _wake.notify_one();
+        _wake.notify_all();
     }
     void stop() {
         std::lock_guard<std::mutex> hold(_lock);
         cancel.store(true);
-        _wake.notify_one();
+        _wake.notify_all();
     }
 
     // The archive is consumed either way; on failure nothing this job wrote stays.
@@ -140,7 +137,30 @@ struct AssetsManagerEx::UnpackJob {
         options.cancel = &cancel;
         // Hashing the entries is most of the work: a few cores share it, leaving the rest to the game.
         options.threads = std::clamp(std::thread::hardware_concurrency() / 2, 1u, 4u);
-        const bool streamed = streaming && unpackAsItArrives(options);
+        // While the archive downloads, one thread takes its md5 and this one unpacks it, each
+        // reading the bytes as they are written; the download thread only counts them.
+        std::string streamedMd5;
+        bool streamed = false;
+        if (streaming) {
+            std::thread hasher;
+            try {
+                hasher = std::thread([this, &streamedMd5] {
+                    Md5Stream digest;
+                    if (follow([&](const unsigned char* bytes, size_t length) { digest.update(bytes, length); }))
+                        streamedMd5 = digest.finish();
+                });
+            } catch (const std::system_error&) {
+            }
+            ZipStreamUnpacker unpacker(stage, options);
+            streamed = follow([&](const unsigned char* bytes, size_t length) { unpacker.feed(bytes, length); }) &&
+                       unpacker.finish(archive, &result);
+            if (hasher.joinable()) hasher.join();
+        }
+        if (!cancel.load() && !md5.empty() && (streamedMd5.empty() ? fileMd5(archive) : streamedMd5) != md5) {
+            refused = true;
+            streamed = false;
+            error = "Asset file verification failed after downloaded: md5 mismatch";
+        }
         if (!streamed) {
             result = ZipUnpackResult();
             removeFolder(stage);
@@ -148,6 +168,8 @@ struct AssetsManagerEx::UnpackJob {
         }
         if (cancel.load()) {
             error = "cancelled";
+        } else if (refused) {
+            ok = false;
         } else if (streamed) {
             ok = true;
         } else {
@@ -174,32 +196,55 @@ struct AssetsManagerEx::UnpackJob {
     }
 
 private:
-    // Feeds the bytes to a streaming unpacker as they come; true when it unpacked the archive.
-    bool unpackAsItArrives(const ZipUnpackOptions& options) {
-        ZipStreamUnpacker unpacker(stage, options);
+    // Hands the archive's bytes to sink as the download writes them, through a descriptor of its
+    // own (which stays valid when the finished file is renamed); true when every byte up to the
+    // input's end was handed over.
+    template <typename Sink>
+    bool follow(Sink&& sink) {
+        int fd = -1;
+        std::vector<unsigned char> buffer(1 << 20);
+        uint64_t done = 0;
+        bool whole = false;
         for (;;) {
-            std::deque<std::vector<unsigned char>> chunks;
-            bool ended = false, overflow = false;
+            uint64_t available = 0;
+            bool ended = false;
             {
                 std::unique_lock<std::mutex> hold(_lock);
-                _wake.wait(hold, [this] { return cancel.load() || _inputEnded || !_chunks.empty(); });
-                chunks.swap(_chunks);
-                _queued = 0;
+                _wake.wait(hold, [&] { return cancel.load() || _inputEnded || _available > done; });
+                if (cancel.load()) break;
+                available = _available;
                 ended = _inputEnded;
-                overflow = _overflow;
             }
-            if (cancel.load() || overflow) return false;
-            for (const auto& chunk : chunks) unpacker.feed(chunk.data(), chunk.size());
-            if (ended) return unpacker.finish(archive, &result);
+            // Bytes counted were written before they were counted, so the file holds them.
+            if (fd < 0) fd = ::open(partial.c_str(), O_RDONLY | O_CLOEXEC);
+            if (fd < 0) fd = ::open(archive.c_str(), O_RDONLY | O_CLOEXEC);
+            if (fd < 0) break;
+            bool readFailed = false;
+            while (done < available && !cancel.load()) {
+                const size_t want = static_cast<size_t>(std::min<uint64_t>(buffer.size(), available - done));
+                const ssize_t n = ::pread(fd, buffer.data(), want, static_cast<off_t>(done));
+                if (n < 0 && errno == EINTR) continue;
+                if (n <= 0) {
+                    readFailed = true;
+                    break;
+                }
+                sink(buffer.data(), static_cast<size_t>(n));
+                done += static_cast<uint64_t>(n);
+            }
+            if (readFailed || cancel.load()) break;
+            if (ended) {
+                whole = true;
+                break;
+            }
         }
+        if (fd >= 0) ::close(fd);
+        return whole;
     }
 
     std::mutex _lock;
     std::condition_variable _wake;
-    std::deque<std::vector<unsigned char>> _chunks;  // under _lock
-    size_t _queued = 0;                              // under _lock
-    bool _overflow = false;                          // under _lock
-    bool _inputEnded = false;                        // under _lock
+    uint64_t _available = 0;   // under _lock
+    bool _inputEnded = false;  // under _lock
 };
 
 // Holds one reference for the length of a call that may dispatch events: a listener that releases
@@ -227,7 +272,7 @@ AssetsManagerEx::AssetsManagerEx(const std::string& manifestUrl, const std::stri
     static unsigned long serial = 0;
     _eventName = "__cc_assets_manager_" + std::to_string(++serial);
 
-    network::DownloaderHints hints{32, 45, ".tmp"};
+    network::DownloaderHints hints{32, 45, kPartSuffix};
     _downloader = std::make_unique<network::Downloader>(hints);
     _downloader->onTaskError = [this](const network::DownloadTask& task, int code, int internal,
                                       const std::string& message) { onError(task, code, internal, message); };
@@ -757,11 +802,13 @@ void AssetsManagerEx::queueDownloads() {
         network::DownloadFileOptions options;
         options.md5 = true;  // the check below then needs no second read of the file
         if (id.rfind(kZipIdPrefix, 0) == 0) {
-            // The package is unpacked while it downloads; it counts once it is whole and verified.
+            // The package is unpacked and hashed while it downloads, by threads of its own; it
+            // counts once it is whole and verified.
             dropUnpack(id);
             std::shared_ptr<UnpackJob> job = zipJob(unit.storagePath);
             job->streaming = true;
-            options.onData = [job](const unsigned char* bytes, size_t length) { job->push(bytes, length); };
+            options.md5 = false;
+            options.onData = [job](const unsigned char*, size_t length) { job->arrived(length); };
             startUnpack(id, job);
         }
         _downloader->createDownloadFileTask(unit.srcUrl, unit.storagePath, id, options);
@@ -834,7 +881,7 @@ void AssetsManagerEx::onSuccess(const network::DownloadTask& task) {
     auto unitIt = _downloadUnits.find(id);
     if (unitIt == _downloadUnits.end()) return;
     if (id.rfind(kZipIdPrefix, 0) == 0) {
-        onZipDownloaded(id, task.md5);
+        onZipDownloaded(id);
         return;
     }
     const auto& assets = _tempManifest->getAssets();
@@ -1084,11 +1131,12 @@ void AssetsManagerEx::nextZip() {
     queueDownloads();
 }
 
-void AssetsManagerEx::onZipDownloaded(const std::string& id, const std::string& streamedMd5) {
+void AssetsManagerEx::onZipDownloaded(const std::string& id) {
     const Manifest::ZipPackage zip = _zipChain[_zipIndex];
     const std::string path = _downloadUnits[id].storagePath;
     std::string why;
-    if (!verifyFile(path, zip.md5, zip.size, &why, &streamedMd5)) {
+    // The size here; the md5 on the unpacking worker, before anything of the package is used.
+    if (!verifyFile(path, "", zip.size, &why)) {
         dropUnpack(id);
         FileUtils::getInstance()->removeFile(path);
         onUnitFailed(id, why, network::DownloadTask::ERROR_FILE_OP_FAILED, 0);
@@ -1108,6 +1156,8 @@ void AssetsManagerEx::onZipDownloaded(const std::string& id, const std::string& 
 std::shared_ptr<AssetsManagerEx::UnpackJob> AssetsManagerEx::zipJob(const std::string& archive) const {
     auto job = std::make_shared<UnpackJob>();
     job->archive = archive;
+    job->md5 = lower(_zipChain[_zipIndex].md5);
+    job->partial = archive + kPartSuffix;
     job->stage = _zipStageFolder;
     job->dest = _tempStoragePath;
     job->filtered = true;
@@ -1129,6 +1179,10 @@ void AssetsManagerEx::dropUnpack(const std::string& id) {
 void AssetsManagerEx::onZipUnpacked(const std::string& id, const UnpackJob& job) {
     if (_updateState != State::UNZIPPING) return;
     _updateState = State::UPDATING;
+    if (job.refused) {
+        onUnitFailed(id, job.error, network::DownloadTask::ERROR_FILE_OP_FAILED, 0);
+        return;
+    }
     if (!job.ok) {
         dispatchUpdateEvent(Code::ERROR_DECOMPRESS, "", "Unable to decompress file " + job.archive);
         if (_updateState != State::UPDATING) return;

@@ -137,7 +137,7 @@ private:
     void startBatch();
     void queueDownloads();
     void nextZip();
-    void onZipDownloaded(const std::string& customId, const std::string& streamedMd5);
+    void onZipDownloaded(const std::string& customId);
     void onZipUnpacked(const std::string& customId, const UnpackJob& job);
     void onCompressedUnpacked(const std::string& customId, const UnpackJob& job);
     // Unpacking runs on a worker per archive; the main loop picks up finished ones each frame.
