@@ -3,9 +3,13 @@
 // worker runs is never called back.
 #include "AssetsKit.h"
 
+#include <tuple>
+#include <unordered_map>
+
 #include <cstring>
 
 #include "base/AutoreleasePool.h"
+#include "base/ZipUnpack.h"
 
 using namespace assets_test;
 
@@ -174,4 +178,100 @@ TEST_F(UnpackWorkerTest, ManagerReleasedWhileUnpackingIsNeverCalledBack) {
     ASSERT_TRUE(waitEnd(0, false, 60));
     ASSERT_EQ(events.back(), Code::UPDATE_FINISHED);
     EXPECT_TRUE(stored("res/n5.bin") == v.files["res/n5.bin"]);
+}
+
+namespace {
+
+// A zip of (name, bytes, deflated?) in order, as minizip writes it.
+std::string writeZip(const fs::path& path, const std::vector<std::tuple<std::string, std::string, bool>>& entries) {
+    zipFile z = zipOpen64(path.string().c_str(), 0);
+    for (const auto& [name, bytes, deflated] : entries) {
+        zip_fileinfo info{};
+        zipOpenNewFileInZip64(z, name.c_str(), &info, nullptr, 0, nullptr, 0, nullptr, deflated ? Z_DEFLATED : 0,
+                              deflated ? 6 : 0, 1);
+        zipWriteInFileInZip(z, bytes.data(), static_cast<unsigned>(bytes.size()));
+        zipCloseFileInZip(z);
+    }
+    zipClose(z, nullptr);
+    return dltest::readFile(path);
+}
+
+// Every regular file below root, with its bytes.
+Files tree(const fs::path& root) {
+    Files out;
+    for (const auto& e : fs::recursive_directory_iterator(root))
+        if (e.is_regular_file()) out[fs::relative(e.path(), root).generic_string()] = dltest::readFile(e.path());
+    return out;
+}
+
+}  // namespace
+
+// What the streaming unpacker keeps must be exactly what unpacking the finished archive keeps;
+// where it cannot be sure, it must say so (and leave the work to unpackZipArchive).
+TEST(ZipStreamUnpacker, MatchesUnpackingTheWholeArchiveOrGivesUp) {
+    dltest::ScratchDir dir;
+    const std::string big = noise(300000, 7) + std::string(200000, 'r');
+    const auto entries = std::vector<std::tuple<std::string, std::string, bool>>{
+        {"src/a.lua", "print('a')", true}, {"res/big.bin", big, false}, {"res/big2.bin", big, true},
+        {"folder/", "", false}, {"extra.txt", "not asked for", true}, {"src/wrong.lua", "tampered", true}};
+    const std::string good = writeZip(dir.path() / "good.zip", entries);
+    std::unordered_map<std::string, cocos2d::ZipEntryExpectation> only{
+        {"src/a.lua", {md5("print('a')"), 10}},
+        {"res/big.bin", {md5(big), static_cast<int64_t>(big.size())}},
+        {"res/big2.bin", {md5(big), -1}},
+        {"src/wrong.lua", {md5("expected"), -1}}};
+    // The same archive with the directory's copy of one name changed (the local header keeps "src/a.lua").
+    std::string renamed = good;
+    renamed[renamed.rfind("src/a.lua")] = 'x';
+    struct Case {
+        const char* what;
+        std::string bytes;
+        size_t feedCut;  // bytes fed (the rest is missing); npos for all
+        bool filtered;
+        bool streams;
+    } cases[] = {
+        {"filtered", good, std::string::npos, true, true},
+        {"everything", good, std::string::npos, false, true},
+        {"junk before the archive", "MZ-stub" + good, std::string::npos, false, false},
+        {"directory disagrees with a local header", renamed, std::string::npos, false, false},
+        {"cut short", good, good.size() / 2, false, false},
+        {"climbing entry", writeZip(dir.path() / "climb.zip", {{"a.txt", "a", false}, {"../x", "x", false}}),
+         std::string::npos, false, false},
+    };
+    for (const auto& c : cases) {
+        for (size_t piece : {size_t{1} << 30, size_t{4093}, size_t{7}}) {
+            SCOPED_TRACE(std::string(c.what) + ", pieces of " + std::to_string(piece));
+            if (piece == 7 && c.bytes.size() > 100000 && std::string(c.what) != "filtered") continue;  // slow, same path
+            const fs::path archive = dir.path() / "in.zip", streamed = dir.path() / "streamed",
+                           whole = dir.path() / "whole";
+            fs::remove_all(streamed);
+            fs::remove_all(whole);
+            fs::create_directories(streamed);
+            fs::create_directories(whole);
+            dltest::writeFile(archive, c.bytes);
+            cocos2d::ZipUnpackOptions options;
+            options.only = c.filtered ? &only : nullptr;
+            cocos2d::ZipUnpackResult fromStream, fromWhole;
+            {
+                cocos2d::ZipStreamUnpacker unpacker(streamed.string(), options);
+                const size_t end = std::min(c.feedCut, c.bytes.size());
+                for (size_t at = 0; at < end; at += piece)
+                    unpacker.feed(reinterpret_cast<const unsigned char*>(c.bytes.data()) + at, std::min(piece, end - at));
+                EXPECT_EQ(unpacker.finish(archive.string(), &fromStream), c.streams);
+            }
+            if (!c.streams) continue;
+            std::string error;
+            ASSERT_TRUE(cocos2d::unpackZipArchive(archive.string(), whole.string(), &error, options, &fromWhole)) << error;
+            EXPECT_EQ(fromStream.written, fromWhole.written);
+            EXPECT_EQ(fromStream.rejected, fromWhole.rejected);
+            EXPECT_TRUE(tree(streamed) == tree(whole));
+            if (c.filtered) {
+                EXPECT_EQ(fromStream.rejected, std::vector<std::string>{"src/wrong.lua"});
+                EXPECT_EQ(tree(streamed).count("extra.txt"), 0u);
+                EXPECT_EQ(tree(streamed).size(), 3u);
+            } else {
+                EXPECT_TRUE(fs::is_directory(streamed / "folder"));
+            }
+        }
+    }
 }
