@@ -17,8 +17,8 @@
 
 #include "base/Director.h"
 #include "base/EventDispatcher.h"
-#include "base/Md5.h"
 #include "base/Log.h"
+#include "base/Md5.h"
 #include "base/Scheduler.h"
 #include "base/ZipUnpack.h"
 #include "network/Downloader.h"

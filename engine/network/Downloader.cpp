@@ -7,8 +7,8 @@
 
 #include "base/Director.h"
 #include "base/EventDispatcher.h"
-#include "base/Md5.h"
 #include "base/EventListenerCustom.h"
+#include "base/Md5.h"
 #include "base/Scheduler.h"
 
 #include <curl/curl.h>

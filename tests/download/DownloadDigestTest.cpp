@@ -24,7 +24,9 @@ protected:
     void SetUp() override { ASSERT_TRUE(serverPtr->running()); }
 
     // Runs one file task to its end; the task's md5 as the success callback saw it, or "failed".
-    std::string fetch(Downloader& downloader, const std::string& query, const std::string& target, bool digest = true)
+    // seenBytes, when given, collects what the download hands over as it writes.
+    std::string fetch(Downloader& downloader, const std::string& query, const std::string& target, bool digest = true,
+                      std::string* seenBytes = nullptr)
     {
         std::string seen;
         bool done = false;
@@ -38,6 +40,10 @@ protected:
         };
         DownloadFileOptions options;
         options.md5 = digest;
+        if (seenBytes)
+            options.onData = [seenBytes](const unsigned char* bytes, size_t length) {
+                seenBytes->append(reinterpret_cast<const char*>(bytes), length);
+            };
         downloader.createDownloadFileTask(serverPtr->url(query), target, "id", options);
         EXPECT_TRUE(runFramesUntil([&] { return done; }));
         return seen;
@@ -70,9 +76,11 @@ TEST_F(DownloadDigestTest, StreamedDigestIsTheFinishedFilesDigest)
         if (c.stale)
             writeFile(target + ".tmp", std::string(c.stale) == "prefix" ? pattern(c.size).substr(0, 250000)
                                                                           : std::string(90000, 'x'));
-        const std::string streamed = fetch(downloader, c.query, target);
+        std::string handed;
+        const std::string streamed = fetch(downloader, c.query, target, true, &handed);
         ASSERT_NE(streamed, "failed");
         EXPECT_EQ(readFile(target), pattern(c.size));
+        EXPECT_TRUE(handed == pattern(c.size)) << "every byte handed over once, in order";
         EXPECT_EQ(streamed, cocos2d::fileMd5(target));
         EXPECT_EQ(streamed.size(), 32u);
     }
