@@ -180,6 +180,25 @@ TEST_F(UnpackWorkerTest, ManagerReleasedWhileUnpackingIsNeverCalledBack) {
     EXPECT_TRUE(stored("res/n5.bin") == v.files["res/n5.bin"]);
 }
 
+TEST_F(UnpackWorkerTest, ManagerReleasedWhileAPackageStreamsInStopsItsWorkers) {
+    // The package stalls half way, so the release comes while the worker follows the download.
+    const std::string url = server->url("/data?size=3000000&stall=3");
+    Version v = next2;
+    v.extra = package(url, md5(dltest::pattern(3000000)), 3000000);
+    serveVersion(v, false);
+    auto* am = new AssetsManagerEx(bundle(base1), storage);
+    am->checkUpdate();
+    ASSERT_TRUE(dltest::runFramesUntil([&] { return am->getState() == AssetsManagerEx::State::NEED_UPDATE; }, 20));
+    am->startUpdateZip();
+    ASSERT_TRUE(dltest::runFramesUntil([&] { return fs::exists(tempFolder() + "@zip/0.zip.tmp"); }, 20));
+    dltest::runFramesFor(0.3);
+    am->release();
+    cocos2d::PoolManager::getInstance()->getCurrentPool()->clear();
+    EXPECT_FALSE(leftovers());
+    EXPECT_FALSE(fs::exists(tempFolder() + "@zip/0.zip.tmp"));
+    dltest::runFramesFor(0.3);
+}
+
 namespace {
 
 // A zip of (name, bytes, deflated?) in order, as minizip writes it.
