@@ -1,7 +1,8 @@
 // Unpacking a zip archive into a folder without ever writing outside it: entry names that are
 // absolute, hold "..", a backslash, a colon (drive letters) or a zero byte are refused before
 // anything is written; existing links inside the folder are never followed; every file is written
-// under a temporary name and renamed into place once complete and its CRC checked.
+// under a temporary name and renamed into place once complete and checked (its CRC, and its md5
+// when the caller expects one).
 #pragma once
 
 #include <atomic>
@@ -59,7 +60,8 @@ bool unpackZipArchive(const std::string& archivePath, const std::string& destDir
 // other than stored or deflate, a refused name, a limit, damaged data, a cancel): the caller then
 // empties destDir and unpacks the finished archive with unpackZipArchive, which says why it fails.
 // What it unpacked counts only once finish() has matched it, entry for entry, against the
-// archive's directory, the part that unpackZipArchive goes by.
+// archive's directory, the part that unpackZipArchive goes by. A file with an expected md5 is
+// checked by that md5 rather than by its CRC.
 class ZipStreamUnpacker {
 public:
     // options.only and options.cancel must outlive the object; options.threads is not used.
