@@ -451,6 +451,7 @@ struct ZipStreamUnpacker::Impl {
 
     std::string dest;
     ZipUnpackOptions options;
+    unsigned part = 0, partCount = 1;  // this unpacker writes the entries numbered part modulo partCount
     bool gaveUp = false;
     Phase phase = Phase::Header;
     uint64_t offset = 0;  // bytes taken so far
@@ -558,8 +559,8 @@ struct ZipStreamUnpacker::Impl {
         const std::vector<std::string> parts = splitPath(cur.name);
         const bool isFolder = cur.name.back() == '/';
         const ZipEntryExpectation* expect = nullptr;
-        bool wanted = true;
-        if (options.only != nullptr) {
+        bool wanted = records.size() % partCount == part;
+        if (wanted && options.only != nullptr) {
             auto it = isFolder ? options.only->end() : options.only->find(joinParts(parts));
             wanted = it != options.only->end();
             if (wanted) expect = &it->second;
@@ -670,10 +671,13 @@ struct ZipStreamUnpacker::Impl {
     }
 };
 
-ZipStreamUnpacker::ZipStreamUnpacker(const std::string& destDir, const ZipUnpackOptions& options)
+ZipStreamUnpacker::ZipStreamUnpacker(const std::string& destDir, const ZipUnpackOptions& options, unsigned part,
+                                     unsigned parts)
     : _impl(std::make_unique<Impl>()) {
     _impl->dest = destDir;
     _impl->options = options;
+    _impl->partCount = std::max(1u, parts);
+    _impl->part = part % _impl->partCount;
 }
 
 ZipStreamUnpacker::~ZipStreamUnpacker() {
@@ -682,6 +686,18 @@ ZipStreamUnpacker::~ZipStreamUnpacker() {
 
 void ZipStreamUnpacker::feed(const unsigned char* bytes, size_t length) {
     _impl->feed(bytes, length);
+}
+
+uint64_t ZipStreamUnpacker::skippable() const {
+    return _impl->phase == Impl::Phase::Data && !_impl->writing && !_impl->gaveUp ? _impl->left : 0;
+}
+
+void ZipStreamUnpacker::skip(uint64_t length) {
+    Impl& d = *_impl;
+    if (length == 0 || length > skippable()) return;
+    d.offset += length;
+    d.left -= length;
+    if (d.left == 0) d.endEntry();
 }
 
 bool ZipStreamUnpacker::gaveUp() const {

@@ -65,13 +65,21 @@ bool unpackZipArchive(const std::string& archivePath, const std::string& destDir
 class ZipStreamUnpacker {
 public:
     // options.only and options.cancel must outlive the object; options.threads is not used.
-    ZipStreamUnpacker(const std::string& destDir, const ZipUnpackOptions& options);
+    // Several unpackers may share one archive, each fed all of it: the one numbered `part` of
+    // `parts` writes the entries whose place in the archive is part modulo parts, and its result
+    // lists only those.
+    ZipStreamUnpacker(const std::string& destDir, const ZipUnpackOptions& options, unsigned part = 0,
+                      unsigned parts = 1);
     ~ZipStreamUnpacker();
     ZipStreamUnpacker(const ZipStreamUnpacker&) = delete;
     ZipStreamUnpacker& operator=(const ZipStreamUnpacker&) = delete;
 
     // The archive's next bytes, in order from the first.
     void feed(const unsigned char* bytes, size_t length);
+    // How many of the next bytes this unpacker does not look at (another part's entry, or one not
+    // asked for): they may be passed over with skip() instead of fed.
+    uint64_t skippable() const;
+    void skip(uint64_t length);
     bool gaveUp() const;
     // Called with the whole archive on disk (the bytes fed): true when every entry of its
     // directory was unpacked from the same bytes (offset, name, method, sizes, CRC), with *result

@@ -146,15 +146,44 @@ struct AssetsManagerEx::UnpackJob {
             try {
                 hasher = std::thread([this, &streamedMd5] {
                     Md5Stream digest;
-                    if (follow([&](const unsigned char* bytes, size_t length) { digest.update(bytes, length); }))
+                    if (follow([&](const unsigned char* bytes, size_t length) { digest.update(bytes, length); },
+                               [] { return uint64_t{0}; }))
                         streamedMd5 = digest.finish();
                 });
             } catch (const std::system_error&) {
             }
-            ZipStreamUnpacker unpacker(stage, options);
-            streamed = follow([&](const unsigned char* bytes, size_t length) { unpacker.feed(bytes, length); }) &&
-                       unpacker.finish(archive, &result);
+            // Hashing the entries is most of the unpacking: each of two threads follows the whole
+            // archive and writes its share of the entries. Two keep pace with a loopback download;
+            // more take the cores the download itself needs.
+            const unsigned parts = std::clamp(std::thread::hardware_concurrency() / 4, 1u, 2u);
+            std::vector<ZipUnpackResult> results(parts);
+            std::vector<char> done(parts, 0);
+            auto unpackPart = [&](unsigned part) {
+                ZipStreamUnpacker unpacker(stage, options, part, parts);
+                done[part] = follow([&](const unsigned char* bytes, size_t length) { unpacker.feed(bytes, length); },
+                                    [&] {
+                                        const uint64_t n = unpacker.skippable();
+                                        unpacker.skip(n);
+                                        return n;
+                                    }) &&
+                             unpacker.finish(archive, &results[part]);
+            };
+            std::vector<std::thread> helpers;
+            for (unsigned part = 1; part < parts; ++part) {
+                try {
+                    helpers.emplace_back(unpackPart, part);
+                } catch (const std::system_error&) {
+                    break;  // that part stays undone: the archive is unpacked once whole instead
+                }
+            }
+            unpackPart(0);
+            for (auto& helper : helpers) helper.join();
             if (hasher.joinable()) hasher.join();
+            streamed = std::all_of(done.begin(), done.end(), [](char d) { return d != 0; });
+            for (const ZipUnpackResult& r : results) {
+                result.written.insert(result.written.end(), r.written.begin(), r.written.end());
+                result.rejected.insert(result.rejected.end(), r.rejected.begin(), r.rejected.end());
+            }
         }
         if (!cancel.load() && !md5.empty() && (streamedMd5.empty() ? fileMd5(archive) : streamedMd5) != md5) {
             refused = true;
@@ -197,10 +226,10 @@ struct AssetsManagerEx::UnpackJob {
 
 private:
     // Hands the archive's bytes to sink as the download writes them, through a descriptor of its
-    // own (which stays valid when the finished file is renamed); true when every byte up to the
-    // input's end was handed over.
-    template <typename Sink>
-    bool follow(Sink&& sink) {
+    // own (which stays valid when the finished file is renamed), passing over the bytes that skip()
+    // says it took without a look; true when every byte up to the input's end was handed over.
+    template <typename Sink, typename Skip>
+    bool follow(Sink&& sink, Skip&& skip) {
         int fd = -1;
         std::vector<unsigned char> buffer(1 << 20);
         uint64_t done = 0;
@@ -221,6 +250,11 @@ private:
             if (fd < 0) break;
             bool readFailed = false;
             while (done < available && !cancel.load()) {
+                const uint64_t passed = skip();
+                if (passed > 0) {
+                    done += passed;
+                    continue;
+                }
                 const size_t want = static_cast<size_t>(std::min<uint64_t>(buffer.size(), available - done));
                 const ssize_t n = ::pread(fd, buffer.data(), want, static_cast<off_t>(done));
                 if (n < 0 && errno == EINTR) continue;

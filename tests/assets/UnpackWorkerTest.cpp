@@ -3,6 +3,7 @@
 // worker runs is never called back.
 #include "AssetsKit.h"
 
+#include <algorithm>
 #include <tuple>
 #include <unordered_map>
 
@@ -271,16 +272,32 @@ TEST(ZipStreamUnpacker, MatchesUnpackingTheWholeArchiveOrGivesUp) {
             cocos2d::ZipUnpackOptions options;
             options.only = c.filtered ? &only : nullptr;
             cocos2d::ZipUnpackResult fromStream, fromWhole;
-            {
-                cocos2d::ZipStreamUnpacker unpacker(streamed.string(), options);
+            // Whole-archive feeds are also split between three unpackers that pass over what is
+            // not theirs; their results together must be the one result.
+            const unsigned parts = piece == (size_t{1} << 30) ? 3 : 1;
+            for (unsigned part = 0; part < parts; ++part) {
+                cocos2d::ZipStreamUnpacker unpacker(streamed.string(), options, part, parts);
                 const size_t end = std::min(c.feedCut, c.bytes.size());
-                for (size_t at = 0; at < end; at += piece)
-                    unpacker.feed(reinterpret_cast<const unsigned char*>(c.bytes.data()) + at, std::min(piece, end - at));
-                EXPECT_EQ(unpacker.finish(archive.string(), &fromStream), c.streams);
+                for (size_t at = 0; at < end;) {
+                    if (const uint64_t skip = std::min<uint64_t>(unpacker.skippable(), end - at)) {
+                        unpacker.skip(skip);
+                        at += skip;
+                        continue;
+                    }
+                    const size_t n = std::min(piece, end - at);
+                    unpacker.feed(reinterpret_cast<const unsigned char*>(c.bytes.data()) + at, n);
+                    at += n;
+                }
+                cocos2d::ZipUnpackResult share;
+                EXPECT_EQ(unpacker.finish(archive.string(), &share), c.streams);
+                fromStream.written.insert(fromStream.written.end(), share.written.begin(), share.written.end());
+                fromStream.rejected.insert(fromStream.rejected.end(), share.rejected.begin(), share.rejected.end());
             }
+            std::sort(fromStream.written.begin(), fromStream.written.end());
             if (!c.streams) continue;
             std::string error;
             ASSERT_TRUE(cocos2d::unpackZipArchive(archive.string(), whole.string(), &error, options, &fromWhole)) << error;
+            std::sort(fromWhole.written.begin(), fromWhole.written.end());
             EXPECT_EQ(fromStream.written, fromWhole.written);
             EXPECT_EQ(fromStream.rejected, fromWhole.rejected);
             EXPECT_TRUE(tree(streamed) == tree(whole));
