@@ -296,6 +296,7 @@ TEST(ZipStreamUnpacker, MatchesUnpackingTheWholeArchiveOrGivesUp) {
             std::sort(fromStream.written.begin(), fromStream.written.end());
             if (!c.streams) continue;
             std::string error;
+            options.threads = 3;  // the reference is unpacked by several writers
             ASSERT_TRUE(cocos2d::unpackZipArchive(archive.string(), whole.string(), &error, options, &fromWhole)) << error;
             std::sort(fromWhole.written.begin(), fromWhole.written.end());
             EXPECT_EQ(fromStream.written, fromWhole.written);
