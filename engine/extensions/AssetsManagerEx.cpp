@@ -2,17 +2,23 @@
 // the journalled commit.
 #include "extensions/AssetsManagerEx.h"
 
-#include <openssl/evp.h>
-
 #include <algorithm>
+#include <atomic>
+#include <cerrno>
+#include <condition_variable>
 #include <cstdio>
 #include <filesystem>
 #include <map>
+#include <mutex>
 #include <thread>
+
+#include <fcntl.h>
+#include <unistd.h>
 
 #include "base/Director.h"
 #include "base/EventDispatcher.h"
 #include "base/Log.h"
+#include "base/Md5.h"
 #include "base/Scheduler.h"
 #include "base/ZipUnpack.h"
 #include "network/Downloader.h"
@@ -31,39 +37,11 @@ namespace {
 constexpr const char* kZipIdPrefix = "@zip:";
 constexpr const char* kTempManifestName = "project.manifest.temp";
 constexpr const char* kManifestName = "project.manifest";
+// Where the downloader writes a file until it is whole.
+constexpr const char* kPartSuffix = ".tmp";
 
 using Code = EventAssetsManagerEx::EventCode;
 using DS = Manifest::DownloadState;
-
-// The lower-case hex md5 of a file, or "" when it cannot be read.
-std::string fileMd5(const std::string& path) {
-    FILE* f = std::fopen(path.c_str(), "rb");
-    if (f == nullptr) return "";
-    EVP_MD_CTX* ctx = EVP_MD_CTX_new();
-    bool ok = ctx != nullptr && EVP_DigestInit_ex(ctx, EVP_md5(), nullptr) == 1;
-    std::vector<unsigned char> buffer(256 * 1024);
-    while (ok) {
-        const size_t n = std::fread(buffer.data(), 1, buffer.size(), f);
-        if (n > 0) ok = EVP_DigestUpdate(ctx, buffer.data(), n) == 1;
-        if (n < buffer.size()) {
-            ok = ok && !std::ferror(f);
-            break;
-        }
-    }
-    unsigned char digest[EVP_MAX_MD_SIZE];
-    unsigned int len = 0;
-    ok = ok && EVP_DigestFinal_ex(ctx, digest, &len) == 1;
-    EVP_MD_CTX_free(ctx);
-    std::fclose(f);
-    if (!ok) return "";
-    static const char hex[] = "0123456789abcdef";
-    std::string out;
-    for (unsigned int i = 0; i < len; ++i) {
-        out += hex[digest[i] >> 4];
-        out += hex[digest[i] & 15];
-    }
-    return out;
-}
 
 std::string lower(std::string s) {
     for (char& c : s) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
@@ -122,6 +100,200 @@ double bytePercent(const std::unordered_map<std::string, DownloadUnit>& units,
 
 }  // namespace
 
+// One archive unpacked on a worker thread. The worker reads only the fields set before it starts,
+// the archive's growing length and the input's end; it publishes its outcome through `finished`,
+// after which the main thread reads it (or the main thread sets `cancel` and joins). Nothing of
+// the manager is reachable from the worker.
+struct AssetsManagerEx::UnpackJob {
+    std::string archive;
+    std::string partial;  // where the download writes it until it is whole
+    std::string stage;    // scratch folder of this job alone; gone when the job ends
+    std::string dest;     // where the kept files go, by their path inside the archive
+    bool filtered = false;
+    std::unordered_map<std::string, ZipEntryExpectation> only;
+    bool streaming = false;  // followed while the download writes it
+    std::string md5;         // the archive's, checked before anything leaves the stage ("": none)
+
+    std::atomic<bool> cancel{false};
+    std::atomic<bool> finished{false};
+    bool ok = false;
+    bool refused = false;  // the archive is not the one the manifest names
+    std::string error;
+    ZipUnpackResult result;
+    std::thread thread;
+
+    // Download thread: this many more bytes of the archive are written.
+    void arrived(size_t length) {
+        std::lock_guard<std::mutex> hold(_lock);
+        _available += length;
+        _wake.notify_all();
+    }
+    // Main thread: the archive is whole, at `archive`, and its size checked.
+    void endInput() {
+        std::lock_guard<std::mutex> hold(_lock);
+        _inputEnded = true;
+        _wake.notify_all();
+    }
+    void stop() {
+        std::lock_guard<std::mutex> hold(_lock);
+        cancel.store(true);
+        _wake.notify_all();
+    }
+
+    // The archive is consumed either way; on failure nothing this job wrote stays.
+    void run() {
+        removeFolder(stage);
+        std::error_code ec;
+        fs::create_directories(stage, ec);
+        ZipUnpackOptions options;
+        options.only = filtered ? &only : nullptr;
+        options.cancel = &cancel;
+        // Hashing the entries is most of the work: a few cores share it, leaving the rest to the game.
+        options.threads = std::clamp(std::thread::hardware_concurrency() / 2, 1u, 4u);
+        // While the archive downloads, one thread takes its md5 and this one unpacks it, each
+        // reading the bytes as they are written; the download thread only counts them.
+        std::string streamedMd5;
+        bool streamed = false;
+        if (streaming) {
+            std::thread hasher;
+            try {
+                hasher = std::thread([this, &streamedMd5] {
+                    Md5Stream digest;
+                    if (follow([&](const unsigned char* bytes, size_t length) { digest.update(bytes, length); },
+                               [] { return uint64_t{0}; }))
+                        streamedMd5 = digest.finish();
+                });
+            } catch (const std::system_error&) {
+            }
+            // Hashing the entries is most of the unpacking: each of two threads follows the whole
+            // archive and writes its share of the entries. Two keep pace with a loopback download;
+            // more take the cores the download itself needs.
+            const unsigned parts = std::clamp(std::thread::hardware_concurrency() / 4, 1u, 2u);
+            std::vector<ZipUnpackResult> results(parts);
+            std::vector<char> done(parts, 0);
+            auto unpackPart = [&](unsigned part) {
+                ZipStreamUnpacker unpacker(stage, options, part, parts);
+                done[part] = follow([&](const unsigned char* bytes, size_t length) { unpacker.feed(bytes, length); },
+                                    [&] {
+                                        const uint64_t n = unpacker.skippable();
+                                        unpacker.skip(n);
+                                        return n;
+                                    }) &&
+                             unpacker.finish(archive, &results[part]);
+            };
+            std::vector<std::thread> helpers;
+            for (unsigned part = 1; part < parts; ++part) {
+                try {
+                    helpers.emplace_back(unpackPart, part);
+                } catch (const std::system_error&) {
+                    break;  // that part stays undone: the archive is unpacked once whole instead
+                }
+            }
+            unpackPart(0);
+            for (auto& helper : helpers) helper.join();
+            if (hasher.joinable()) hasher.join();
+            streamed = std::all_of(done.begin(), done.end(), [](char d) { return d != 0; });
+            for (const ZipUnpackResult& r : results) {
+                result.written.insert(result.written.end(), r.written.begin(), r.written.end());
+                result.rejected.insert(result.rejected.end(), r.rejected.begin(), r.rejected.end());
+            }
+        }
+        if (!cancel.load() && !md5.empty() && (streamedMd5.empty() ? fileMd5(archive) : streamedMd5) != md5) {
+            refused = true;
+            streamed = false;
+            error = "Asset file verification failed after downloaded: md5 mismatch";
+        }
+        if (!streamed) {
+            result = ZipUnpackResult();
+            removeFolder(stage);
+            fs::create_directories(stage, ec);
+        }
+        if (cancel.load()) {
+            error = "cancelled";
+        } else if (refused) {
+            ok = false;
+        } else if (streamed) {
+            ok = true;
+        } else {
+            ok = unpackZipArchive(archive, stage, &error, options, &result);
+        }
+        std::vector<std::string> moved;
+        for (size_t i = 0; ok && i < result.written.size(); ++i) {
+            const std::string target = dest + result.written[i];
+            makeParentFolder(target);
+            if (cancel.load() || std::rename((stage + result.written[i]).c_str(), target.c_str()) != 0) {
+                ok = false;
+                error = cancel.load() ? "cancelled" : "cannot move " + result.written[i] + " into place";
+                break;
+            }
+            moved.push_back(target);
+        }
+        if (!ok) {
+            for (const std::string& target : moved) fs::remove(target, ec);
+            result.written.clear();
+        }
+        removeFolder(stage);
+        fs::remove(archive, ec);
+        finished.store(true, std::memory_order_release);
+    }
+
+private:
+    // Hands the archive's bytes to sink as the download writes them, through a descriptor of its
+    // own (which stays valid when the finished file is renamed), passing over the bytes that skip()
+    // says it took without a look; true when every byte up to the input's end was handed over.
+    template <typename Sink, typename Skip>
+    bool follow(Sink&& sink, Skip&& skip) {
+        int fd = -1;
+        std::vector<unsigned char> buffer(1 << 20);
+        uint64_t done = 0;
+        bool whole = false;
+        for (;;) {
+            uint64_t available = 0;
+            bool ended = false;
+            {
+                std::unique_lock<std::mutex> hold(_lock);
+                _wake.wait(hold, [&] { return cancel.load() || _inputEnded || _available > done; });
+                if (cancel.load()) break;
+                available = _available;
+                ended = _inputEnded;
+            }
+            // Bytes counted were written before they were counted, so the file holds them.
+            if (fd < 0) fd = ::open(partial.c_str(), O_RDONLY | O_CLOEXEC);
+            if (fd < 0) fd = ::open(archive.c_str(), O_RDONLY | O_CLOEXEC);
+            if (fd < 0) break;
+            bool readFailed = false;
+            while (done < available && !cancel.load()) {
+                const uint64_t passed = skip();
+                if (passed > 0) {
+                    done += passed;
+                    continue;
+                }
+                const size_t want = static_cast<size_t>(std::min<uint64_t>(buffer.size(), available - done));
+                const ssize_t n = ::pread(fd, buffer.data(), want, static_cast<off_t>(done));
+                if (n < 0 && errno == EINTR) continue;
+                if (n <= 0) {
+                    readFailed = true;
+                    break;
+                }
+                sink(buffer.data(), static_cast<size_t>(n));
+                done += static_cast<uint64_t>(n);
+            }
+            if (readFailed || cancel.load()) break;
+            if (ended) {
+                whole = true;
+                break;
+            }
+        }
+        if (fd >= 0) ::close(fd);
+        return whole;
+    }
+
+    std::mutex _lock;
+    std::condition_variable _wake;
+    uint64_t _available = 0;   // under _lock
+    bool _inputEnded = false;  // under _lock
+};
+
 // Holds one reference for the length of a call that may dispatch events: a listener that releases
 // the manager from inside an event leaves the object alive until the autorelease pool drains.
 class AssetsManagerEx::KeepAlive {
@@ -147,7 +319,7 @@ AssetsManagerEx::AssetsManagerEx(const std::string& manifestUrl, const std::stri
     static unsigned long serial = 0;
     _eventName = "__cc_assets_manager_" + std::to_string(++serial);
 
-    network::DownloaderHints hints{32, 45, ".tmp"};
+    network::DownloaderHints hints{32, 45, kPartSuffix};
     _downloader = std::make_unique<network::Downloader>(hints);
     _downloader->onTaskError = [this](const network::DownloadTask& task, int code, int internal,
                                       const std::string& message) { onError(task, code, internal, message); };
@@ -189,6 +361,7 @@ AssetsManagerEx::AssetsManagerEx(const std::string& manifestUrl, const std::stri
 }
 
 AssetsManagerEx::~AssetsManagerEx() {
+    stopUnpacks();
     _downloader.reset();
     CC_SAFE_RELEASE(_bundledManifest);
     CC_SAFE_RELEASE(_cachedManifest);
@@ -673,12 +846,24 @@ void AssetsManagerEx::queueDownloads() {
         makeParentFolder(unit.storagePath);
         _inFlight.insert(id);
         if (id.rfind(kZipIdPrefix, 0) != 0) _tempManifest->setAssetDownloadState(id, DS::DOWNLOADING);
-        _downloader->createDownloadFileTask(unit.srcUrl, unit.storagePath, id);
+        network::DownloadFileOptions options;
+        options.md5 = true;  // the check below then needs no second read of the file
+        if (id.rfind(kZipIdPrefix, 0) == 0) {
+            // The package is unpacked and hashed while it downloads, by threads of its own; it
+            // counts once it is whole and verified.
+            dropUnpack(id);
+            std::shared_ptr<UnpackJob> job = zipJob(unit.storagePath);
+            job->streaming = true;
+            options.md5 = false;
+            options.onData = [job](const unsigned char*, size_t length) { job->arrived(length); };
+            startUnpack(id, job);
+        }
+        _downloader->createDownloadFileTask(unit.srcUrl, unit.storagePath, id, options);
     }
 }
 
-bool AssetsManagerEx::verifyFile(const std::string& path, const std::string& md5, double size,
-                                 std::string* why) const {
+bool AssetsManagerEx::verifyFile(const std::string& path, const std::string& md5, double size, std::string* why,
+                                 const std::string* streamedMd5) const {
     std::error_code ec;
     const auto actual = fs::file_size(path, ec);
     if (ec) {
@@ -690,7 +875,8 @@ bool AssetsManagerEx::verifyFile(const std::string& path, const std::string& md5
                " instead of " + std::to_string(static_cast<uint64_t>(size));
         return false;
     }
-    if (!md5.empty() && lower(md5) != fileMd5(path)) {
+    if (!md5.empty() &&
+        lower(md5) != (streamedMd5 != nullptr && !streamedMd5->empty() ? *streamedMd5 : fileMd5(path))) {
         *why = "Asset file verification failed after downloaded: md5 mismatch";
         return false;
     }
@@ -741,7 +927,8 @@ void AssetsManagerEx::onSuccess(const network::DownloadTask& task) {
     const auto& assets = _tempManifest->getAssets();
     auto asset = assets.find(id);
     std::string why;
-    bool ok = asset != assets.end() && verifyFile(unitIt->second.storagePath, asset->second.md5, asset->second.size, &why);
+    bool ok = asset != assets.end() &&
+              verifyFile(unitIt->second.storagePath, asset->second.md5, asset->second.size, &why, &task.md5);
     if (ok && _verifyCallback && !_verifyCallback(unitIt->second.storagePath, asset->second)) {
         ok = false;
         why = "Asset file verification failed after downloaded";
@@ -753,18 +940,77 @@ void AssetsManagerEx::onSuccess(const network::DownloadTask& task) {
         return;
     }
     if (asset->second.compressed) {
-        const std::string zip = unitIt->second.storagePath;
-        const std::string folder = zip.substr(0, zip.rfind('/') + 1);
-        std::string error;
-        const bool unpacked = unpackZipArchive(zip, folder, &error);
-        FileUtils::getInstance()->removeFile(zip);
-        if (!unpacked) {
-            dispatchUpdateEvent(Code::ERROR_DECOMPRESS, "", "Unable to decompress file " + zip);
-            onUnitFailed(id, "Unable to decompress file " + zip + ": " + error, 0, 0);
-            return;
-        }
+        // Its entries go beside it; the unit stays in flight until they are in place.
+        auto job = std::make_shared<UnpackJob>();
+        job->archive = unitIt->second.storagePath;
+        job->dest = job->archive.substr(0, job->archive.rfind('/') + 1);
+        job->stage = _tempStoragePath + "@unpack" + std::to_string(++_unpackSerial) + "/";
+        _inFlight.insert(id);
+        startUnpack(id, std::move(job));
+        return;
     }
     onAssetVerified(id);
+}
+
+void AssetsManagerEx::onCompressedUnpacked(const std::string& id, const UnpackJob& job) {
+    _inFlight.erase(id);
+    if (_downloadUnits.count(id) == 0 || _updateState != State::UPDATING) return;
+    if (!job.ok) {
+        dispatchUpdateEvent(Code::ERROR_DECOMPRESS, "", "Unable to decompress file " + job.archive);
+        if (_updateState != State::UPDATING) return;
+        onUnitFailed(id, "Unable to decompress file " + job.archive + ": " + job.error, 0, 0);
+        return;
+    }
+    onAssetVerified(id);
+}
+
+void AssetsManagerEx::startUnpack(const std::string& id, std::shared_ptr<UnpackJob> job) {
+    UnpackJob* raw = job.get();
+    try {
+        raw->thread = std::thread([raw] { raw->run(); });
+    } catch (const std::system_error& e) {
+        raw->error = std::string("cannot start the unpacking thread: ") + e.what();
+        raw->finished.store(true);
+    }
+    _unpacks[id] = std::move(job);
+    if (_unpackScheduler == nullptr) {
+        _unpackScheduler = Director::getInstance()->getScheduler();
+        _unpackScheduler->retain();
+        _unpackScheduler->schedule([this](float) { pollUnpacks(); }, this, 0.0f, false, "assetsManagerUnpack");
+    }
+}
+
+void AssetsManagerEx::pollUnpacks() {
+    KeepAlive hold(this);
+    std::vector<std::pair<std::string, std::shared_ptr<UnpackJob>>> done;
+    for (auto it = _unpacks.begin(); it != _unpacks.end();) {
+        if (!it->second->finished.load(std::memory_order_acquire)) {
+            ++it;
+            continue;
+        }
+        if (it->second->thread.joinable()) it->second->thread.join();
+        done.emplace_back(it->first, std::move(it->second));
+        it = _unpacks.erase(it);
+    }
+    if (_unpacks.empty()) stopUnpacks();
+    std::sort(done.begin(), done.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+    for (const auto& [id, job] : done) {
+        if (id.rfind(kZipIdPrefix, 0) == 0) onZipUnpacked(id, *job);
+        else onCompressedUnpacked(id, *job);
+    }
+}
+
+// Cancels and waits for every worker (each stops within a block and removes what it wrote).
+void AssetsManagerEx::stopUnpacks() {
+    for (auto& [id, job] : _unpacks) job->stop();
+    for (auto& [id, job] : _unpacks)
+        if (job->thread.joinable()) job->thread.join();
+    _unpacks.clear();
+    if (_unpackScheduler != nullptr) {
+        _unpackScheduler->unschedule("assetsManagerUnpack", this);
+        _unpackScheduler->release();
+        _unpackScheduler = nullptr;
+    }
 }
 
 void AssetsManagerEx::onAssetVerified(const std::string& id) {
@@ -805,6 +1051,7 @@ void AssetsManagerEx::onError(const network::DownloadTask& task, int code, int i
         return;
     }
     _inFlight.erase(id);
+    dropUnpack(id);
     if (_downloadUnits.count(id) == 0) return;
     onUnitFailed(id, message, code, internal);
 }
@@ -930,59 +1177,68 @@ void AssetsManagerEx::onZipDownloaded(const std::string& id) {
     const Manifest::ZipPackage zip = _zipChain[_zipIndex];
     const std::string path = _downloadUnits[id].storagePath;
     std::string why;
-    if (!verifyFile(path, zip.md5, zip.size, &why)) {
+    // The size here; the md5 on the unpacking worker, before anything of the package is used.
+    if (!verifyFile(path, "", zip.size, &why)) {
+        dropUnpack(id);
         FileUtils::getInstance()->removeFile(path);
         onUnitFailed(id, why, network::DownloadTask::ERROR_FILE_OP_FAILED, 0);
         return;
     }
     _updateState = State::UNZIPPING;
-    removeFolder(_zipStageFolder);
-    FileUtils::getInstance()->createDirectory(_zipStageFolder);
-    // The worker owns copies of everything it touches; the manager stays alive until it reports.
-    retain();
-    Scheduler* scheduler = Director::getInstance()->getScheduler();
-    const std::string stage = _zipStageFolder;
-    std::thread([this, scheduler, path, stage]() {
-        std::string error;
-        const bool ok = unpackZipArchive(path, stage, &error);
-        scheduler->performFunctionInCocosThread([this, ok, error]() {
-            {
-                KeepAlive hold(this);
-                release();
-                onZipUnpacked(ok, error);
-            }
-        });
-    }).detach();
+    auto job = _unpacks.find(id);
+    if (job != _unpacks.end() && job->second->streaming) {
+        job->second->endInput();
+    } else {
+        startUnpack(id, zipJob(path));
+    }
 }
 
-void AssetsManagerEx::onZipUnpacked(bool ok, const std::string& error) {
-    const std::string id = kZipIdPrefix + _zipChain[_zipIndex].version;
-    FileUtils::getInstance()->removeFile(_downloadUnits[id].storagePath);
+// Only files the remote manifest lists, with its md5 and size, are taken; each entry is hashed as
+// it is inflated, and anything else is dropped.
+std::shared_ptr<AssetsManagerEx::UnpackJob> AssetsManagerEx::zipJob(const std::string& archive) const {
+    auto job = std::make_shared<UnpackJob>();
+    job->archive = archive;
+    job->md5 = lower(_zipChain[_zipIndex].md5);
+    job->partial = archive + kPartSuffix;
+    job->stage = _zipStageFolder;
+    job->dest = _tempStoragePath;
+    job->filtered = true;
+    for (const auto& [key, asset] : _tempManifest->getAssets()) {
+        if (asset.downloadState == static_cast<int>(DS::UNMARKED) || asset.compressed) continue;
+        job->only[asset.path] = ZipEntryExpectation{lower(asset.md5), asset.size > 0 ? static_cast<int64_t>(asset.size) : -1};
+    }
+    return job;
+}
+
+void AssetsManagerEx::dropUnpack(const std::string& id) {
+    auto it = _unpacks.find(id);
+    if (it == _unpacks.end()) return;
+    it->second->stop();
+    if (it->second->thread.joinable()) it->second->thread.join();
+    _unpacks.erase(it);
+}
+
+void AssetsManagerEx::onZipUnpacked(const std::string& id, const UnpackJob& job) {
     if (_updateState != State::UNZIPPING) return;
     _updateState = State::UPDATING;
-    if (!ok) {
-        removeFolder(_zipStageFolder);
-        dispatchUpdateEvent(Code::ERROR_DECOMPRESS, "", "Unable to decompress file " + _downloadUnits[id].storagePath);
-        onUnitFailed(id, "Unable to decompress file: " + error, 0, 0);
+    if (job.refused) {
+        onUnitFailed(id, job.error, network::DownloadTask::ERROR_FILE_OP_FAILED, 0);
         return;
     }
-    // Only files the remote manifest lists, with its md5, are taken; anything else is dropped.
+    if (!job.ok) {
+        dispatchUpdateEvent(Code::ERROR_DECOMPRESS, "", "Unable to decompress file " + job.archive);
+        if (_updateState != State::UPDATING) return;
+        onUnitFailed(id, "Unable to decompress file: " + job.error, 0, 0);
+        return;
+    }
     std::unordered_map<std::string, std::string> keyByPath;
     for (const auto& [key, asset] : _tempManifest->getAssets()) {
         if (asset.downloadState != static_cast<int>(DS::UNMARKED)) keyByPath[asset.path] = key;
     }
-    for (const std::string& rel : listFiles(_zipStageFolder)) {
+    for (const std::string& rel : job.result.written) {
         auto k = keyByPath.find(rel);
-        if (k == keyByPath.end()) continue;
-        const auto& asset = _tempManifest->getAssets().at(k->second);
-        std::string why;
-        if (!verifyFile(_zipStageFolder + rel, asset.md5, asset.size, &why)) continue;
-        const std::string target = _tempStoragePath + asset.path;
-        makeParentFolder(target);
-        if (std::rename((_zipStageFolder + rel).c_str(), target.c_str()) == 0)
-            _tempManifest->setAssetDownloadState(k->second, DS::SUCCESSED);
+        if (k != keyByPath.end()) _tempManifest->setAssetDownloadState(k->second, DS::SUCCESSED);
     }
-    removeFolder(_zipStageFolder);
     _tempManifest->saveToFile(_tempManifestPath);
     ++_zipIndex;
     onAssetVerified(id);

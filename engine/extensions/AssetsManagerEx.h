@@ -21,6 +21,7 @@
 #include "extensions/Manifest.h"
 
 namespace cocos2d {
+class Scheduler;
 namespace network {
 class Downloader;
 class DownloadTask;
@@ -113,6 +114,7 @@ public:
 private:
     enum class UpdateEntry { NONE, CHECK_UPDATE, DO_UPDATE };
     class KeepAlive;
+    struct UnpackJob;
 
     // Starts a check or an update unless one runs or there is no local manifest (reported).
     bool beginEntry(UpdateEntry entry);
@@ -136,7 +138,16 @@ private:
     void queueDownloads();
     void nextZip();
     void onZipDownloaded(const std::string& customId);
-    void onZipUnpacked(bool ok, const std::string& error);
+    void onZipUnpacked(const std::string& customId, const UnpackJob& job);
+    void onCompressedUnpacked(const std::string& customId, const UnpackJob& job);
+    // Unpacking runs on a worker per archive; the main loop picks up finished ones each frame.
+    // A download may still hold a job (it feeds the job's worker), hence shared.
+    void startUnpack(const std::string& customId, std::shared_ptr<UnpackJob> job);
+    std::shared_ptr<UnpackJob> zipJob(const std::string& archive) const;
+    // Stops and forgets the job of a unit, if any.
+    void dropUnpack(const std::string& customId);
+    void pollUnpacks();
+    void stopUnpacks();
     void onAssetVerified(const std::string& customId);
     void onUnitFailed(const std::string& customId, const std::string& message, int code, int codeInternal);
     void batchFinished();
@@ -147,7 +158,9 @@ private:
     void onError(const network::DownloadTask& task, int code, int codeInternal, const std::string& message);
     void onProgress(const network::DownloadTask& task, int64_t received, int64_t expected);
 
-    bool verifyFile(const std::string& path, const std::string& md5, double size, std::string* why) const;
+    // streamedMd5: the file's digest taken while it was written; "" (or null) reads the file.
+    bool verifyFile(const std::string& path, const std::string& md5, double size, std::string* why,
+                    const std::string* streamedMd5 = nullptr) const;
     void dispatchUpdateEvent(EventAssetsManagerEx::EventCode code, const std::string& assetId = "",
                              const std::string& message = "", int curleCode = 0, int curlmCode = 0);
     void setLocalManifest(Manifest* manifest);
@@ -203,6 +216,11 @@ private:
     bool _zipMode = false;
     bool _zipRequested = false;
     std::string _zipOnlyVersion;
+
+    // Unpacking workers by unit id; the scheduler polls them while any runs.
+    std::unordered_map<std::string, std::shared_ptr<UnpackJob>> _unpacks;
+    Scheduler* _unpackScheduler = nullptr;
+    unsigned _unpackSerial = 0;
 };
 
 }  // namespace extension

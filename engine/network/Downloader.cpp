@@ -8,6 +8,7 @@
 #include "base/Director.h"
 #include "base/EventDispatcher.h"
 #include "base/EventListenerCustom.h"
+#include "base/Md5.h"
 #include "base/Scheduler.h"
 
 #include <curl/curl.h>
@@ -115,7 +116,8 @@ public:
     }
 
     std::shared_ptr<const DownloadTask> add(const std::string& url, const std::string& path,
-                                            const std::string& identifier, bool toFile)
+                                            const std::string& identifier, bool toFile,
+                                            const DownloadFileOptions& options = {})
     {
         auto task = std::make_shared<DownloadTask>();
         task->identifier = identifier;
@@ -126,6 +128,10 @@ public:
         auto transfer = std::make_unique<Transfer>();
         transfer->task = task;
         transfer->toFile = toFile;
+        if (toFile && options.md5)
+            transfer->md5 = std::make_unique<Md5Stream>();
+        if (toFile)
+            transfer->onData = options.onData;
         {
             std::lock_guard<std::mutex> lock(_lock);
             _pending.push_back(std::move(transfer));
@@ -183,6 +189,9 @@ private:
         int64_t reported = 0;
         std::chrono::steady_clock::time_point lastActivity;
         int writeErrno = 0;
+        // Every attempt writes its file from the first byte, so this sees exactly the file's bytes.
+        std::unique_ptr<Md5Stream> md5;
+        std::function<void(const unsigned char*, size_t)> onData;
         char curlError[CURL_ERROR_SIZE] = {0};
     };
 
@@ -197,6 +206,7 @@ private:
         int code = 0, internal = 0;
         std::string text;
         std::vector<unsigned char> data;
+        std::string md5;
         bool toFile = true;
     };
 
@@ -226,6 +236,7 @@ private:
                 break;
             case Report::Success:
                 if (r.toFile) {
+                    task->md5 = std::move(r.md5);
                     if (auto cb = _owner->onFileTaskSuccess)
                         cb(*task);
                 } else if (auto cb = _owner->onDataTaskSuccess) {
@@ -341,6 +352,10 @@ private:
                 }
                 done += static_cast<size_t>(n);
             }
+            if (transfer->md5)
+                transfer->md5->update(bytes, length);
+            if (transfer->onData)
+                transfer->onData(reinterpret_cast<const unsigned char*>(bytes), length);
         } else {
             transfer->data.insert(transfer->data.end(), bytes, bytes + length);
         }
@@ -536,7 +551,10 @@ private:
                                    transfer.task->storagePath + " (" + std::strerror(err) + ")");
         }
         transfer.tempPath.clear();
-        return Report(Report::Success, transfer);
+        Report report(Report::Success, transfer);
+        if (transfer.md5)
+            report.md5 = transfer.md5->finish();
+        return report;
     }
 
     // Releases what a transfer holds; a temporary file still present is an unfinished download.
@@ -609,9 +627,10 @@ std::shared_ptr<const DownloadTask> Downloader::createDownloadDataTask(const std
 
 std::shared_ptr<const DownloadTask> Downloader::createDownloadFileTask(const std::string& srcUrl,
                                                                        const std::string& storagePath,
-                                                                       const std::string& identifier)
+                                                                       const std::string& identifier,
+                                                                       const DownloadFileOptions& options)
 {
-    return _impl->add(srcUrl, storagePath, identifier, true);
+    return _impl->add(srcUrl, storagePath, identifier, true, options);
 }
 
 }  // namespace network

@@ -23,6 +23,16 @@ public:
     std::string identifier;
     std::string requestURL;
     std::string storagePath;  // empty for a task that downloads into memory
+    // For a file task that asked for it, set before its success callback: the lower-case hex md5
+    // of the file's bytes, computed on the download thread as they arrived.
+    std::string md5;
+};
+
+struct DownloadFileOptions {
+    bool md5 = false;  // digest the bytes while they arrive (see DownloadTask::md5)
+    // Called on the download thread with each piece of the body once it is written, in order from
+    // the first byte of the attempt; it must be quick and must not call the downloader.
+    std::function<void(const unsigned char* bytes, size_t length)> onData;
 };
 
 class DownloaderHints {
@@ -74,7 +84,8 @@ public:
     // next tick like any other failure.
     std::shared_ptr<const DownloadTask> createDownloadFileTask(const std::string& srcUrl,
                                                                const std::string& storagePath,
-                                                               const std::string& identifier = "");
+                                                               const std::string& identifier = "",
+                                                               const DownloadFileOptions& options = {});
 
 private:
     class Impl;
