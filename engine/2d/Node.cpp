@@ -52,7 +52,6 @@ Node::Node() {
 Node::~Node() {
     for (Node* child : _children) child->_parent = nullptr;
     removeAllComponents();
-    delete _components;
     CC_SAFE_RELEASE_NULL(_userObject);
     _scheduler->unscheduleAllForTarget(this);
     _eventDispatcher->removeEventListenersForTarget(this);
@@ -389,7 +388,7 @@ void Node::setUserObject(Ref* userObject) {
 void Node::onEnter() {
     if (!_running) ++s_attachedNodeCount;
     if (_onEnterCallback) _onEnterCallback();
-    if (_components != nullptr) forEachCopy(*_components, [](Component* c) { c->onEnter(); });
+    forEachCopy(_components, [](Component* c) { c->onEnter(); });
     _isTransitionFinished = false;
     forEachChildCopy(_children, [](Node* child) { child->onEnter(); });
     resume();
@@ -411,7 +410,7 @@ void Node::onExitTransitionDidStart() {
 void Node::onExit() {
     if (_running) --s_attachedNodeCount;
     if (_onExitCallback) _onExitCallback();
-    if (_components != nullptr) forEachCopy(*_components, [](Component* c) { c->onExit(); });
+    forEachCopy(_components, [](Component* c) { c->onExit(); });
     pause();
     _running = false;
     forEachChildCopy(_children, [](Node* child) { child->onExit(); });
@@ -436,16 +435,14 @@ bool Node::addComponent(Component* component) {
         log("Node::addComponent: this node already has a component named '%s'", component->getName().c_str());
         return false;
     }
-    if (_components == nullptr) _components = new Vector<Component*>();
-    _components->pushBack(component);
+    _components.pushBack(component);
     component->setOwner(this);
     component->onAdd();
     return true;
 }
 
 Component* Node::getComponent(const std::string& name) const {
-    if (_components == nullptr) return nullptr;
-    for (Component* c : *_components)
+    for (Component* c : _components)
         if (c->getName() == name) return c;
     return nullptr;
 }
@@ -453,12 +450,12 @@ Component* Node::getComponent(const std::string& name) const {
 bool Node::removeComponent(const std::string& name) { return removeComponent(getComponent(name)); }
 
 bool Node::removeComponent(Component* component) {
-    if (component == nullptr || _components == nullptr) return false;
-    const long index = _components->getIndex(component);
+    if (component == nullptr) return false;
+    const long index = _components.getIndex(component);
     if (index == CC_INVALID_INDEX) return false;
     // Out of the list before the hook runs, so the hook may add or remove components freely.
     component->retain();
-    _components->erase(index);
+    _components.erase(index);
     component->onRemove();
     component->setOwner(nullptr);
     component->release();
@@ -466,9 +463,9 @@ bool Node::removeComponent(Component* component) {
 }
 
 void Node::removeAllComponents() {
-    if (_components == nullptr || _components->empty()) return;
+    if (_components.empty()) return;
     Vector<Component*> removed;
-    std::swap(removed, *_components);
+    std::swap(removed, _components);
     for (Component* c : removed) {
         c->onRemove();
         c->setOwner(nullptr);

@@ -265,8 +265,7 @@ protected:
     bool _cascadeOpacityEnabled = false;
 
     ccScriptType _scriptType = kScriptTypeNone;
-    // Made on the first addComponent, so nodes without components pay one pointer.
-    Vector<Component*>* _components = nullptr;
+    Vector<Component*> _components;
     std::function<void()> _onEnterCallback;
     std::function<void()> _onExitCallback;
 
