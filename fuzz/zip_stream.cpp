@@ -66,14 +66,20 @@ void writeAll(const fs::path& path, const std::string& bytes) {
     std::ofstream(path, std::ios::binary | std::ios::trunc).write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
 }
 
+// The archive's entry names as the unpackers report them (an entry may be named like a temporary
+// file).
+std::set<std::string> entryNames;
+
 // Every regular file below root with its bytes; a temporary file left behind, or anything that is
 // neither a file nor a folder, is a finding.
 Tree tree(const fs::path& root) {
     Tree out;
     for (const auto& e : fs::recursive_directory_iterator(root)) {
-        if (e.path().filename().string().rfind(".unzip-", 0) == 0) fail("a temporary file was left behind");
+        const std::string path = fs::relative(e.path(), root).generic_string();
+        if (e.path().filename().string().rfind(".unzip-", 0) == 0 && entryNames.count(path) == 0)
+            fail("a temporary file was left behind");
         if (e.is_symlink() || (!e.is_regular_file() && !e.is_directory())) fail("something other than a file");
-        if (e.is_regular_file()) out[fs::relative(e.path(), root).generic_string()] = readAll(e.path());
+        if (e.is_regular_file()) out[path] = readAll(e.path());
     }
     return out;
 }
@@ -283,13 +289,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     options.limits.maxEntryBytes = 1 << 20;
     options.limits.maxTotalBytes = 4 << 20;
 
+    const std::vector<std::string> names = directoryNames(archive);
+    entryNames.clear();
+    for (const std::string& name : names) entryNames.insert(normalName(name));
+
     // Everything, by one writer: the reference the others are held to.
     const Outcome full = plain(archive, root / "full", options);
 
     // The entry list, built from the directory's names with md5s of what the reference kept.
     Listing only;
     std::map<std::string, int> seen;
-    const std::vector<std::string> names = directoryNames(archive);
     for (size_t i = 0; i < names.size(); ++i) {
         const std::string name = normalName(names[i]);
         ++seen[name];
