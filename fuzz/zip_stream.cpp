@@ -401,6 +401,7 @@ void writeSeeds(const std::string& folder) {
         {"zip64_listed", control(1 | 0x80 | 0x08, 0, 0x1f) + entry(1 | 8, "z/a", "zip64 entry") + entry(8, "z/b", "s")},
         {"repeated_name", control(1 | 0x80, 0, 0xf) + entry(1, "same", "first") + entry(1, "same", "second")},
         {"climbing", control(1, 0, 0) + entry(0, "ok", "x") + entry(0, "../x", "y")},
+        {"file_and_folder", control(1 | 0x80 | 0x08, 0, 0x3d) + entry(1, "z/a", "inner") + entry(0, "z", "outer")},
         {"stream_cancel", control(1 | 0x80 | 0x02, 0x09, 0x3f) + mixed},
         {"plain_cancel", control(1 | 0x06, 0x03, 0) + mixed},
         {"patched_size", control(1, 0, 0) + entry(0, "a", "abcdef") + entry(1, "b", "ghijkl") +
