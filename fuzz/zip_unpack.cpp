@@ -1,5 +1,6 @@
 // Fuzzes unpacking an archive into a scratch folder with small limits: whatever the bytes, nothing
-// may be written outside the folder and the unpacker must not crash or run away.
+// may be written outside the folder and the unpacker must not crash or run away. Seed with
+// fuzz/corpus/zip_unpack/ (small archives: stored, deflated, zip64, a repeated name, a climbing name).
 #include <sys/stat.h>
 #include <unistd.h>
 

@@ -237,7 +237,11 @@ bool writeEntry(unzFile zip, const std::string& folder, const std::string& base,
         }
         ok = out.write(buffer.data(), static_cast<size_t>(n), error);
     }
-    if (unzCloseCurrentFile(zip) != UNZ_OK && ok) {
+    // A file with an expected md5 is judged by that md5 alone, as the streaming unpacker judges
+    // it: kept when the md5 matches, rejected when not, whatever the recorded CRC says.
+    const bool judgedByMd5 = expect != nullptr && !expect->md5.empty();
+    const int closed = unzCloseCurrentFile(zip);
+    if (closed != UNZ_OK && ok && !(closed == UNZ_CRCERROR && judgedByMd5)) {
         *error = "entry " + entry.name + " fails its CRC check";
         ok = false;
     }
@@ -257,6 +261,23 @@ std::string joinParts(const std::vector<std::string>& parts) {
         out += part;
     }
     return out;
+}
+
+// The first taken path that would have to be both a file and a folder ("a" beside "a/b"), or "".
+// Such an archive is refused whole: which entry failed would otherwise depend on the order the
+// writers (or the streaming parts) reached them.
+std::string fileFolderClash(const std::vector<std::pair<std::string, bool>>& taken) {
+    std::unordered_map<std::string, bool> isFolder;
+    auto claim = [&isFolder](const std::string& path, bool folder) {
+        const auto it = isFolder.emplace(path, folder);
+        return it.second || it.first->second == folder;
+    };
+    for (const auto& [path, folder] : taken) {
+        for (size_t slash = path.find('/'); slash != std::string::npos; slash = path.find('/', slash + 1))
+            if (!claim(path.substr(0, slash), true)) return path;
+        if (!path.empty() && !claim(path, folder)) return path;
+    }
+    return std::string();
 }
 
 }  // namespace
@@ -334,6 +355,7 @@ bool unpackZipArchive(const std::string& archivePath, const std::string& destDir
     std::vector<const ZipEntryExpectation*> expects(entries.size(), nullptr);
     {
         std::unordered_map<std::string, size_t> groupOf;
+        std::vector<std::pair<std::string, bool>> taken;
         for (size_t i = 0; i < entries.size(); ++i) {
             const Entry& entry = entries[i];
             const bool isFolder = entry.name.back() == '/';
@@ -346,6 +368,12 @@ bool unpackZipArchive(const std::string& archivePath, const std::string& destDir
             auto g = groupOf.emplace(isFolder ? "/" + entry.name : path, groups.size());
             if (g.second) groups.emplace_back();
             groups[g.first->second].push_back(i);
+            taken.emplace_back(path, isFolder);
+        }
+        const std::string clash = fileFolderClash(taken);
+        if (!clash.empty()) {
+            *error = "entry " + clash + " is both a file and a folder";
+            return false;
         }
     }
 
@@ -631,6 +659,9 @@ struct ZipStreamUnpacker::Impl {
     }
 
     bool finish(const std::string& archivePath, ZipUnpackResult* result) {
+        // A cancel that comes after the last byte still stops the unpacking, as it stops
+        // unpackZipArchive.
+        if (options.cancel != nullptr && options.cancel->load()) giveUp();
         if (gaveUp || phase != Phase::End) return false;
         UnzFile zip;
         zip.handle = unzOpen64(archivePath.c_str());
@@ -640,12 +671,19 @@ struct ZipStreamUnpacker::Impl {
             return false;
         std::map<uint64_t, size_t> byStart;
         std::unordered_map<std::string, size_t> names;
+        std::vector<std::pair<std::string, bool>> taken;
         for (size_t i = 0; i < records.size(); ++i) {
             byStart[records[i].dataStart] = i;
             // A name given twice: which one wins depends on the order read, so that is left to
             // the archive's directory.
-            if (!names.emplace(joinParts(splitPath(records[i].name)), i).second) return false;
+            const std::string path = joinParts(splitPath(records[i].name));
+            if (!names.emplace(path, i).second) return false;
+            // What every part takes, as unpackZipArchive takes it (an entry list names files only).
+            const bool isFolder = records[i].name.back() == '/';
+            if (options.only == nullptr || (!isFolder && options.only->count(path) != 0))
+                taken.emplace_back(path, isFolder);
         }
+        if (!fileFolderClash(taken).empty()) return false;
         std::vector<bool> matched(records.size(), false);
         for (int rc = unzGoToFirstFile(zip.handle); rc != UNZ_END_OF_LIST_OF_FILE; rc = unzGoToNextFile(zip.handle)) {
             if (rc != UNZ_OK) return false;

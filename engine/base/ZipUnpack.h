@@ -31,7 +31,7 @@ struct ZipUnpackOptions {
     // When set, only the files named here (by their relative path, "a/b") are unpacked; the other
     // entries are passed over unread. A named file whose bytes, hashed as they are inflated, miss
     // the expectation is not kept: it is left out of `written` and listed in `rejected`, and the
-    // unpacking goes on.
+    // unpacking goes on. A named file with an md5 is judged by that md5 rather than by its CRC.
     const std::unordered_map<std::string, ZipEntryExpectation>* only = nullptr;
     // Read between blocks: once true, the unpacking stops, removes the file it was writing and
     // fails with the error "cancelled".
@@ -47,7 +47,8 @@ struct ZipUnpackResult {
 };
 
 // Unpacks archivePath into destDir (which must exist). False, with the reason in *error, when the
-// archive cannot be read, names a refused entry, exceeds a limit, or a file cannot be written;
+// archive cannot be read, names a refused entry (or a path that would be both a file and a
+// folder among the entries taken), exceeds a limit, or a file cannot be written;
 // files completed before a failure stay, no partly written file does.
 bool unpackZipArchive(const std::string& archivePath, const std::string& destDir, std::string* error,
                       const ZipUnpackLimits& limits = ZipUnpackLimits());

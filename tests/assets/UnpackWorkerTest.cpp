@@ -4,6 +4,7 @@
 #include "AssetsKit.h"
 
 #include <algorithm>
+#include <atomic>
 #include <tuple>
 #include <unordered_map>
 
@@ -311,4 +312,156 @@ TEST(ZipStreamUnpacker, MatchesUnpackingTheWholeArchiveOrGivesUp) {
             }
         }
     }
+}
+
+namespace {
+
+struct BothWays {
+    bool plainOk = false, streamOk = false;
+    cocos2d::ZipUnpackResult plain, streamed;
+    Files plainFiles, streamedFiles;
+};
+
+// Unpacks `bytes` with unpackZipArchive (by `writers` threads) and, fed in pieces of `piece`, with
+// `parts` ZipStreamUnpackers (each fed everything), each way into a fresh folder below dir.
+BothWays unpackBothWays(const fs::path& dir, const std::string& bytes, cocos2d::ZipUnpackOptions options,
+                        size_t piece = 4093, unsigned parts = 1, unsigned writers = 1) {
+    const fs::path archive = dir / "in.zip", streamed = dir / "streamed", whole = dir / "whole";
+    for (const fs::path& folder : {streamed, whole}) {
+        fs::remove_all(folder);
+        fs::create_directories(folder);
+    }
+    dltest::writeFile(archive, bytes);
+    BothWays out;
+    std::string error;
+    options.threads = writers;
+    out.plainOk = cocos2d::unpackZipArchive(archive.string(), whole.string(), &error, options, &out.plain);
+    out.streamOk = true;
+    for (unsigned part = 0; part < parts; ++part) {
+        cocos2d::ZipStreamUnpacker unpacker(streamed.string(), options, part, parts);
+        for (size_t at = 0; at < bytes.size(); at += piece)
+            unpacker.feed(reinterpret_cast<const unsigned char*>(bytes.data()) + at, std::min(piece, bytes.size() - at));
+        cocos2d::ZipUnpackResult share;
+        out.streamOk = unpacker.finish(archive.string(), &share) && out.streamOk;
+        out.streamed.written.insert(out.streamed.written.end(), share.written.begin(), share.written.end());
+        out.streamed.rejected.insert(out.streamed.rejected.end(), share.rejected.begin(), share.rejected.end());
+    }
+    out.plainFiles = tree(whole);
+    out.streamedFiles = tree(streamed);
+    return out;
+}
+
+}  // namespace
+
+// An entry whose recorded CRC disagrees with its bytes: a file listed with an md5 is judged by
+// that md5 alone, by both unpackers alike (kept when it matches, rejected when not); without an
+// md5 the archive is broken for both.
+TEST(ZipStreamUnpacker, EntryWithAWrongCrcIsJudgedByItsMd5LikeUnpackingTheWholeArchive) {
+    dltest::ScratchDir dir;
+    const std::string good = "the right bytes";
+    const fs::path path = dir.path() / "crc.zip";
+    {
+        zipFile z = zipOpen64(path.string().c_str(), 0);
+        zip_fileinfo info{};
+        zipOpenNewFileInZip2(z, "ok.txt", &info, nullptr, 0, nullptr, 0, nullptr, 0, 0, 0);
+        zipWriteInFileInZip(z, "fine", 4);
+        zipCloseFileInZip(z);
+        // Written raw, so that the recorded CRC is the one given here.
+        zipOpenNewFileInZip2(z, "bad.txt", &info, nullptr, 0, nullptr, 0, nullptr, 0, 0, 1);
+        zipWriteInFileInZip(z, good.data(), static_cast<unsigned>(good.size()));
+        zipCloseFileInZipRaw(z, good.size(), 0x12345678);
+        zipClose(z, nullptr);
+    }
+    const std::string bytes = dltest::readFile(path);
+    const int64_t size = static_cast<int64_t>(good.size());
+    struct Case {
+        const char* what;
+        bool listed;
+        cocos2d::ZipEntryExpectation expect;
+        bool ok;
+        std::vector<std::string> written, rejected;
+    } cases[] = {
+        {"right md5", true, {md5(good), size}, true, {"ok.txt", "bad.txt"}, {}},
+        {"wrong md5", true, {md5("other bytes"), -1}, true, {"ok.txt"}, {"bad.txt"}},
+        {"size only", true, {"", size}, false, {}, {}},
+        {"not listed", false, {}, false, {}, {}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::unordered_map<std::string, cocos2d::ZipEntryExpectation> only{{"ok.txt", {md5("fine"), 4}},
+                                                                           {"bad.txt", c.expect}};
+        cocos2d::ZipUnpackOptions options;
+        options.only = c.listed ? &only : nullptr;
+        for (size_t piece : {size_t{1} << 20, size_t{3}}) {
+            const BothWays r = unpackBothWays(dir.path(), bytes, options, piece);
+            EXPECT_EQ(r.plainOk, c.ok);
+            EXPECT_EQ(r.streamOk, c.ok);
+            if (!c.ok) continue;
+            EXPECT_EQ(r.plain.written, c.written);
+            EXPECT_EQ(r.plain.rejected, c.rejected);
+            EXPECT_EQ(r.streamed.written, c.written);
+            EXPECT_EQ(r.streamed.rejected, c.rejected);
+            EXPECT_TRUE(r.plainFiles == r.streamedFiles);
+        }
+    }
+}
+
+// A file and a folder of one name ("z" beside "z/a") is refused whole by both unpackers, whatever
+// the order of the entries, the number of writers or parts, and whether the file would be kept:
+// before, the outcome hung on which writer reached its entry first.
+TEST(ZipStreamUnpacker, FileAndFolderOfOneNameAreRefusedWhateverTheOrder) {
+    dltest::ScratchDir dir;
+    using Entries = std::vector<std::tuple<std::string, std::string, bool>>;
+    const Entries folderFirst{{"other.txt", "o", false}, {"z/a", "inner", true}, {"z", "outer", false}};
+    const Entries fileFirst{{"other.txt", "o", false}, {"z", "outer", false}, {"z/a", "inner", true}};
+    const Entries folderEntry{{"z", "outer", false}, {"z/", "", false}};
+    std::unordered_map<std::string, cocos2d::ZipEntryExpectation> rejectingZ{
+        {"z/a", {md5("inner"), 5}}, {"z", {md5("not outer"), -1}}};
+    std::unordered_map<std::string, cocos2d::ZipEntryExpectation> onlyOther{{"other.txt", {md5("o"), 1}},
+                                                                           {"z/a", {md5("inner"), 5}}};
+    struct Case {
+        const char* what;
+        const Entries& entries;
+        const std::unordered_map<std::string, cocos2d::ZipEntryExpectation>* only;
+        bool ok;
+    } cases[] = {
+        {"folder first", folderFirst, nullptr, false},
+        {"file first", fileFirst, nullptr, false},
+        {"folder first, the file rejected", folderFirst, &rejectingZ, false},
+        {"file first, the file rejected", fileFirst, &rejectingZ, false},
+        {"folder entry", folderEntry, nullptr, false},
+        {"the file not listed", fileFirst, &onlyOther, true},
+    };
+    for (const auto& c : cases) {
+        const std::string bytes = writeZip(dir.path() / "clash.zip", c.entries);
+        cocos2d::ZipUnpackOptions options;
+        options.only = c.only;
+        for (unsigned spread : {1u, 2u, 3u}) {
+            SCOPED_TRACE(std::string(c.what) + ", " + std::to_string(spread) + " writers and parts");
+            const BothWays r = unpackBothWays(dir.path(), bytes, options, 4093, spread, spread);
+            EXPECT_EQ(r.plainOk, c.ok);
+            EXPECT_EQ(r.streamOk, c.ok);
+            if (c.ok) {
+                EXPECT_EQ(r.plainFiles, (Files{{"other.txt", "o"}, {"z/a", "inner"}}));
+                EXPECT_TRUE(r.streamedFiles == r.plainFiles);
+            }
+        }
+    }
+}
+
+// A cancel raised once every byte has arrived still stops the streamed unpacking, as it stops
+// unpackZipArchive; before, finish() accepted it.
+TEST(ZipStreamUnpacker, CancelAfterTheLastByteStillStops) {
+    dltest::ScratchDir dir;
+    const std::string bytes = writeZip(dir.path() / "a.zip", {{"a.txt", "a", true}});
+    fs::create_directories(dir.path() / "out");
+    std::atomic<bool> cancel{false};
+    cocos2d::ZipUnpackOptions options;
+    options.cancel = &cancel;
+    cocos2d::ZipStreamUnpacker unpacker((dir.path() / "out").string(), options);
+    unpacker.feed(reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size());
+    cancel = true;
+    cocos2d::ZipUnpackResult result;
+    EXPECT_FALSE(unpacker.finish((dir.path() / "a.zip").string(), &result));
+    EXPECT_TRUE(result.written.empty());
 }
