@@ -3,6 +3,14 @@
 // (32 transfers, curl -Z), both in every iteration: 1,000 small files, and one 64 MiB zip package.
 // Ours runs from update() to UPDATE_FINISHED with the main loop turning as fast as it can; curl's
 // time is its process's wall time (it writes the files; it checks nothing).
+//
+// The server answers from several processes: one Python process serves a request at a time at
+// best, and slows down as more connections wait on its interpreter lock, so with it alone the
+// client that opens fewer connections wins, whatever the client does. curl runs twice per
+// iteration and the faster run is the reference: by default -Z holds each new transfer until the
+// pending connection shows whether it could share it, which against this HTTP/1.0 server runs
+// about one connection at a time; --parallel-immediate opens the 32 connections at once as ours
+// does.
 #include <benchmark/benchmark.h>
 
 #include <openssl/evp.h>
@@ -33,6 +41,7 @@ using Code = EventAssetsManagerEx::EventCode;
 constexpr int kSmallFiles = 1000;
 constexpr size_t kSmallBytes = 4096;
 constexpr size_t kZipBytes = 64u << 20;
+constexpr int kServerProcesses = 8;
 
 std::string md5Hex(const std::string& bytes) {
     unsigned char digest[EVP_MAX_MD_SIZE];
@@ -50,7 +59,7 @@ std::string md5Hex(const std::string& bytes) {
 // server/: pkg/f<i>.bin, full.zip, small.manifest, zip.manifest; app/: the bundled manifests.
 class Fixture {
 public:
-    Fixture() : _server(prepare(_dir)) {
+    Fixture() : _server(prepare(_dir), kServerProcesses) {
         const std::string root = _server.url("/file");
         std::string assets;
         for (int i = 0; i < kSmallFiles; ++i) {
@@ -125,15 +134,23 @@ Fixture& fixture() {
     return f;
 }
 
-// Wall seconds of curl fetching the config's transfers, 32 at a time; -1 when it failed.
+// Wall seconds of curl fetching the config's transfers, 32 at a time, in the faster of its two ways
+// of starting them (see the top); -1 when a run failed.
 double curlSeconds(const Fixture& f, const std::string& config) {
-    fs::remove_all(f.path("curl"));
-    fs::create_directories(f.path("curl"));
     dltest::writeFile(f.path("curl.cfg"), config);
-    const auto start = Clock::now();
-    const int rc = std::system(("curl -s --no-progress-meter -f -Z --parallel-max 32 -K '" + f.path("curl.cfg") + "'").c_str());
-    const double seconds = std::chrono::duration<double>(Clock::now() - start).count();
-    return rc == 0 ? seconds : -1;
+    double best = -1;
+    for (const char* start : {"", "--parallel-immediate "}) {
+        fs::remove_all(f.path("curl"));
+        fs::create_directories(f.path("curl"));
+        const auto begin = Clock::now();
+        const int rc = std::system(("curl -s --no-progress-meter -f -Z " + std::string(start) + "--parallel-max 32 -K '" +
+                                    f.path("curl.cfg") + "'")
+                                       .c_str());
+        const double seconds = std::chrono::duration<double>(Clock::now() - begin).count();
+        if (rc != 0) return -1;
+        if (best < 0 || seconds < best) best = seconds;
+    }
+    return best;
 }
 
 // Seconds from the first call to UPDATE_FINISHED; -1 when the update did not finish.

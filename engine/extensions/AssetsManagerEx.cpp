@@ -39,6 +39,8 @@ constexpr const char* kTempManifestName = "project.manifest.temp";
 constexpr const char* kManifestName = "project.manifest";
 // Where the downloader writes a file until it is whole.
 constexpr const char* kPartSuffix = ".tmp";
+// How many transfers' worth the manager keeps handed to the downloader (see queueDownloads).
+constexpr int kWaitingFactor = 4;
 
 using Code = EventAssetsManagerEx::EventCode;
 using DS = Manifest::DownloadState;
@@ -319,7 +321,7 @@ AssetsManagerEx::AssetsManagerEx(const std::string& manifestUrl, const std::stri
     static unsigned long serial = 0;
     _eventName = "__cc_assets_manager_" + std::to_string(++serial);
 
-    network::DownloaderHints hints{32, 45, kPartSuffix};
+    network::DownloaderHints hints{static_cast<uint32_t>(_maxConcurrentTask), 45, kPartSuffix};
     _downloader = std::make_unique<network::Downloader>(hints);
     _downloader->onTaskError = [this](const network::DownloadTask& task, int code, int internal,
                                       const std::string& message) { onError(task, code, internal, message); };
@@ -838,8 +840,18 @@ void AssetsManagerEx::startBatch() {
     _percent = _percentByFile = 0;
 }
 
+void AssetsManagerEx::setMaxConcurrentTask(int max) {
+    _maxConcurrentTask = max < 1 ? 1 : max;
+    _downloader->setMaxProcessingTasks(static_cast<uint32_t>(_maxConcurrentTask));
+}
+
+// The downloader runs _maxConcurrentTask transfers and starts the next waiting one itself the
+// moment one ends; this side refills its waiting list only when a frame hands over the results.
+// Keeping several transfers' worth waiting there means a slow frame rate (60 a second) does not
+// leave connections idle between frames, while compressed assets, which stay in flight while
+// they unpack, still bound the unpacking threads.
 void AssetsManagerEx::queueDownloads() {
-    while (!_queue.empty() && static_cast<int>(_inFlight.size()) < _maxConcurrentTask) {
+    while (!_queue.empty() && static_cast<int>(_inFlight.size()) < kWaitingFactor * _maxConcurrentTask) {
         const std::string id = _queue.back();
         _queue.pop_back();
         const DownloadUnit& unit = _downloadUnits[id];

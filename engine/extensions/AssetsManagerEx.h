@@ -74,7 +74,7 @@ public:
     // Null once a commit made it the local manifest.
     const Manifest* getRemoteManifest() const { return _remoteManifest; }
     int getMaxConcurrentTask() const { return _maxConcurrentTask; }
-    void setMaxConcurrentTask(int max) { _maxConcurrentTask = max < 1 ? 1 : max; }
+    void setMaxConcurrentTask(int max);
     // An extra check after the built-in md5 and size checks.
     void setVerifyCallback(const VerifyCallback& callback) { _verifyCallback = callback; }
     // handle(local, remote) >= 0 means up to date; it also decides between the bundled and the

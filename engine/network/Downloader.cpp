@@ -82,7 +82,8 @@ bool isHttpScheme(CURL* easy)
 // only in the fields under _lock.
 class Downloader::Impl : public std::enable_shared_from_this<Downloader::Impl> {
 public:
-    Impl(Downloader* owner, const DownloaderHints& hints) : _owner(owner), _hints(hints)
+    Impl(Downloader* owner, const DownloaderHints& hints)
+        : _owner(owner), _hints(hints), _maxProcessing(hints.countOfMaxProcessingTasks)
     {
         initCurlOnce();
         _multi = curl_multi_init();
@@ -141,6 +142,17 @@ public:
         _wake.notify_one();
         curl_multi_wakeup(_multi);
         return task;
+    }
+
+    void setMaxProcessing(uint32_t count)
+    {
+        {
+            std::lock_guard<std::mutex> lock(_lock);
+            _maxProcessing = count;
+        }
+        _wake.notify_one();
+        if (_multi)
+            curl_multi_wakeup(_multi);
     }
 
     // Ends everything without a callback: the owner is gone or going. Waits for the worker, which
@@ -280,7 +292,7 @@ private:
                     _wake.wait(lock, [this] { return _stopping || !_pending.empty(); });
                 if (_stopping)
                     break;
-                const size_t limit = _hints.countOfMaxProcessingTasks;
+                const size_t limit = _maxProcessing;
                 while (!_pending.empty() && (limit == 0 || _active.size() + starting.size() < limit)) {
                     starting.push_back(std::move(_pending.front()));
                     _pending.pop_front();
@@ -593,6 +605,7 @@ private:
     std::mutex _lock;
     std::condition_variable _wake;
     bool _stopping = false;                          // under _lock
+    uint32_t _maxProcessing;                         // under _lock
     std::deque<std::unique_ptr<Transfer>> _pending;  // under _lock
     std::vector<Report> _reports;                    // under _lock
 };
@@ -605,6 +618,11 @@ void Downloader::setLowSpeedTime(long seconds)
 long Downloader::getLowSpeedTime()
 {
     return s_lowSpeedSeconds;
+}
+
+void Downloader::setMaxProcessingTasks(uint32_t count)
+{
+    _impl->setMaxProcessing(count);
 }
 
 Downloader::Downloader() : Downloader(DownloaderHints{6, 45, ".tmp"}) {}

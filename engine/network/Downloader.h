@@ -59,6 +59,10 @@ public:
     static void setLowSpeedTime(long seconds);
     static long getLowSpeedTime();
 
+    // Changes countOfMaxProcessingTasks (0: no limit). Running transfers go on; waiting tasks start
+    // as the new limit allows.
+    void setMaxProcessingTasks(uint32_t count);
+
     std::function<void(const DownloadTask& task, std::vector<unsigned char>& data)> onDataTaskSuccess;
     std::function<void(const DownloadTask& task)> onFileTaskSuccess;
     // bytesReceived: since the last report; totalBytesExpected: 0 when the server gave no length.

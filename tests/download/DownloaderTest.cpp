@@ -199,6 +199,20 @@ TEST_F(DownloaderTest, TaskLimitQueuesTheRest)
         EXPECT_EQ(readFile(dir / ("f" + std::to_string(i))), pattern(1000 + i));
 }
 
+// A raised limit starts a waiting task at once, beside one that is still running.
+TEST_F(DownloaderTest, RaisedTaskLimitStartsWaitingTasks)
+{
+    Recorder rec(DownloaderHints{1, 5, ".part"});
+    rec.downloader->createDownloadFileTask(server.url("/data?size=100000&stall=3"), dir / "slow");
+    rec.downloader->createDownloadFileTask(server.url("/data?size=2000"), dir / "quick");
+    rec.downloader->setMaxProcessingTasks(2);
+    ASSERT_TRUE(runFramesUntil([&] { return rec.finished() >= 1; }));
+    ASSERT_EQ(rec.successes, std::vector<std::string>{dir / "quick"});
+    EXPECT_TRUE(rec.errors.empty());
+    EXPECT_EQ(readFile(dir / "quick"), pattern(2000));
+    ASSERT_TRUE(runFramesUntil([&] { return rec.finished() == 2; }));
+}
+
 TEST_F(DownloaderTest, DataTaskDeliversTheBody)
 {
     Recorder rec;

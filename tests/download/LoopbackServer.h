@@ -42,11 +42,13 @@ inline void writeFile(const std::filesystem::path& path, const std::string& byte
     std::ofstream(path, std::ios::binary) << bytes;
 }
 
-// http_server.py on 127.0.0.1, any free port; stopped with the object.
+// http_server.py on 127.0.0.1, any free port; stopped with the object. With processes > 1 it
+// answers that many requests at once (its request log, hits and faults are then per process).
 class LoopbackServer {
 public:
-    explicit LoopbackServer(const std::string& fileRoot = "/nonexistent")
+    explicit LoopbackServer(const std::string& fileRoot = "/nonexistent", int processes = 1)
     {
+        const std::string count = std::to_string(processes);
         int fds[2];
         if (pipe(fds) != 0)
             return;
@@ -57,8 +59,9 @@ public:
             close(fds[1]);
             const std::string script = (std::filesystem::path(__FILE__).parent_path() / "http_server.py").string();
             // Debian's interpreter first: a version manager's shim on PATH can take seconds to start.
-            execl("/usr/bin/python3", "python3", script.c_str(), "0", fileRoot.c_str(), static_cast<char*>(nullptr));
-            execlp("python3", "python3", script.c_str(), "0", fileRoot.c_str(), static_cast<char*>(nullptr));
+            execl("/usr/bin/python3", "python3", script.c_str(), "0", fileRoot.c_str(), count.c_str(),
+                  static_cast<char*>(nullptr));
+            execlp("python3", "python3", script.c_str(), "0", fileRoot.c_str(), count.c_str(), static_cast<char*>(nullptr));
             _exit(127);
         }
         close(fds[1]);

@@ -3,6 +3,9 @@
 can leave out the length, fail with a status, cut a body short, stall, or fail N times first.
 
 Binds 127.0.0.1 on the given port (0: any free one) and prints "PORT <n>" once it listens.
+An optional third argument N > 1 serves from N processes, each answering one request at a time
+(for benchmarks: one interpreter lock cannot serve many clients at once; the request log, the
+hit counters and the faults are then each process's own, so tests keep the default).
 
 GET /data?size=N            N bytes of the pattern below, with Content-Length
     &length=0               ... without Content-Length (the body ends when the connection closes)
@@ -25,6 +28,7 @@ GET /requests               every request line's path (with its query) seen so f
 """
 import http.server
 import os
+import signal
 import sys
 import threading
 import time
@@ -200,11 +204,47 @@ class Handler(http.server.BaseHTTPRequestHandler):
         return True
 
 
+def serve_from_processes(count, port):
+    server = http.server.HTTPServer(("127.0.0.1", port), Handler)
+    # Every process waits on the one listening socket; whichever wakes first takes the connection,
+    # and the others must not then block in accept().
+    server.socket.setblocking(False)
+    parent = os.getpid()
+    children = []
+    for _ in range(count - 1):
+        pid = os.fork()
+        if pid == 0:
+            # A worker ends with the server it belongs to, however that one ended.
+            server.service_actions = lambda: os._exit(0) if os.getppid() != parent else None
+            try:
+                server.serve_forever(poll_interval=0.2)
+            finally:
+                os._exit(0)
+        children.append(pid)
+
+    def stop(signum, frame):
+        for pid in children:
+            try:
+                os.kill(pid, signal.SIGTERM)
+                os.waitpid(pid, 0)
+            except OSError:
+                pass
+        os._exit(0)
+
+    signal.signal(signal.SIGTERM, stop)
+    print("PORT %d" % server.server_address[1], flush=True)
+    server.serve_forever()
+
+
 def main():
     port = int(sys.argv[1]) if len(sys.argv) > 1 else 0
+    processes = int(sys.argv[3]) if len(sys.argv) > 3 else 1
     # Many parallel clients (an update fetches 32 files at once): the default backlog of 5 drops
     # connections, which then wait for the client's SYN retries.
-    http.server.ThreadingHTTPServer.request_queue_size = 256
+    http.server.HTTPServer.request_queue_size = 256
+    if processes > 1:
+        serve_from_processes(processes, port)
+        return
     server = http.server.ThreadingHTTPServer(("127.0.0.1", port), Handler)
     server.daemon_threads = True
     print("PORT %d" % server.server_address[1], flush=True)
