@@ -47,7 +47,10 @@ bool TMXLayer::init(TMXTilesetInfo* tileset, TMXLayerInfo* layerInfo, TMXMapInfo
     }
     _layerName = layerInfo->_name;
     _layerSize = layerInfo->_layerSize;
-    _tiles = layerInfo->_tiles;
+    _tiles.swap(layerInfo->_tiles);
+    // An info whose tiles were already taken (or never matched) leaves an empty layer, never a
+    // short array.
+    _tiles.resize(static_cast<size_t>(_layerSize.width) * static_cast<size_t>(_layerSize.height));
     _properties = layerInfo->_properties;
     _mapTileSize = mapInfo->getTileSize();
     _layerOrientation = mapInfo->getOrientation();
@@ -244,13 +247,18 @@ void TMXLayer::rebuild(const Range& range) {
     _texCoords.clear();
     _drawnTiles = 0;
     const int cols = static_cast<int>(_layerSize.width);
-    for (int row = range.r0; row <= range.r1; ++row) {
-        for (int col = range.c0; col <= range.c1; ++col) {
+    for (int row = range.r0; row <= range.r1 && _drawnTiles < kMaxDrawnTiles; ++row) {
+        for (int col = range.c0; col <= range.c1 && _drawnTiles < kMaxDrawnTiles; ++col) {
             const size_t i = static_cast<size_t>(row) * cols + col;
             const uint32_t gid = _tiles[i];
             if ((gid & kTMXFlippedMask) == 0 || _spriteTiles.count(i) != 0) continue;
             appendTile(col, row, gid);
         }
+    }
+    if (_drawnTiles == kMaxDrawnTiles && !_toldTooMany) {
+        _toldTooMany = true;
+        log("TMX: layer '%s' has %d tiles or more in view; it draws no more than that", _layerName.c_str(),
+            kMaxDrawnTiles);
     }
     const size_t quads = std::min(static_cast<size_t>(_drawnTiles), kQuadsPerCommand);
     if (_indices.size() < quads * 6) {

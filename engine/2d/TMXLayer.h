@@ -1,7 +1,8 @@
 // One tile layer of a map, drawn as one triangles command holding only the tiles inside the
 // culling rectangle (the show size around the camera; the visible size when none is set). The
 // vertex arrays are rebuilt only when that range or the tiles change, so the cost of a frame
-// follows the view, not the map.
+// follows the view, not the map. A view that takes in more than kMaxDrawnTiles tiles (a map
+// shrunk to a speck, or tiles of a millionth of a pixel) draws only that many, from the top-left.
 #pragma once
 
 #include <map>
@@ -22,7 +23,11 @@ namespace experimental {
 
 class TMXLayer : public Node {
 public:
+    // The layer takes layerInfo's tiles over (a map's gids are held once); the info keeps its size.
     static TMXLayer* create(TMXTilesetInfo* tileset, TMXLayerInfo* layerInfo, TMXMapInfo* mapInfo);
+
+    // The most tiles one layer draws at once: a whole map of 1,000 x 1,000 tiles.
+    static constexpr int kMaxDrawnTiles = 1 << 20;
     ~TMXLayer() override;
 
     // pos is in tiles, Tiled's row 0 at the top. Out-of-range positions give 0 and change nothing.
@@ -85,6 +90,7 @@ private:
     bool _dirty = true;
     Range _built;
     int _drawnTiles = 0;
+    bool _toldTooMany = false;  // the log line about kMaxDrawnTiles is written once per layer
     std::vector<float> _positions, _texCoords;
     std::vector<unsigned short> _indices;  // shared by every chunk: quads repeat the same pattern
     std::vector<std::unique_ptr<TrianglesCommand>> _commands;

@@ -3,6 +3,7 @@
 
 #include <algorithm>
 
+#include "2d/Sprite.h"
 #include "base/Log.h"
 #include "base/StringUtils.h"
 
@@ -11,18 +12,36 @@ namespace experimental {
 
 namespace {
 
-// The layer draws from the last tileset whose firstGid some tile of the layer reaches; null
-// when every tile is empty (or below every tileset).
-TMXTilesetInfo* tilesetForLayer(TMXMapInfo* info, TMXLayerInfo* layer) {
-    auto& sets = info->getTilesets();
-    for (auto it = sets.rbegin(); it != sets.rend(); ++it) {
-        for (uint32_t gid : layer->_tiles) {
-            const uint32_t id = gid & kTMXFlippedMask;
-            if (id != 0 && id >= (*it)->_firstGid) return *it;
-        }
+// Picks the tileset a layer draws from: the last one in the file whose firstGid some tile of the
+// layer reaches, i.e. the last whose firstGid is at most the layer's highest gid. The tilesets are
+// sorted by firstGid once, each entry keeping the latest file position among those up to it, so a
+// pick is a binary search rather than a pass over the tiles for every tileset.
+class TilesetPicker {
+public:
+    explicit TilesetPicker(const Vector<TMXTilesetInfo*>& sets) : _sets(sets) {
+        for (long i = 0; i < sets.size(); ++i) _sorted.push_back({sets.at(i)->_firstGid, i});
+        std::sort(_sorted.begin(), _sorted.end(), [](const Step& a, const Step& b) { return a.firstGid < b.firstGid; });
+        for (size_t k = 1; k < _sorted.size(); ++k) _sorted[k].latest = std::max(_sorted[k].latest, _sorted[k - 1].latest);
     }
-    return nullptr;
-}
+
+    // Null when every tile is empty (or below every tileset).
+    TMXTilesetInfo* pick(const std::vector<uint32_t>& tiles) const {
+        uint32_t highest = 0;
+        for (uint32_t gid : tiles) highest = std::max(highest, gid & kTMXFlippedMask);
+        if (highest == 0) return nullptr;
+        auto end = std::upper_bound(_sorted.begin(), _sorted.end(), highest,
+                                    [](uint32_t gid, const Step& s) { return gid < s.firstGid; });
+        return end == _sorted.begin() ? nullptr : _sets.at((end - 1)->latest);
+    }
+
+private:
+    struct Step {
+        uint32_t firstGid;
+        long latest;  // the latest file position among the tilesets sorted up to here
+    };
+    const Vector<TMXTilesetInfo*>& _sets;
+    std::vector<Step> _sorted;
+};
 
 }  // namespace
 
@@ -70,11 +89,18 @@ bool TMXTiledMap::initWithInfo(TMXMapInfo* info) {
     if (_mapOrientation != TMXOrientationOrtho && _mapOrientation != TMXOrientationIso)
         log("TMX: '%s' is a %s map: its data is loaded but it is not drawn", info->getTMXFileName().c_str(),
             _mapOrientation == TMXOrientationHex ? "hexagonal" : "staggered");
+    // Tile layers take z = tag = their running index; an image layer takes the z of the tile
+    // layer after it and, added first, draws below that one, as in the file.
+    const TilesetPicker picker(info->getTilesets());
+    auto& images = info->getImageLayers();
+    long nextImage = 0;
     int index = 0;
     Size extent;
     for (TMXLayerInfo* layerInfo : info->getLayers()) {
+        while (nextImage < images.size() && images.at(nextImage)->_order < layerInfo->_order)
+            addImageLayer(images.at(nextImage++), index);
         if (!layerInfo->_visible) continue;
-        TMXTilesetInfo* tileset = tilesetForLayer(info, layerInfo);
+        TMXTilesetInfo* tileset = picker.pick(layerInfo->_tiles);
         if (tileset == nullptr) {
             log("TMX: layer '%s' has no tiles", layerInfo->_name.c_str());
             continue;
@@ -86,9 +112,26 @@ bool TMXTiledMap::initWithInfo(TMXMapInfo* info) {
         extent.width = std::max(extent.width, layer->getContentSize().width);
         extent.height = std::max(extent.height, layer->getContentSize().height);
     }
+    while (nextImage < images.size()) addImageLayer(images.at(nextImage++), index);
     _layerCount = index;
     setContentSize(extent);
     return true;
+}
+
+void TMXTiledMap::addImageLayer(TMXImageLayerInfo* info, int z) {
+    if (!info->_visible) return;
+    Sprite* sprite = info->_sourceImage.empty() ? nullptr : Sprite::create(info->_sourceImage);
+    if (sprite == nullptr) {
+        log("TMX: image layer '%s' of '%s': image '%s' cannot be loaded; it is not drawn", info->_name.c_str(),
+            _tmxFile.c_str(), info->_sourceImage.c_str());
+        return;
+    }
+    // Tiled places the image's top-left corner at the offset from the map's top-left, y down.
+    sprite->setAnchorPoint(Vec2(0, 1));
+    sprite->setPosition(info->_offset.x, _mapSize.height * _tileSize.height - info->_offset.y);
+    sprite->setOpacity(info->_opacity);
+    sprite->setName(info->_name);
+    addChild(sprite, z);
 }
 
 TMXLayer* TMXTiledMap::getLayer(const std::string& layerName) const {

@@ -1,5 +1,6 @@
-// A Tiled map as a node: one TMXLayer child per visible layer that has tiles, plus the map's
-// object groups and properties. Orthogonal and isometric maps draw; staggered and hexagonal maps
+// A Tiled map as a node: one TMXLayer child per visible layer that has tiles, one Sprite child
+// (named as its layer) per visible image layer, in the file's order, plus the map's object groups
+// and properties. Orthogonal and isometric maps draw; staggered and hexagonal maps
 // load their data (the tile API works) and draw nothing.
 #pragma once
 
@@ -45,6 +46,8 @@ protected:
     bool initWithInfo(TMXMapInfo* info);
 
 private:
+    void addImageLayer(TMXImageLayerInfo* info, int z);
+
     Size _mapSize;
     Size _tileSize;
     int _mapOrientation = TMXOrientationOrtho;

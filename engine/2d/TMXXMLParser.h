@@ -1,6 +1,9 @@
 // What a Tiled map (.tmx, with external .tsx tilesets) holds, read with pugixml into plain records.
-// A map whose layer data does not match the size its layer declares, or that uses an encoding or
-// compression we cannot read, is refused as a whole: half a layer would draw garbage.
+// Layers, object groups and image layers are read at any depth of <group> elements, in file order,
+// with their groups' offsets, opacities and visibility applied. A map whose layer data does not
+// match the size its layer declares, that uses an encoding or compression we cannot read, or that
+// asks for more tiles than kMaxMapTiles is refused as a whole, with one log line naming the map
+// and the reason: half a layer would draw garbage.
 #pragma once
 
 #include <cstdint>
@@ -11,6 +14,10 @@
 #include "base/Ref.h"
 #include "base/Types.h"
 #include "base/Vector.h"
+
+namespace pugi {
+class xml_node;
+}
 
 namespace cocos2d {
 
@@ -80,10 +87,23 @@ public:
     std::string _name;
     Size _layerSize;                 // in tiles
     std::vector<uint32_t> _tiles;    // row by row from Tiled's top row; flip bits kept
+    bool _visible = true;            // false when the layer or any group around it is hidden
+    uint8_t _opacity = 255;          // the layer's opacity times its groups'
+    Vec2 _offset;                    // in pixels, x right, y down; its groups' offsets included
+    TMXProperties _properties;
+    int _order = 0;                  // its place among the map's tile and image layers, in file order
+};
+
+// One picture drawn with its top-left corner at the offset from the map's top-left corner.
+class TMXImageLayerInfo : public Ref {
+public:
+    std::string _name;
+    std::string _sourceImage;        // resolved against the .tmx directory
     bool _visible = true;
     uint8_t _opacity = 255;
-    Vec2 _offset;                    // in pixels
+    Vec2 _offset;                    // in pixels, x right, y down; its groups' offsets included
     TMXProperties _properties;
+    int _order = 0;
 };
 
 class TMXMapInfo : public Ref {
@@ -100,6 +120,7 @@ public:
     int getStaggerIndex() const { return _staggerIndex; }
     int getHexSideLength() const { return _hexSideLength; }
     Vector<TMXLayerInfo*>& getLayers() { return _layers; }
+    Vector<TMXImageLayerInfo*>& getImageLayers() { return _imageLayers; }
     Vector<TMXTilesetInfo*>& getTilesets() { return _tilesets; }
     Vector<TMXObjectGroup*>& getObjectGroups() { return _objectGroups; }
     const TMXProperties& getProperties() const { return _properties; }
@@ -107,12 +128,26 @@ public:
     const std::string& getTMXFileName() const { return _tmxFileName; }
     const std::string& getResources() const { return _resources; }
 
-    // The most tiles one layer may hold; a larger declared size is refused before anything is
-    // allocated for it.
+    // The most tiles one layer may hold, and all the layers of a map together (32 layers of
+    // 1,000 x 1,000 tiles fit; 128 MB of gids). A larger declared size is refused before anything
+    // is allocated for it.
     static constexpr int64_t kMaxLayerTiles = 1 << 24;
+    static constexpr int64_t kMaxMapTiles = 1 << 25;
+    // How deep <group> elements may nest.
+    static constexpr int kMaxGroupDepth = 64;
 
 private:
+    struct Group;
+    struct Entry;
     bool parse(const std::string& text, const std::string& dir);
+    bool readMapAttributes(const pugi::xml_node& map);
+    bool readTileset(const pugi::xml_node& node, const std::string& dir);
+    bool collectLayers(const pugi::xml_node& parent, const Group& group, int depth, std::vector<Entry>* out) const;
+    bool checkTileCount(const std::vector<Entry>& entries) const;
+    bool readLayer(const pugi::xml_node& node, const Group& group);
+    void readObjectGroup(const pugi::xml_node& node, const Group& group);
+    void readImageLayer(const pugi::xml_node& node, const Group& group, const std::string& dir);
+    const char* mapName() const { return _tmxFileName.empty() ? "<xml>" : _tmxFileName.c_str(); }
 
     int _orientation = TMXOrientationOrtho;
     Size _mapSize;
@@ -121,6 +156,7 @@ private:
     int _staggerIndex = 0;  // 0 odd, 1 even
     int _hexSideLength = 0;
     Vector<TMXLayerInfo*> _layers;
+    Vector<TMXImageLayerInfo*> _imageLayers;
     Vector<TMXTilesetInfo*> _tilesets;
     Vector<TMXObjectGroup*> _objectGroups;
     TMXProperties _properties;

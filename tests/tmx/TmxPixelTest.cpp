@@ -33,6 +33,19 @@ protected:
         renderer->render();
         glFinish();
     }
+    struct Probe {
+        int x, y;
+        Color4B expected;
+    };
+    // Each pixel within tolerance of its colour in every channel.
+    static void expectPixels(const std::vector<Probe>& probes, int tolerance) {
+        for (const Probe& p : probes) {
+            const Color4B c = testsupport::GLWindow::readPixel(p.x, p.y);
+            EXPECT_NEAR(c.r, p.expected.r, tolerance) << p.x << "," << p.y;
+            EXPECT_NEAR(c.g, p.expected.g, tolerance) << p.x << "," << p.y;
+            EXPECT_NEAR(c.b, p.expected.b, tolerance) << p.x << "," << p.y;
+        }
+    }
     testsupport::GLWindow _window;
     TempDir _dir;
 };
@@ -55,10 +68,7 @@ TEST_F(TmxPixelTest, TilesLandInTheirCellsWithTheirFlips) {
     TMXTiledMap* map = TMXTiledMap::createWithXML(mapText(8, 6, dataElement(gids, Encoding::Zlib)), _dir.path());
     ASSERT_NE(map, nullptr);
     draw(map);
-    struct Probe {
-        int x, y;
-        Color4B expected;
-    } probes[] = {
+    expectPixels({
         {1, 46, kRed},   {6, 46, kGreen},  // cell (0,0) spans y 40..47
         {9, 46, kGreen}, {14, 46, kRed},
         {19, 46, kWhite}, {19, 41, kBlack},
@@ -66,13 +76,7 @@ TEST_F(TmxPixelTest, TilesLandInTheirCellsWithTheirFlips) {
         {35, 46, kRed},  {35, 41, kGreen},
         {60, 6, kWhite}, {60, 1, kBlack},
         {44, 20, kBlue},  // an empty cell shows the clear colour
-    };
-    for (const Probe& p : probes) {
-        const Color4B c = testsupport::GLWindow::readPixel(p.x, p.y);
-        EXPECT_EQ(c.r, p.expected.r) << p.x << "," << p.y;
-        EXPECT_EQ(c.g, p.expected.g) << p.x << "," << p.y;
-        EXPECT_EQ(c.b, p.expected.b) << p.x << "," << p.y;
-    }
+    }, 0);
     // Nearest filtering: at twice the size, the colour edge stays one pixel sharp.
     map->setScale(2);
     draw(map);
@@ -98,4 +102,26 @@ TEST_F(TmxPixelTest, FixtureMapsPaint) {
         for (int i = 0; i < kWidth * kHeight; ++i) painted += px[i * 4] != 0 || px[i * 4 + 1] != 0 || px[i * 4 + 2] != 255;
         EXPECT_GT(painted, 0) << file;
     }
+}
+
+TEST_F(TmxPixelTest, GroupsMoveFadeAndHideWhatTheyHoldAndImageLayersPaint) {
+    std::vector<uint32_t> one(8 * 6, 0), all(8 * 6, 2);
+    one[0] = 1;
+    const std::string body =
+        "<group offsetx=\"8\" offsety=\"8\" opacity=\"0.5\"><layer name=\"g\" width=\"8\" height=\"6\">" +
+        dataElement(one, Encoding::Csv) + "</layer></group>" +
+        "<group visible=\"0\"><group><layer name=\"h\" width=\"8\" height=\"6\">" + dataElement(all, Encoding::Csv) +
+        "</layer></group></group>" + "<imagelayer name=\"p\" offsetx=\"32\"><image source=\"tiles.png\"/></imagelayer>";
+    std::string text = mapText(8, 6, dataElement(std::vector<uint32_t>(8 * 6, 0), Encoding::Csv), "orthogonal", body);
+    TMXTiledMap* map = TMXTiledMap::createWithXML(text, _dir.path());
+    ASSERT_NE(map, nullptr);
+    draw(map);
+    expectPixels({
+        {9, 36, Color4B(128, 0, 128, 255)},   // tile 1 moved one cell right and down, half faded over blue
+        {14, 36, Color4B(0, 128, 128, 255)},
+        {1, 46, kBlue},                       // where it was
+        {44, 20, kBlue},                      // the hidden group's layer would cover everything
+        {33, 44, kRed},   {37, 44, kGreen},   // the image layer's top-left at (32, 0) from the top-left
+        {45, 46, kWhite}, {45, 41, kBlack},
+    }, 4);
 }
