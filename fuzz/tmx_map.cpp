@@ -1,7 +1,9 @@
 // Fuzzes the Tiled map reader and the layers built on it. The first byte picks the mode: the rest
 // is either a whole map file, or the text of one layer's <data> in one of Tiled's encodings (so
 // inflated sizes that do not match the layer are reached quickly). Each map that loads is drawn
-// once headless and its tile API poked.
+// once headless and its tile API poked. Seeds (whole maps, mode byte '5') in fuzz/corpus/tmx_map
+// cover grouped layers, image layers, many layers and tilesets, refused sizes and compressions,
+// and tiles too small to see; fuzz/tmx_map.dict holds Tiled's element and attribute words.
 #include <cstdint>
 #include <string>
 
