@@ -122,8 +122,8 @@ void TMXTiledMap::addImageLayer(TMXImageLayerInfo* info, int z) {
     if (!info->_visible) return;
     Sprite* sprite = info->_sourceImage.empty() ? nullptr : Sprite::create(info->_sourceImage);
     if (sprite == nullptr) {
-        log("TMX: image layer '%s' of '%s': image '%s' cannot be loaded; it is not drawn", info->_name.c_str(),
-            _tmxFile.c_str(), info->_sourceImage.c_str());
+        log("TMX: image layer '%s': image '%s' cannot be loaded; it is not drawn", info->_name.c_str(),
+            info->_sourceImage.c_str());
         return;
     }
     // Tiled places the image's top-left corner at the offset from the map's top-left, y down.

@@ -316,7 +316,7 @@ bool TMXMapInfo::checkTileCount(const std::vector<Entry>& entries) const {
         if (std::strcmp(e.node.name(), "layer") != 0) continue;
         // Sizes a layer cannot have are refused with its own reason when it is read.
         const int64_t w = e.node.attribute("width").as_int(), h = e.node.attribute("height").as_int();
-        if (w > 0 && h > 0) total += std::min(w * h, kMaxLayerTiles + 1);
+        if (w > 0 && h > 0 && w * h <= kMaxLayerTiles) total += w * h;
     }
     if (total <= kMaxMapTiles) return true;
     log("TMX: '%s' refused: its layers hold %lld tiles, more than the %lld a map may hold", mapName(),
