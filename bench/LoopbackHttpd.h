@@ -13,12 +13,10 @@
 
 #include <curl/curl.h>
 #include <netinet/in.h>
-#include <spawn.h>
+#include <sys/prctl.h>
 #include <sys/socket.h>
 #include <sys/wait.h>
 #include <unistd.h>
-
-extern char** environ;
 
 namespace benchhttp {
 
@@ -29,7 +27,7 @@ public:
     {
         // A free port found by binding port 0 can be taken again before the server binds it: a
         // server that exits at once is retried on another port.
-        for (int attempt = 0; attempt < 3 && _port == 0; ++attempt) {
+        for (int attempt = 0; attempt < 3 && _port == 0 && _failure.empty(); ++attempt) {
             const int port = freePort();
             if (port <= 0) {
                 _failure = "no free loopback port";
@@ -45,8 +43,11 @@ public:
                                   << "server.max-keep-alive-idle = 60\n"
                                   << "server.max-connections = 1024\n"
                                   << "mimetype.assign = (\"\" => \"application/octet-stream\")\n";
-            if (!spawn(config.string()))
+            spawn(config.string());
+            if (_pid < 0) {
+                _failure = "cannot start a process";
                 return;
+            }
             if (waitUntilAnswering(port))
                 _port = port;
             else
@@ -82,17 +83,21 @@ private:
         return port;
     }
 
-    bool spawn(const std::string& config)
+    void spawn(const std::string& config)
     {
+        const pid_t parent = getpid();
+        _pid = fork();
+        if (_pid != 0)
+            return;
+        // A benchmark stopped half-way takes its server with it.
+        prctl(PR_SET_PDEATHSIG, SIGTERM);
+        if (getppid() != parent)
+            _exit(1);
+        const char* argv[] = {"lighttpd", "-D", "-f", config.c_str(), nullptr};
         // Debian installs it in /usr/sbin, which is not on every user's PATH.
-        for (const char* program : {"/usr/sbin/lighttpd", "lighttpd"}) {
-            const char* argv[] = {"lighttpd", "-D", "-f", config.c_str(), nullptr};
-            if (posix_spawnp(&_pid, program, nullptr, nullptr, const_cast<char**>(argv), environ) == 0)
-                return true;
-        }
-        _pid = -1;
-        _failure = "lighttpd is not installed (scripts/setup.sh installs it)";
-        return false;
+        execv("/usr/sbin/lighttpd", const_cast<char**>(argv));
+        execvp("lighttpd", const_cast<char**>(argv));
+        _exit(kNotInstalled);
     }
 
     // Any HTTP answer counts; false when the server ended or the deadline passed.
@@ -101,19 +106,22 @@ private:
         const std::string url = "http://127.0.0.1:" + std::to_string(port) + "/";
         const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
         while (std::chrono::steady_clock::now() < deadline) {
-            if (waitpid(_pid, nullptr, WNOHANG) == _pid) {
+            int exitStatus = 0;
+            if (waitpid(_pid, &exitStatus, WNOHANG) == _pid) {
                 _pid = -1;
+                if (WIFEXITED(exitStatus) && WEXITSTATUS(exitStatus) == kNotInstalled)
+                    _failure = "lighttpd is not installed (scripts/setup.sh installs it)";
                 return false;
             }
             CURL* easy = curl_easy_init();
             curl_easy_setopt(easy, CURLOPT_URL, url.c_str());
             curl_easy_setopt(easy, CURLOPT_NOBODY, 1L);
             curl_easy_setopt(easy, CURLOPT_TIMEOUT_MS, 1000L);
-            long status = 0;
+            long httpStatus = 0;
             if (curl_easy_perform(easy) == CURLE_OK)
-                curl_easy_getinfo(easy, CURLINFO_RESPONSE_CODE, &status);
+                curl_easy_getinfo(easy, CURLINFO_RESPONSE_CODE, &httpStatus);
             curl_easy_cleanup(easy);
-            if (status > 0)
+            if (httpStatus > 0)
                 return true;
             std::this_thread::sleep_for(std::chrono::milliseconds(20));
         }
@@ -136,6 +144,8 @@ private:
         }
         _pid = -1;
     }
+
+    static constexpr int kNotInstalled = 127;
 
     pid_t _pid = -1;
     int _port = 0;

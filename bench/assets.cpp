@@ -32,6 +32,9 @@
 #include <string>
 #include <vector>
 
+#include <spawn.h>
+#include <sys/wait.h>
+
 #include "../tests/download/LoopbackServer.h"
 #include "HeadlessBench.h"
 #include "LoopbackHttpd.h"
@@ -43,6 +46,8 @@
 #include "extensions/EventListenerAssetsManagerEx.h"
 #include "platform/Application.h"
 #include "platform/GLView.h"
+
+extern char** environ;
 
 namespace {
 
@@ -102,20 +107,20 @@ struct Scenario {
     double bytes = 0;  // the remote manifest and the payload, which both sides fetch
 };
 
-// www/ (served): pkg/f<i>.bin, zip/full.zip, big/big.bin and the remote manifests; app/: the
+// www/ (served): small/f<i>.bin, zip/full.zip, big/big.bin and the remote manifests; app/: the
 // bundled manifests; storage/: the client's; curl/: curl's.
 class Fixture {
 public:
     Fixture() {
         const fs::path www = _dir.path() / "www";
-        for (const char* sub : {"www/pkg", "www/zip", "www/big", "app", "curl"}) fs::create_directories(_dir.path() / sub);
+        for (const char* sub : {"www/small", "www/zip", "www/big", "app", "curl"}) fs::create_directories(_dir.path() / sub);
         uint64_t seed = 88172645463325252ull;
 
         std::string smallAssets;
         for (int i = 0; i < kSmallFiles; ++i) {
             const std::string name = "f" + std::to_string(i) + ".bin";
             const std::string bytes = noise(kSmallBytes, seed);
-            dltest::writeFile(www / "pkg" / name, bytes);
+            dltest::writeFile(www / "small" / name, bytes);
             smallAssets += std::string(i ? ", " : "") + assetEntry(name, md5Hex(bytes), bytes.size());
         }
 
@@ -160,14 +165,12 @@ public:
     const Scenario& big() const { return _big; }
 
 private:
-    // Writes <name>.manifest for the server (version 2, payload under www/<name>, or pkg for the
-    // small files) and for the app (version 1, pointing at it); curl's config starts with the
-    // remote manifest.
+    // Writes <name>.manifest for the server (version 2, payload under www/<name>/) and for the app
+    // (version 1, pointing at it); curl's config starts with the remote manifest.
     Scenario scenario(const std::string& name, UpdatePath path, const std::string& assets, const std::string& extra,
                       size_t payloadBytes) {
         const std::string root = _server->url("");
-        const std::string folder = name == "small" ? "pkg" : name;
-        const std::string remote = "{\"version\": \"2\", \"packageUrl\": \"" + root + "/" + folder +
+        const std::string remote = "{\"version\": \"2\", \"packageUrl\": \"" + root + "/" + name +
                                    "\", \"assets\": {" + assets + "}" + extra + "}";
         dltest::writeFile(_dir.path() / "www" / (name + ".manifest"), remote);
         const fs::path bundled = _dir.path() / "app" / (name + ".manifest");
@@ -183,7 +186,7 @@ private:
         std::string config;
         for (int i = 0; i < kSmallFiles; ++i) {
             const std::string name = "f" + std::to_string(i) + ".bin";
-            config += curlTransfer(root + "/pkg/" + name, _dir.path() / "curl" / name);
+            config += curlTransfer(root + "/small/" + name, _dir.path() / "curl" / name);
         }
         return config;
     }
