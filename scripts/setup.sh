@@ -16,7 +16,7 @@ PACKAGES=(
   libfreetype-dev libfontconfig-dev fonts-dejavu-core libpugixml-dev
   libflatbuffers-dev flatbuffers-compiler libssl-dev
   xvfb xauth libgl1-mesa-dri x11-utils libxtst-dev
-  libgtest-dev libgmock-dev libbenchmark-dev luajit python3 curl
+  libgtest-dev libgmock-dev libbenchmark-dev luajit python3 curl lighttpd
   debootstrap
 )
 
