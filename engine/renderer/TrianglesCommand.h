@@ -50,7 +50,7 @@ public:
     // past the last vertex. Such a command is skipped rather than let GL read outside the arrays.
     bool isDrawable() const { return _drawable; }
     // True when the renderer may draw this command together with its neighbours from its vertex buffer: it is
-    // drawable, has a texture, and its model-view keeps w at 1, so moving its points on the CPU loses nothing.
+    // drawable, has a texture, and its model-view keeps w at 1, so its points can be moved to world space on the CPU.
     bool isMergeable() const { return _mergeable; }
     // Same texture and blend: the GL state two mergeable commands need to be drawn in one call.
     bool sharesMaterialWith(const TrianglesCommand& other) const {
