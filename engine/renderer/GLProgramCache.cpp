@@ -11,15 +11,17 @@ namespace cocos2d {
 
 namespace {
 
+// A command drawn on its own passes x, y in its model-view's space (z reads as 0) with u_mvp the
+// projection times that model-view; merged runs pass x, y, z in world space with u_mvp the projection.
 const char* const kVertexShader = R"(#version 120
-attribute vec2 a_position;
+attribute vec3 a_position;
 attribute vec2 a_texCoord;
 attribute vec4 a_color;
 uniform mat4 u_mvp;
 varying vec2 v_texCoord;
 varying vec4 v_color;
 void main() {
-    gl_Position = u_mvp * vec4(a_position, 0.0, 1.0);
+    gl_Position = u_mvp * vec4(a_position, 1.0);
     v_texCoord = a_texCoord;
     v_color = a_color;
 }

@@ -24,6 +24,16 @@ public:
         const unsigned char* tints = nullptr;    // r, g, b, a per vertex, multiplied into the colour; or none
     };
 
+    // One vertex as the renderer's shared vertex buffer holds it: a point already moved to world space by the
+    // command's model-view, its texture coordinates, and its colour as the program takes it (premultiplied like
+    // the texture). The colour stays in floats so that merged drawing gives the program the very values a
+    // command drawn on its own gives it.
+    struct Vertex {
+        float x, y, z;
+        float u, v;
+        float r, g, b, a;
+    };
+
     TrianglesCommand() { _type = Type::TRIANGLES_COMMAND; }
 
     // color is straight (not premultiplied); it is premultiplied at draw time when the texture is.
@@ -39,11 +49,24 @@ public:
     // False when the arrays cannot be drawn safely: missing, an incomplete triangle, or an index
     // past the last vertex. Such a command is skipped rather than let GL read outside the arrays.
     bool isDrawable() const { return _drawable; }
+    // True when the renderer may draw this command together with its neighbours from its vertex buffer: it is
+    // drawable, has a texture, and its model-view keeps w at 1, so its points can be moved to world space on the CPU.
+    bool isMergeable() const { return _mergeable; }
+    // Same texture and blend: the GL state two mergeable commands need to be drawn in one call.
+    bool sharesMaterialWith(const TrianglesCommand& other) const {
+        return _texture == other._texture && _blendSrc == other._blendSrc && _blendDst == other._blendDst;
+    }
+    // Writes getVertexCount() vertices and getIndexCount() indices, the indices moved on by base (the place of
+    // this command's first vertex among those drawn with it). Only for a mergeable command.
+    void fillVertices(Vertex* vertices, unsigned short* indices, unsigned short base) const;
 
     void execute(bool glEnabled) override;
 
 private:
     void draw() const;
+    // The one colour of an untinted list, and the colour of a vertex with tint t (r, g, b, a).
+    void plainColor(float out[4]) const;
+    void tintedColor(const unsigned char* t, unsigned char out[4]) const;
 
     Texture2D* _texture = nullptr;
     unsigned int _blendSrc = 0;
@@ -51,6 +74,7 @@ private:
     Triangles _triangles;
     Color4B _color;
     bool _drawable = false;
+    bool _mergeable = false;
     mutable std::vector<unsigned char> _vertexColors;  // the colour times each vertex's tint, when tinted
 };
 

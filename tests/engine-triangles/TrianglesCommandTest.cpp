@@ -1,6 +1,7 @@
 // TrianglesCommand: what it keeps, which arrays it refuses to draw, its place in the global z order
 // (headless, no GL), and real pixels under X: texture times colour, blending, indices and transform.
 #include "GLWindowTest.h"
+#include "TrianglesTestKit.h"
 
 #include <string>
 #include <vector>
@@ -16,20 +17,8 @@ using namespace cocos2d;
 namespace {
 
 // A quad of two triangles, 64 x 48 points from the origin, the whole texture on it.
-struct Quad {
-    std::vector<float> positions{0, 0, 64, 0, 0, 48, 64, 48};
-    std::vector<float> texCoords{0, 1, 1, 1, 0, 0, 1, 0};
-    std::vector<unsigned short> indices{0, 1, 2, 2, 1, 3};
-
-    TrianglesCommand::Triangles triangles() const {
-        TrianglesCommand::Triangles t;
-        t.positions = positions.data();
-        t.texCoords = texCoords.data();
-        t.vertexCount = static_cast<unsigned>(positions.size() / 2);
-        t.indices = indices.data();
-        t.indexCount = static_cast<unsigned>(indices.size());
-        return t;
-    }
+struct Quad : trianglestest::TriangleArrays {
+    Quad() : TriangleArrays{{0, 0, 64, 0, 0, 48, 64, 48}, {0, 1, 1, 1, 0, 0, 1, 0}, {0, 1, 2, 2, 1, 3}} {}
 };
 
 TEST(TrianglesCommandTest, KeepsWhatItWasGiven) {
@@ -80,19 +69,7 @@ TEST(TrianglesCommandTest, RefusesArraysThatWouldBeReadOutOfBounds) {
     }
 }
 
-// Records its turn, then draws as usual (which headless is nothing).
-class RecordingTriangles : public TrianglesCommand {
-public:
-    RecordingTriangles(std::vector<std::string>* log, std::string name) : _log(log), _name(std::move(name)) {}
-    void execute(bool glEnabled) override {
-        _log->push_back(_name);
-        TrianglesCommand::execute(glEnabled);
-    }
-
-private:
-    std::vector<std::string>* _log;
-    std::string _name;
-};
+using trianglestest::RecordingTriangles;
 
 TEST(TrianglesCommandTest, RunsInGlobalZOrderAmongOtherCommandsWithoutGL) {
     std::vector<std::string> ran;

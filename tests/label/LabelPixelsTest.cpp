@@ -26,7 +26,7 @@ protected:
     }
 
     // Draws the label alone on black and reads the frame back (rows bottom up).
-    std::vector<unsigned char> drawAndRead(Label* label) {
+    std::vector<unsigned char> drawAndRead(Node* label) {
         Renderer* renderer = Director::getInstance()->getRenderer();
         renderer->setClearColor(Color4F(0, 0, 0, 1));
         renderer->clear();
@@ -105,6 +105,40 @@ TEST_F(LabelPixelsTest, MovedLettersAndOutlinesShowWhereExpected) {
     const Ink outlined = count(drawAndRead(label), label->getBoundingBox());
     EXPECT_GT(outlined.red, 20);
     EXPECT_EQ(outlined.outside, 0);
+}
+
+// Labels drawn next to each other share their glyph page, so the renderer merges their commands; letters with
+// their own colour and opacity go through per-vertex tints. Merged or not, the frame must be the same.
+TEST_F(LabelPixelsTest, MergedLabelsGiveTheSamePixelsAsLabelsDrawnOneByOne) {
+    Node* root = Node::create();
+    Label* plain = ttf("Merge", 24);
+    plain->setPosition(40, 48);
+    Label* tinted = ttf("Merge", 24);
+    tinted->setPosition(40, 16);
+    tinted->setOpacity(180);
+    Label* outlined = ttf("Ab", 24);
+    outlined->setPosition(120, 32);
+    outlined->enableOutline(Color4B(255, 0, 0, 255), 2);
+    outlined->enableShadow(Color4B(0, 0, 255, 128));
+    for (Label* label : {plain, tinted, outlined}) root->addChild(label);
+    tinted->getLetter(1)->setColor(Color3B(255, 128, 0));
+    tinted->getLetter(2)->setOpacity(100);
+
+    Renderer* renderer = Director::getInstance()->getRenderer();
+    const auto drawn = [&](bool batching) {
+        renderer->setBatching(batching);
+        auto pixels = drawAndRead(root);
+        renderer->setBatching(true);
+        return pixels;
+    };
+    const std::vector<unsigned char> merged = drawn(true);
+    const unsigned mergedDraws = renderer->getDrawnBatches();
+    const std::vector<unsigned char> own = drawn(false);
+    EXPECT_LT(mergedDraws, renderer->getDrawnBatches());
+    EXPECT_GT(count(merged, Rect(0, 0, kWidth, kHeight)).inside, 300);
+    size_t differing = 0;
+    for (size_t i = 0; i < merged.size(); ++i) differing += merged[i] != own[i];
+    EXPECT_EQ(differing, 0u);
 }
 
 }  // namespace
