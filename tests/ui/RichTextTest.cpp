@@ -17,7 +17,7 @@
 #endif
 #endif
 #ifdef RICH_TEXT_TEST_ASAN
-#include <sanitizer/allocator_interface.h>
+extern "C" size_t __sanitizer_get_current_allocated_bytes();
 #endif
 
 namespace uitest {
