@@ -373,8 +373,7 @@ Label::Batch* Label::batchOf(int page) {
 
 void Label::layout() {
     _contentDirty = false;
-    const size_t count = _utf32.size();
-    _letterInfos.assign(count, LetterInfo{});
+    _letterInfos.assign(_utf32.size(), LetterInfo{});
     for (Batch& b : _batches) {
         b.positions.clear();
         b.texCoords.clear();
@@ -389,26 +388,31 @@ void Label::layout() {
     }
     _atlas->prepareLetters(_utf32);
     if (_batches.size() < _atlas->getPageCount()) _batches.resize(_atlas->getPageCount());
+    LineLayout lines;
+    breakLines(lines);
+    _numberOfLines = _utf32.empty() ? 0 : static_cast<int>(lines.widths.size());
+    placeLines(lines);
+}
 
-    const float lineHeight = _lineHeight > 0 ? _lineHeight : _atlas->getLineHeight();
-    const float lineStep = lineHeight + _lineSpacing;
+void Label::breakLines(LineLayout& lines) {
+    const size_t count = _utf32.size();
     const float wrapWidth = _dimensions.width > 0 ? _dimensions.width : _maxLineWidth;
     const bool wrap = wrapWidth > 0;
     const bool wordMode = wrap && !_lineBreakWithoutSpace;
-
-    std::vector<FontLetterDefinition> defs(count);
-    std::vector<unsigned char> known(count, 0);
-    std::vector<float> penOf(count, 0.0f);
+    std::vector<FontLetterDefinition>& defs = lines.defs;
+    std::vector<unsigned char>& known = lines.known;
+    defs.assign(count, FontLetterDefinition{});
+    known.assign(count, 0);
+    lines.pens.assign(count, 0.0f);
     for (size_t i = 0; i < count; ++i) {
         known[i] = _atlas->getLetterDefinition(_utf32[i], defs[i]) && defs[i].valid;
     }
 
-    std::vector<float> lineWidths;
     float penX = 0, lineWidth = 0;
     int line = 0;
     char32_t prev = 0;
     auto newLine = [&] {
-        lineWidths.push_back(lineWidth);
+        lines.widths.push_back(lineWidth);
         ++line;
         penX = lineWidth = 0;
         prev = 0;
@@ -424,7 +428,7 @@ void Label::layout() {
         if (!known[i]) return;  // a missing glyph takes no room
         float start = 0;
         const float right = measure(i, penX, prev, start);
-        penOf[i] = start;
+        lines.pens[i] = start;
         if (!isUnicodeSpace(_utf32[i])) lineWidth = std::max(lineWidth, right);
         penX = start + defs[i].xAdvance + _additionalKerning;
         prev = _utf32[i];
@@ -466,13 +470,16 @@ void Label::layout() {
         }
         i = end;
     }
-    lineWidths.push_back(lineWidth);
-    const int lines = count == 0 ? 0 : line + 1;
-    _numberOfLines = lines;
+    lines.widths.push_back(lineWidth);
+}
 
+void Label::placeLines(const LineLayout& lines) {
+    const float lineHeight = _lineHeight > 0 ? _lineHeight : _atlas->getLineHeight();
+    const float lineStep = lineHeight + _lineSpacing;
+    const int count = _numberOfLines;
     float textWidth = 0;
-    for (float w : lineWidths) textWidth = std::max(textWidth, w);
-    const float textHeight = lines > 0 ? lines * lineHeight + (lines - 1) * _lineSpacing : 0.0f;
+    for (float w : lines.widths) textWidth = std::max(textWidth, w);
+    const float textHeight = count > 0 ? count * lineHeight + (count - 1) * _lineSpacing : 0.0f;
     const float width = _dimensions.width > 0 ? _dimensions.width : std::ceil(textWidth);
     const float height = _dimensions.height > 0 ? _dimensions.height : std::ceil(textHeight);
     float top = textHeight;
@@ -480,50 +487,53 @@ void Label::layout() {
         if (_vAlignment == TextVAlignment::TOP) top = height;
         else if (_vAlignment == TextVAlignment::CENTER) top = (height + textHeight) / 2;
     }
-    const bool clip = _dimensions.height > 0;
 
-    for (size_t i = 0; i < count; ++i) {
-        const FontLetterDefinition& d = defs[i];
-        if (!known[i] || d.width <= 0 || d.height <= 0) continue;
+    for (size_t i = 0; i < _utf32.size(); ++i) {
+        const FontLetterDefinition& d = lines.defs[i];
+        if (!lines.known[i] || d.width <= 0 || d.height <= 0) continue;
         LetterInfo& info = _letterInfos[i];
-        const float lineW = lineWidths[static_cast<size_t>(info.line)];
+        const float lineW = lines.widths[static_cast<size_t>(info.line)];
         float offset = 0;
         if (_hAlignment == TextHAlignment::CENTER) offset = (width - lineW) / 2;
         else if (_hAlignment == TextHAlignment::RIGHT) offset = width - lineW;
-        const float left = std::round(offset + penOf[i] + d.offsetX);
+        const float left = std::round(offset + lines.pens[i] + d.offsetX);
         const float glyphTop = std::round(top - info.line * lineStep - d.offsetY);
-        float shownTop = glyphTop, shownBottom = glyphTop - d.height;
-        if (clip) {
-            shownTop = std::min(shownTop, height);
-            shownBottom = std::max(shownBottom, 0.0f);
-            if (shownTop <= shownBottom) continue;  // wholly outside the box
-        }
-        Batch* batch = batchOf(d.page);
-        if (batch == nullptr) continue;
-        const float pageW = _atlas->getPageWidth(static_cast<size_t>(d.page));
-        const float pageH = _atlas->getPageHeight(static_cast<size_t>(d.page));
-        if (pageW <= 0 || pageH <= 0) continue;
-        const float v = d.v + (glyphTop - shownTop), shownH = shownTop - shownBottom;
-        info.page = d.page;
-        info.quad = static_cast<int>(batch->hidden.size());
-        info.rect = Rect(left, shownBottom, d.width, shownH);
-        info.textureRect = Rect(d.u, v, d.width, shownH);
-        batch->hidden.push_back(0);
-        batch->tints.insert(batch->tints.end(), 16, 255);
-        batch->positions.resize(batch->positions.size() + 8);
-        writeQuad(&batch->positions[batch->positions.size() - 8], left, shownBottom, left + d.width, shownTop);
-        // Texture v = 0 is the page's top row, so the quad's bottom samples the larger v.
-        batch->texCoords.resize(batch->texCoords.size() + 8);
-        writeQuad(&batch->texCoords[batch->texCoords.size() - 8], d.u / pageW, (v + shownH) / pageH,
-                  (d.u + d.width) / pageW, v / pageH);
-        if (_atlas->hasOutline()) {
-            const float ov = d.outlineV + (glyphTop - shownTop);
-            batch->outlineTexCoords.resize(batch->outlineTexCoords.size() + 8);
-            writeQuad(&batch->outlineTexCoords[batch->outlineTexCoords.size() - 8], d.outlineU / pageW,
-                      (ov + shownH) / pageH, (d.outlineU + d.width) / pageW, ov / pageH);
-        }
+        emitQuad(d, info, left, glyphTop, height);
     }
     Node::setContentSize(Size(width, height));
+}
+
+void Label::emitQuad(const FontLetterDefinition& d, LetterInfo& info, float left, float glyphTop, float height) {
+    float shownTop = glyphTop, shownBottom = glyphTop - d.height;
+    if (_dimensions.height > 0) {
+        shownTop = std::min(shownTop, height);
+        shownBottom = std::max(shownBottom, 0.0f);
+        if (shownTop <= shownBottom) return;  // wholly outside the box
+    }
+    Batch* batch = batchOf(d.page);
+    if (batch == nullptr) return;
+    const float pageW = _atlas->getPageWidth(static_cast<size_t>(d.page));
+    const float pageH = _atlas->getPageHeight(static_cast<size_t>(d.page));
+    if (pageW <= 0 || pageH <= 0) return;
+    const float v = d.v + (glyphTop - shownTop), shownH = shownTop - shownBottom;
+    info.page = d.page;
+    info.quad = static_cast<int>(batch->hidden.size());
+    info.rect = Rect(left, shownBottom, d.width, shownH);
+    info.textureRect = Rect(d.u, v, d.width, shownH);
+    batch->hidden.push_back(0);
+    batch->tints.insert(batch->tints.end(), 16, 255);
+    batch->positions.resize(batch->positions.size() + 8);
+    writeQuad(&batch->positions[batch->positions.size() - 8], left, shownBottom, left + d.width, shownTop);
+    // Texture v = 0 is the page's top row, so the quad's bottom samples the larger v.
+    batch->texCoords.resize(batch->texCoords.size() + 8);
+    writeQuad(&batch->texCoords[batch->texCoords.size() - 8], d.u / pageW, (v + shownH) / pageH,
+              (d.u + d.width) / pageW, v / pageH);
+    if (_atlas->hasOutline()) {
+        const float ov = d.outlineV + (glyphTop - shownTop);
+        batch->outlineTexCoords.resize(batch->outlineTexCoords.size() + 8);
+        writeQuad(&batch->outlineTexCoords[batch->outlineTexCoords.size() - 8], d.outlineU / pageW,
+                  (ov + shownH) / pageH, (d.outlineU + d.width) / pageW, ov / pageH);
+    }
 }
 
 void Label::updateLetters() {

@@ -15,6 +15,7 @@
 namespace cocos2d {
 
 class FontAtlas;
+struct FontLetterDefinition;
 class LabelLetter;
 class Sprite;
 
@@ -181,7 +182,18 @@ private:
     bool applyTTF(const TTFConfig& config, LabelType type);
     void applySystemFont();
     void markDirty() { _contentDirty = true; }
+    // One layout pass's letters: their glyphs, where each starts on its line, and the lines' widths.
+    struct LineLayout {
+        std::vector<FontLetterDefinition> defs;
+        std::vector<unsigned char> known;  // the atlas has the letter's glyph
+        std::vector<float> pens;
+        std::vector<float> widths;
+    };
+    // Lays the text out: lines are broken, then aligned in the label's box, each glyph a quad.
     void layout();
+    void breakLines(LineLayout& lines);
+    void placeLines(const LineLayout& lines);
+    void emitQuad(const FontLetterDefinition& d, LetterInfo& info, float left, float glyphTop, float height);
     void updateLetters();
     Batch* batchOf(int page);
     Color4B blendColor(const Color4B& color) const;

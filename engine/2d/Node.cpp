@@ -190,13 +190,24 @@ void Node::setVisible(bool visible) {
 
 // ---------------------------------------------------------------- colour and opacity
 
+namespace {
+
+// A node's own value as shown under its parent's.
+uint8_t cascaded(uint8_t own, uint8_t parent) { return static_cast<uint8_t>(own * parent / 255); }
+
+Color3B cascaded(const Color3B& own, const Color3B& parent) {
+    return Color3B(cascaded(own.r, parent.r), cascaded(own.g, parent.g), cascaded(own.b, parent.b));
+}
+
+}  // namespace
+
 void Node::setOpacity(uint8_t opacity) {
     _displayedOpacity = _realOpacity = opacity;
     updateCascadeOpacity();
 }
 
 void Node::updateDisplayedOpacity(uint8_t parentOpacity) {
-    _displayedOpacity = static_cast<uint8_t>(_realOpacity * parentOpacity / 255);
+    _displayedOpacity = cascaded(_realOpacity, parentOpacity);
     if (_cascadeOpacityEnabled)
         for (Node* child : _children) child->updateDisplayedOpacity(_displayedOpacity);
 }
@@ -224,9 +235,7 @@ void Node::setColor(const Color3B& color) {
 }
 
 void Node::updateDisplayedColor(const Color3B& parentColor) {
-    _displayedColor.r = static_cast<uint8_t>(_realColor.r * parentColor.r / 255);
-    _displayedColor.g = static_cast<uint8_t>(_realColor.g * parentColor.g / 255);
-    _displayedColor.b = static_cast<uint8_t>(_realColor.b * parentColor.b / 255);
+    _displayedColor = cascaded(_realColor, parentColor);
     if (_cascadeColorEnabled)
         for (Node* child : _children) child->updateDisplayedColor(_displayedColor);
 }
@@ -291,8 +300,31 @@ void Node::addChildHelper(Node* child, int localZOrder, int tag, const std::stri
         // The child may have been removed again by its own onEnter.
         if (_isTransitionFinished && child->_parent == this) child->onEnterTransitionDidFinish();
     }
-    if (_cascadeColorEnabled) updateCascadeColor();
-    if (_cascadeOpacityEnabled) updateCascadeOpacity();
+    cascadeIntoNewChild(child);
+}
+
+// The siblings already show this node's colour and opacity: only the new child needs them, so
+// building a node with n children costs n visits, not n squared. Should this node's own values
+// be stale (it was moved from under another parent), everything below it is refreshed as before.
+void Node::cascadeIntoNewChild(Node* child) {
+    if (_cascadeColorEnabled) {
+        const Color3B parentColor =
+            _parent && _parent->isCascadeColorEnabled() ? _parent->getDisplayedColor() : Color3B::WHITE;
+        if (cascaded(_realColor, parentColor) == _displayedColor) {
+            child->updateDisplayedColor(_displayedColor);
+        } else {
+            updateDisplayedColor(parentColor);
+        }
+    }
+    if (_cascadeOpacityEnabled) {
+        const uint8_t parentOpacity =
+            _parent && _parent->isCascadeOpacityEnabled() ? _parent->getDisplayedOpacity() : 255;
+        if (cascaded(_realOpacity, parentOpacity) == _displayedOpacity) {
+            child->updateDisplayedOpacity(_displayedOpacity);
+        } else {
+            updateDisplayedOpacity(parentOpacity);
+        }
+    }
 }
 
 void Node::insertChild(Node* child, int z) {

@@ -213,6 +213,7 @@ protected:
     void markTransformDirty();
     void updateCascadeOpacity();
     void updateCascadeColor();
+    void cascadeIntoNewChild(Node* child);
 
     float _rotation = 0.0f;
     float _scaleX = 1.0f;

@@ -5,6 +5,7 @@
 #include <CSParseBinary_generated.h>
 
 #include <algorithm>
+#include <filesystem>
 
 #include "2d/Node.h"
 #include "2d/Sprite.h"
@@ -26,6 +27,19 @@ namespace {
 
 // How deep nested project nodes may go; a cycle is refused long before.
 constexpr size_t kMaxNesting = 16;
+
+// The nodes one load may build: at least kNodeFloor, more for larger files. A tree written out
+// node by node takes well over kBytesPerNode bytes a node, so only shared tables or project nodes
+// naming the same files again and again reach the budget.
+constexpr size_t kNodeFloor = 100000;
+constexpr size_t kBytesPerNode = 16;
+
+// One name for every spelling of a file ("ui/./a.csb", "ui/x/../a.csb", a link to it).
+std::string fileIdentity(const std::string& path) {
+    std::error_code ec;
+    const std::filesystem::path resolved = std::filesystem::weakly_canonical(path, ec);
+    return ec ? std::filesystem::path(path).lexically_normal().string() : resolved.string();
+}
 
 CSLoader* s_loader = nullptr;
 
@@ -316,6 +330,22 @@ Node* CSLoader::createNode(const Data& data, const ccNodeLoadCallback& callback,
     return getInstance()->load("<data>", data.getBytes(), static_cast<size_t>(data.getSize()), callback, preload);
 }
 
+const CSLoader::Session::File& CSLoader::Session::file(const std::string& path, bool read) {
+    File& f = files[path];
+    if (f.identity.empty()) f.identity = fileIdentity(path);
+    if (read && !f.read) {
+        f.read = true;
+        f.bytes = FileUtils::getInstance()->getDataFromFile(path);
+    }
+    return f;
+}
+
+void CSLoader::Session::count(const std::string& identity, size_t size) {
+    if (!counted.insert(identity).second) return;
+    bytes += size;
+    limit = std::max(kNodeFloor, bytes / kBytesPerNode);
+}
+
 Node* CSLoader::createNodeWithVisibleSize(const std::string& filename, bool preload) {
     return createNodeWithVisibleSize(filename, nullptr, preload);
 }
@@ -345,7 +375,12 @@ Node* CSLoader::load(const std::string& filename, const unsigned char* bytes, si
         log("CSLoader: '%s' is not a valid node file", filename.c_str());
         return nullptr;
     }
+    const bool outermost = _loading.empty();
+    if (outermost) _session = Session();
+    const std::string identity = filename == "<data>" ? filename : _session.file(filename, false).identity;
+    _session.count(identity, size);
     _loading.push_back(filename);
+    _loadingIdentities.push_back(identity);
     if (const auto* textures = root->textures())
         for (const flatbuffers::String* plist : *textures)
             SpriteFrameCache::getInstance()->addSpriteFramesWithFile(resolvePath(plist->str()));
@@ -354,6 +389,16 @@ Node* CSLoader::load(const std::string& filename, const unsigned char* bytes, si
     state.preload = preload;
     Node* node = nodeWithFlatBuffers(state, root->nodeTree());
     _loading.pop_back();
+    _loadingIdentities.pop_back();
+    if (outermost) {
+        const bool refused = _session.exceeded;
+        const size_t limit = _session.limit;
+        _session = Session();  // the files read are let go
+        if (refused) {
+            log("CSLoader: '%s' builds more than %zu nodes; it is refused", filename.c_str(), limit);
+            return nullptr;
+        }
+    }
     return node;
 }
 
@@ -363,10 +408,14 @@ Node* CSLoader::projectNode(Load& state, const flatbuffers::Table* data) {
     const std::string file = name.empty() ? name : FileUtils::getInstance()->fullPathForFilename(resolvePath(name));
     Node* node = nullptr;
     if (!file.empty()) {
-        if (std::find(_loading.begin(), _loading.end(), file) != _loading.end() || _loading.size() >= kMaxNesting) {
+        const std::string identity = _session.file(file, false).identity;
+        const bool building =
+            std::find(_loadingIdentities.begin(), _loadingIdentities.end(), identity) != _loadingIdentities.end();
+        if (building || _loading.size() >= kMaxNesting) {
             log("CSLoader: project node '%s' nests a file already being built; it is left empty", name.c_str());
         } else {
-            const Data bytes = FileUtils::getInstance()->getDataFromFile(file);
+            // Read once a load, however often it is nested.
+            const Data& bytes = _session.file(file, true).bytes;
             if (!bytes.isNull()) {
                 ++s_projectNodeDepth;
                 node = load(file, bytes.getBytes(), static_cast<size_t>(bytes.getSize()), state.callback, state.preload);
@@ -382,7 +431,11 @@ Node* CSLoader::projectNode(Load& state, const flatbuffers::Table* data) {
 
 Node* CSLoader::nodeWithFlatBuffers(Load& state, const void* treePtr) {
     const auto* tree = static_cast<const csb::NodeTree*>(treePtr);
-    if (tree == nullptr) return nullptr;
+    if (tree == nullptr || _session.exceeded) return nullptr;
+    if (++_session.nodes > _session.limit) {
+        _session.exceeded = true;
+        return nullptr;
+    }
     const flatbuffers::Table* data = optionsData(tree);
     std::string className = str(tree->classname());
     Node* node = nullptr;
@@ -402,6 +455,7 @@ Node* CSLoader::nodeWithFlatBuffers(Load& state, const void* treePtr) {
     if (const auto* children = tree->children()) {
         for (const csb::NodeTree* childTree : *children) {
             Node* child = nodeWithFlatBuffers(state, childTree);
+            if (_session.exceeded) break;
             if (child == nullptr) continue;
             if (reader != nullptr) {
                 reader->attachChild(node, child);

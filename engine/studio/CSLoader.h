@@ -2,11 +2,15 @@
 // FlatBuffers verifier before anything is read: a truncated or hostile file yields no node and
 // one log line. Classes are built by readers registered by class name; a class without a reader
 // drops its whole subtree (one log line naming the class). Animation timelines are not read.
+// A project node naming a file that is already being built (by any spelling of its path) is left
+// empty, and a load that would build more nodes than its budget (100,000, or one per 16 bytes of
+// the distinct files it reads if that is more) is refused with one log line.
 #pragma once
 
 #include <functional>
 #include <map>
 #include <memory>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -94,6 +98,24 @@ private:
 
     std::map<std::string, std::unique_ptr<NodeReaderProtocol>> _readers;
     std::vector<std::string> _loading;  // files being built, outermost first
+    std::vector<std::string> _loadingIdentities;  // the same, each as one name for all its spellings
+    // The outermost load and the files nested in it: what they read and what they have built.
+    struct Session {
+        struct File {
+            std::string identity;  // one name for all spellings of the path
+            bool read = false;
+            Data bytes;
+        };
+        std::map<std::string, File> files;  // by full path
+        std::set<std::string> counted;      // each file's bytes count once, however often it is nested
+        size_t bytes = 0;
+        size_t nodes = 0;
+        size_t limit = 0;
+        bool exceeded = false;
+        const File& file(const std::string& path, bool read);
+        void count(const std::string& identity, size_t size);
+    };
+    Session _session;
     static int s_projectNodeDepth;
 };
 

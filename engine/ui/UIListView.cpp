@@ -576,20 +576,22 @@ Widget* ListView::takeItem(int type) {
 void ListView::placeItem(const ExRow& row, size_t index) {
     Widget* item = row.item;
     const Size inner = getInnerContainerSize();
-    const Size s = item->getContentSize();
-    const Vec2 ap = item->getAnchorPoint();
+    // The item's box as drawn (its anchor, scale and turn applied), relative to its position.
+    const Rect box = item->getBoundingBox();
+    const Vec2 low(box.getMinX() - item->getPositionX(), box.getMinY() - item->getPositionY());
+    const Vec2 high(box.getMaxX() - item->getPositionX(), box.getMaxY() - item->getPositionY());
     const double start = exRowLead(index);
     if (_direction == Direction::HORIZONTAL) {
-        const float x = static_cast<float>(start) + ap.x * s.width;
-        float y = inner.height - _topPadding - (1 - ap.y) * s.height;
-        if (_gravity == Gravity::BOTTOM) y = _bottomPadding + ap.y * s.height;
-        if (_gravity == Gravity::CENTER_VERTICAL) y = inner.height / 2 + (ap.y - 0.5f) * s.height;
+        const float x = static_cast<float>(start) - low.x;
+        float y = inner.height - _topPadding - high.y;
+        if (_gravity == Gravity::BOTTOM) y = _bottomPadding - low.y;
+        if (_gravity == Gravity::CENTER_VERTICAL) y = inner.height / 2 - (low.y + high.y) / 2;
         item->setPosition(x, y);
     } else {
-        const float y = inner.height - static_cast<float>(start) - row.length + ap.y * s.height;
-        float x = _leftPadding + ap.x * s.width;
-        if (_gravity == Gravity::RIGHT) x = inner.width - _rightPadding - (1 - ap.x) * s.width;
-        if (_gravity == Gravity::CENTER_HORIZONTAL) x = inner.width / 2 + (ap.x - 0.5f) * s.width;
+        const float y = inner.height - static_cast<float>(start) - row.length - low.y;
+        float x = _leftPadding - low.x;
+        if (_gravity == Gravity::RIGHT) x = inner.width - _rightPadding - high.x;
+        if (_gravity == Gravity::CENTER_HORIZONTAL) x = inner.width / 2 - (low.x + high.x) / 2;
         item->setPosition(x, y);
     }
 }

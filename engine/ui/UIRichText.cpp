@@ -166,12 +166,12 @@ Label* makeLabel(const std::string& text, RichElementText* e) {
 }  // namespace
 
 void RichText::handleText(RichElementText* e) {
-    std::string text = e->_text;
+    const std::string& text = e->_text;
     size_t lineStart = 0;
     bool firstLine = true;
     while (true) {
         const size_t nl = text.find('\n', lineStart);
-        std::string line = text.substr(lineStart, nl == std::string::npos ? std::string::npos : nl - lineStart);
+        const std::string line = text.substr(lineStart, nl == std::string::npos ? std::string::npos : nl - lineStart);
         if (!firstLine) addRow();
         firstLine = false;
         if (line.empty()) {
@@ -181,49 +181,74 @@ void RichText::handleText(RichElementText* e) {
                 spacer->setContentSize(Size(0, e->_fontSize));
                 place(spacer);
             }
-        }
-        while (!line.empty()) {
-            Label* whole = makeLabel(line, e);
-            if (_ignoreSize || whole->getContentSize().width <= _leftSpace) {
-                place(whole);
-                break;
-            }
-            // The longest prefix that fits (widths grow with the prefix).
-            const std::vector<size_t> starts = charStarts(line);
-            const size_t chars = starts.size() - 1;
-            size_t lo = 0, hi = chars;
-            Label* probe = makeLabel("", e);
-            while (lo < hi) {
-                const size_t mid = (lo + hi + 1) / 2;
-                probe->setString(line.substr(0, starts[mid]));
-                if (probe->getContentSize().width <= _leftSpace) lo = mid;
-                else hi = mid - 1;
-            }
-            size_t take = lo;
-            if (_wrapMode == WrapMode::WRAP_PER_WORD) {
-                // Back to the end of the last whole word that fits.
-                size_t cut = take;
-                while (cut > 0 && cut < chars && !isBreak(static_cast<unsigned char>(line[starts[cut - 1]]))) --cut;
-                take = cut;
-            }
-            const bool freshRow = _rows.back().empty();
-            if (take == 0) {
-                if (!freshRow) {
-                    addRow();
-                    continue;
-                }
-                // Nothing fits on an empty row: the first word (or character), whatever its width.
-                take = 1;
-                if (_wrapMode == WrapMode::WRAP_PER_WORD) {
-                    while (take < chars && !isBreak(static_cast<unsigned char>(line[starts[take - 1]]))) ++take;
-                }
-            }
-            place(makeLabel(line.substr(0, starts[take]), e));
-            line = line.substr(starts[take]);
-            if (!line.empty()) addRow();
+        } else if (_ignoreSize) {
+            place(makeLabel(line, e));
+        } else {
+            wrapLine(line, e);
         }
         if (nl == std::string::npos) break;
         lineStart = nl + 1;
+    }
+}
+
+// Only runs of the line that could fit on a row are ever laid out (doubling from a short run,
+// then halving), so the labels made and the letters measured stay in proportion to the text
+// rather than to its rows times the rest of the line.
+void RichText::wrapLine(const std::string& line, RichElementText* e) {
+    constexpr size_t kFirstProbe = 32;
+    const std::vector<size_t> starts = charStarts(line);
+    const size_t chars = starts.size() - 1;
+    auto text = [&](size_t from, size_t count) {
+        return line.substr(starts[from], starts[from + count] - starts[from]);
+    };
+    Label* probe = nullptr;
+    auto fits = [&](size_t from, size_t count) {
+        if (probe == nullptr) probe = makeLabel("", e);
+        probe->setString(text(from, count));
+        return probe->getContentSize().width <= _leftSpace;
+    };
+    auto endsWord = [&](size_t index) { return isBreak(static_cast<unsigned char>(line[starts[index]])); };
+    size_t from = 0;
+    while (from < chars) {
+        const size_t rest = chars - from;
+        // The longest run that fits (widths grow with the run): lo letters fit, more than hi do not.
+        size_t lo = 0, hi = rest;
+        for (size_t n = std::min(kFirstProbe, rest);; n = std::min(2 * n, rest)) {
+            if (!fits(from, n)) {
+                hi = n - 1;
+                break;
+            }
+            lo = n;
+            if (n == rest) break;
+        }
+        if (lo == rest) {
+            place(makeLabel(text(from, rest), e));
+            break;
+        }
+        while (lo < hi) {
+            const size_t mid = (lo + hi + 1) / 2;
+            if (fits(from, mid)) lo = mid;
+            else hi = mid - 1;
+        }
+        size_t take = lo;
+        if (_wrapMode == WrapMode::WRAP_PER_WORD) {
+            // Back to the end of the last whole word that fits.
+            while (take > 0 && !endsWord(from + take - 1)) --take;
+        }
+        if (take == 0) {
+            if (!_rows.back().empty()) {
+                addRow();
+                continue;
+            }
+            // Nothing fits on an empty row: the first word (or character), whatever its width.
+            take = 1;
+            if (_wrapMode == WrapMode::WRAP_PER_WORD) {
+                while (take < rest && !endsWord(from + take - 1)) ++take;
+            }
+        }
+        place(makeLabel(text(from, take), e));
+        from += take;
+        if (from < chars) addRow();
     }
 }
 

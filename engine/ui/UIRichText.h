@@ -119,6 +119,7 @@ protected:
     void addRow();
     void place(Node* node);
     void handleText(RichElementText* e);
+    void wrapLine(const std::string& line, RichElementText* e);
     void handleImage(RichElementImage* e);
     void layoutRows();
 

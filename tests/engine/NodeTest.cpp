@@ -269,5 +269,64 @@ TEST_F(NodeTest, OpacityAndColourCascadeWhenEnabled) {
     EXPECT_EQ(child->getDisplayedOpacity(), 128);
 }
 
+// Counts how often the parent's colour and opacity reach it.
+class CascadeCounter : public Node {
+public:
+    static CascadeCounter* create(int* visits) {
+        auto* n = new CascadeCounter();
+        n->_visits = visits;
+        n->autorelease();
+        return n;
+    }
+    void updateDisplayedColor(const Color3B& parentColor) override {
+        ++*_visits;
+        Node::updateDisplayedColor(parentColor);
+    }
+    void updateDisplayedOpacity(uint8_t parentOpacity) override {
+        ++*_visits;
+        Node::updateDisplayedOpacity(parentOpacity);
+    }
+
+private:
+    int* _visits = nullptr;
+};
+
+TEST_F(NodeTest, AddingChildrenToACascadingParentVisitsEachChildOnce) {
+    int visits = 0;
+    Node* parent = Node::create();
+    parent->setCascadeColorEnabled(true);
+    parent->setCascadeOpacityEnabled(true);
+    parent->setColor(Color3B(200, 100, 50));
+    parent->setOpacity(100);
+    const int n = 2000;
+    for (int i = 0; i < n; ++i) parent->addChild(CascadeCounter::create(&visits));
+    EXPECT_EQ(visits, 2 * n);  // one colour and one opacity visit per child
+    for (Node* c : parent->getChildren()) {
+        ASSERT_EQ(c->getDisplayedColor(), Color3B(200, 100, 50));
+        ASSERT_EQ(c->getDisplayedOpacity(), 100);
+    }
+
+    // A parent that still shows the tint of a former parent is set right, with everything below it.
+    Node* tinted = Node::create();
+    tinted->setCascadeColorEnabled(true);
+    tinted->setCascadeOpacityEnabled(true);
+    tinted->setColor(Color3B(0, 0, 0));
+    tinted->setOpacity(0);
+    Node* moved = Node::create();
+    moved->setCascadeColorEnabled(true);
+    moved->setCascadeOpacityEnabled(true);
+    Node* old = Node::create();
+    moved->addChild(old);
+    tinted->addChild(moved);
+    moved->removeFromParent();
+    Node::create()->addChild(moved);
+    ASSERT_EQ(moved->getDisplayedOpacity(), 0);
+    moved->addChild(Node::create());
+    EXPECT_EQ(moved->getDisplayedColor(), Color3B::WHITE);
+    EXPECT_EQ(moved->getDisplayedOpacity(), 255);
+    EXPECT_EQ(old->getDisplayedColor(), Color3B::WHITE);
+    EXPECT_EQ(old->getDisplayedOpacity(), 255);
+}
+
 }  // namespace
 }  // namespace enginetest

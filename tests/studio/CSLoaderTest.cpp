@@ -319,6 +319,97 @@ TEST_F(CSLoaderTest, NestedProjectNodes) {
     EXPECT_EQ(logsContaining("nests a file already being built"), 1);
 }
 
+TEST_F(CSLoaderTest, AFileNamingItselfByAnotherSpellingIsRefusedAtTheFirstLevel) {
+    std::filesystem::create_directory(dir + "sub");
+    std::filesystem::create_symlink(dir + "x.csb", dir + "link.csb");
+    for (const char* spelling : {"./x.csb", "sub/../x.csb", ".//x.csb", "link.csb"}) {
+        logs.clear();
+        // Two references: were each followed, the tree would double at every level.
+        NodeShape a = node("ProjectNode", "a", 1), b = node("ProjectNode", "b", 2);
+        a.projectFile = b.projectFile = spelling;
+        const std::string x = write("x.csb", fileOf(node("Node", "root", 0, {a, b})));
+        Node* root = CSLoader::createNode(x);
+        ASSERT_NE(root, nullptr) << spelling;
+        std::vector<std::string> tree;
+        describe(root, 0, &tree);
+        EXPECT_EQ(tree, (std::vector<std::string>{"0 root 0.0 0.0 0", "1 a 0.0 0.0 1", "1 b 0.0 0.0 2"})) << spelling;
+        EXPECT_EQ(logsContaining("nests a file already being built"), 2) << spelling;
+    }
+}
+
+// Counts the nodes a load builds of the class "Counted".
+class CountingReader : public NodeReaderProtocol {
+public:
+    explicit CountingReader(size_t* built) : _built(built) {}
+    bool verifyOptions(flatbuffers::Verifier&, const flatbuffers::Table*) const override { return true; }
+    Node* createNodeWithFlatBuffers(const flatbuffers::Table*) override {
+        ++*_built;
+        return Node::create();
+    }
+    const csb::WidgetOptions* nodeOptions(const flatbuffers::Table*) const override { return nullptr; }
+
+private:
+    size_t* _built;
+};
+
+// A root holding `fanOut` references to one table that holds `fanOut` references to one leaf: a
+// few kilobytes that name fanOut squared nodes. `padding` bytes make the file larger.
+std::vector<unsigned char> sharedTables(size_t fanOut, size_t padding) {
+    flatbuffers::FlatBufferBuilder b;
+    const auto cls = b.CreateString("Counted");
+    const auto leaf = csb::CreateNodeTree(b, cls);
+    const auto middle = csb::CreateNodeTree(b, cls, b.CreateVector(std::vector<flatbuffers::Offset<csb::NodeTree>>(fanOut, leaf)));
+    const auto tree = csb::CreateNodeTree(b, cls, b.CreateVector(std::vector<flatbuffers::Offset<csb::NodeTree>>(fanOut, middle)));
+    const auto version = b.CreateString(std::string(padding, 'v'));
+    b.Finish(csb::CreateCSParseBinary(b, version, 0, 0, tree));
+    return std::vector<unsigned char>(b.GetBufferPointer(), b.GetBufferPointer() + b.GetSize());
+}
+
+TEST_F(CSLoaderTest, ALoadBuildsNoMoreNodesThanItsBudget) {
+    size_t built = 0;
+    CSLoader::getInstance()->registReaderObject("Counted", new CountingReader(&built));
+    // 40,401 nodes from 160 KB of tables: under the floor of 100,000.
+    Node* root = loadBytes(sharedTables(200, 0));
+    ASSERT_NE(root, nullptr);
+    EXPECT_EQ(built, 40201u);
+    EXPECT_EQ(root->getChildrenCount(), 200);
+    // 160,401 nodes from 3 KB: refused once the floor is passed.
+    built = 0;
+    logs.clear();
+    EXPECT_EQ(loadBytes(sharedTables(400, 0)), nullptr);
+    EXPECT_EQ(built, 100000u);
+    ASSERT_EQ(logs.size(), 1u);
+    EXPECT_NE(logs[0].find("builds more than 100000 nodes"), std::string::npos) << logs[0];
+    // A file of 2.6 MB may build one node per 16 of its bytes.
+    built = 0;
+    logs.clear();
+    PoolManager::getInstance()->getCurrentPool()->clear();
+    EXPECT_NE(loadBytes(sharedTables(400, 2600000)), nullptr);
+    EXPECT_EQ(built, 160401u);
+    EXPECT_TRUE(logs.empty());
+    PoolManager::getInstance()->getCurrentPool()->clear();
+
+    // Project nodes fanning out over different files share the budget, each file counted once:
+    // f0 names f1 four times, f1 names f2 four times, ... 4^9 leaves from ten small files.
+    built = 0;
+    logs.clear();
+    for (int level = 9; level >= 0; --level) {
+        NodeShape shape = node("Counted", "f" + std::to_string(level), level);
+        if (level < 9) {
+            for (int k = 0; k < 4; ++k) {
+                NodeShape ref = node("ProjectNode", "ref", k);
+                ref.projectFile = "f" + std::to_string(level + 1) + ".csb";
+                shape.children.push_back(ref);
+            }
+        }
+        write("f" + std::to_string(level) + ".csb", fileOf(shape));
+    }
+    EXPECT_EQ(CSLoader::createNode(dir + "f0.csb"), nullptr);
+    EXPECT_LE(built, 100000u);
+    EXPECT_EQ(logsContaining("builds more than 100000 nodes"), 1);
+    PoolManager::getInstance()->getCurrentPool()->clear();
+}
+
 TEST_F(CSLoaderTest, TruncatedAndDamagedFilesGiveNoNodeAndOneLine) {
     const Data whole = FileUtils::getInstance()->getDataFromFile(kCsb + "UIButton/res.csb");
     ASSERT_FALSE(whole.isNull());

@@ -1,12 +1,24 @@
 // Rich text layout: fixed width with per-word and per-character wrapping, newlines, alignment,
 // auto size, images and custom nodes, and the XML markup with its bad inputs.
 #include <gtest/gtest.h>
+#include <malloc.h>
 
 #include <string>
 
 #include "2d/Label.h"
 #include "UiTestKit.h"
 #include "ui/UIRichText.h"
+
+#if defined(__SANITIZE_ADDRESS__)
+#define RICH_TEXT_TEST_ASAN 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define RICH_TEXT_TEST_ASAN 1
+#endif
+#endif
+#ifdef RICH_TEXT_TEST_ASAN
+extern "C" size_t __sanitizer_get_current_allocated_bytes();
+#endif
 
 namespace uitest {
 namespace {
@@ -150,6 +162,42 @@ TEST_F(RichTextTest, BadMarkupIsRefusedWithoutCrashing) {
     ok += "x";
     for (int i = 0; i < 30; ++i) ok += "</i>";
     EXPECT_NE(RichText::createWithXML(ok), nullptr);
+}
+
+// Bytes the heap holds now (the sanitizer's own count where it owns the heap).
+size_t liveHeapBytes() {
+#ifdef RICH_TEXT_TEST_ASAN
+    return __sanitizer_get_current_allocated_bytes();
+#else
+    const struct mallinfo2 info = mallinfo2();
+    return info.uordblks + info.hblkhd;
+#endif
+}
+
+TEST_F(RichTextTest, WrappingHoldsMemoryInProportionToTheTextNotToItsRows) {
+    std::string words;
+    while (words.size() < 8000) words += "lorem ipsum dolor sit amet ";
+    labelWidth(words.substr(0, 200));  // the font's glyphs are made once, outside the count
+    for (auto mode : {RichText::WrapMode::WRAP_PER_WORD, RichText::WrapMode::WRAP_PER_CHAR}) {
+        // Every label made while formatting, kept or not, stays alive in this pool until counted.
+        AutoreleasePool pool;
+        const size_t before = liveHeapBytes();
+        RichText* r = fixed(300);
+        r->setWrapMode(mode);
+        r->pushBackElement(text(words));
+        r->formatText();
+        const size_t held = liveHeapBytes() - before;
+        const size_t rows = static_cast<size_t>(r->getItemList().size());
+        EXPECT_GT(rows, 100u);
+        // A few hundred bytes a letter; laying out the rest of the text on every row held
+        // thousands (tens of megabytes here).
+        EXPECT_LT(held, words.size() * 1024) << held;
+        // The labels made: one a row, and one for measuring.
+        EXPECT_LE(pool.size(), rows + 3);
+        std::string shown;
+        for (Node* n : r->getItemList()) shown += static_cast<Label*>(n)->getString();
+        EXPECT_EQ(shown, words);
+    }
 }
 
 }  // namespace

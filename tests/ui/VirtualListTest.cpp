@@ -4,6 +4,7 @@
 
 #include <map>
 #include <set>
+#include <sstream>
 #include <vector>
 
 #include "UiTestKit.h"
@@ -124,6 +125,62 @@ TEST_F(VirtualListTest, ItemsFollowTheViewThroughThousandsOfRows) {
     EXPECT_EQ(list->getExRowCount(), 0);
     EXPECT_FLOAT_EQ(list->getInnerContainerSize().height, 300);
     checkInvariants("clear");
+}
+
+TEST_F(VirtualListTest, ScaledAndAnchoredModelsSitExactlyOnTheirRows) {
+    struct Case {
+        ListView::Direction direction;
+        float scale;
+        Vec2 anchor;
+    };
+    std::vector<Case> cases;
+    for (auto direction : {ListView::Direction::VERTICAL, ListView::Direction::HORIZONTAL})
+        for (float scale : {1.0f, 2.0f})
+            for (Vec2 anchor : {Vec2(0, 0), Vec2(0.5f, 0.5f), Vec2(1, 1)}) cases.push_back({direction, scale, anchor});
+    for (const Case& c : cases) {
+        const bool vertical = c.direction == ListView::Direction::VERTICAL;
+        std::ostringstream name;
+        name << (vertical ? "vertical" : "horizontal") << " scale " << c.scale << " anchor " << c.anchor.x;
+        ListView* lv = ListView::create();
+        lv->setDirection(c.direction);
+        lv->setGravity(vertical ? ListView::Gravity::LEFT : ListView::Gravity::TOP);
+        lv->setContentSize(Size(200, 300));
+        lv->setItemsMargin(5);
+        scene->addChild(lv);
+        lv->unscheduleUpdate();
+        Widget* model = rowModel(30);
+        model->setContentSize(Size(50, 30));
+        model->setAnchorPoint(c.anchor);
+        model->setScale(c.scale);
+        lv->setExModel(model, 0, nullptr);
+        for (int i = 0; i < 20; ++i) lv->pushBackExModel(0);
+        const float w = 50 * c.scale, h = 30 * c.scale;
+        int checked = 0;
+        // At the start of the list and at its end, the last row inside the container.
+        for (int pass = 0; pass < 2; ++pass) {
+            if (pass == 1) vertical ? lv->jumpToBottom() : lv->jumpToRight();
+            lv->updateExItems();
+            const Size inner = lv->getInnerContainerSize();
+            EXPECT_FLOAT_EQ(vertical ? inner.height : inner.width, 20 * ((vertical ? h : w) + 5) - 5) << name.str();
+            for (int i = 0; i < lv->getExRowCount(); ++i) {
+                Widget* item = lv->getExRowItem(i);
+                if (item == nullptr) continue;
+                ++checked;
+                const Rect box = item->getBoundingBox();
+                const Rect row = vertical ? Rect(0, inner.height - i * (h + 5) - h, w, h)
+                                          : Rect(i * (w + 5), inner.height - h, w, h);
+                EXPECT_NEAR(box.getMinX(), row.getMinX(), 1e-3) << name.str() << " row " << i;
+                EXPECT_NEAR(box.getMinY(), row.getMinY(), 1e-3) << name.str() << " row " << i;
+                EXPECT_FLOAT_EQ(box.size.width, w) << name.str() << " row " << i;
+                EXPECT_FLOAT_EQ(box.size.height, h) << name.str() << " row " << i;
+            }
+        }
+        EXPECT_GT(checked, 4) << name.str();
+        ASSERT_NE(lv->getExRowItem(19), nullptr) << name.str();
+        const Rect last = lv->getExRowItem(19)->getBoundingBox();
+        EXPECT_GE(last.getMinY(), -1e-3) << name.str();
+        EXPECT_LE(last.getMaxX(), lv->getInnerContainerSize().width + 1e-3) << name.str();
+    }
 }
 
 TEST_F(VirtualListTest, KeepOffsetHoldsTheRowsOnScreen) {
