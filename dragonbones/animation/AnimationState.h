@@ -88,6 +88,7 @@ private:
     void advanceFadeTime(float passedTime);
     void clearTimelines(std::vector<TimelineState*>& list);
     void clearPoses();
+    void placeTimelineValues();
     void blendBone(Bone* bone, int blend, const Transform& result) const;
     void applySlotPoses();
     bool isFading() const { return _fadeState != 0 || _subFadeState != 0; }
@@ -98,6 +99,9 @@ private:
     std::vector<TimelineState*> _boneTimelines;
     std::vector<TimelineState*> _slotTimelines;
     std::vector<TimelineState*> _constraintTimelines;
+    // The bone, slot and constraint timelines' running values in one block, in timeline order: a tick walks it
+    // from start to end instead of reaching into three small heap arrays per timeline.
+    std::vector<float> _timelineValues;
     // Targets that resetToPose brings back to the setup pose while the state fades in (dropped once it is in).
     std::vector<Bone*> _poseBones;
     std::vector<SlotPose> _poseSlots;
