@@ -11,10 +11,13 @@ class Bone;
 class IKConstraint;
 class Slot;
 
-// The fields one tick reads sit first, in the order the update reads them; what only set-up and events need is
-// last. The key frame values live in the owning state's value block, next to its other timelines' values.
+// The fields a tick reads sit first, in about the order it reads them, what only some kinds, set-up and events
+// need last. The key frame values live in the owning state's value block, next to its other timelines' values.
 class TimelineState final : public BaseObject {
     DRAGONBONES_BIND_CLASS_TYPE(TimelineState)
+private:
+    bool _dirty = false;
+
 public:
     TimelineType type = TimelineType::Action;
     int playState = -1;
@@ -22,6 +25,25 @@ public:
     float currentTime = -1.0f;
     int bonePose = -1; // index of the state's pose record for the bone
     Bone* bone = nullptr;
+
+private:
+    unsigned _frameCount = 0;
+    int _frameIndex = -1;
+    TimelineState* _actionTimeline = nullptr;
+    AnimationState* _state = nullptr;
+    TimelineData* _data = nullptr;
+    float* _values = nullptr; // current, delta and result, _valueCount each
+    float _timeScale = 1.0f;
+    float _timeOffset = 0.0f;
+    unsigned _frameRate = 24;
+    int _tweenState = 0; // 0 none, 1 once, 2 always
+    TweenType _tweenType = TweenType::None;
+    float _framePosition = 0.0f;
+    float _frameDurationR = 0.0f;
+    float _tweenProgress = 0.0f;
+    unsigned _valueCount = 0;
+
+public:
     Slot* slot = nullptr;
     IKConstraint* constraint = nullptr;
 
@@ -51,24 +73,8 @@ private:
     float* delta() const { return _values + _valueCount; }
     float* result() const { return _values + _valueCount * 2; }
 
-    unsigned _frameCount = 0;
-    int _frameIndex = -1;
-    float _timeScale = 1.0f;
-    float _timeOffset = 0.0f;
     float _position = 0.0f;
     float _duration = 0.0f;
-    AnimationState* _state = nullptr;
-    TimelineState* _actionTimeline = nullptr;
-    TimelineData* _data = nullptr;
-    unsigned _frameRate = 24;
-    int _tweenState = 0; // 0 none, 1 once, 2 always
-    TweenType _tweenType = TweenType::None;
-    float _framePosition = 0.0f;
-    float _frameDurationR = 0.0f;
-    float _tweenProgress = 0.0f;
-    unsigned _valueCount = 0;
-    bool _dirty = false;
-    float* _values = nullptr; // current, delta and result, _valueCount each
     Armature* _armature = nullptr;
     AnimationData* _animation = nullptr;
     float _frameRateR = 0.0f;
