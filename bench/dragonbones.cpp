@@ -43,13 +43,8 @@ constexpr int kArmatures = 200;
 // Bytes the allocator hands out (with its own bookkeeping), to see what a scene holds.
 long long heapInUse() { return static_cast<long long>(mallinfo2().uordblks); }
 
-// The sample lives in the source tree; this file's own path leads there (the build passes absolute paths).
-std::string mechaDir()
-{
-    std::string path = __FILE__;
-    path.erase(path.rfind("bench/"));
-    return path + "tests/fixtures/dragonbones/mecha_1406/";
-}
+// The sample lives in the source tree.
+std::string mechaDir() { return std::string(CLIENT_SOURCE_DIR) + "/tests/fixtures/dragonbones/mecha_1406/"; }
 
 std::string fixture(const char* name)
 {
@@ -95,6 +90,9 @@ public:
         }
         instance.advanceTime(0.0f);
         factory.clear(true);
+        // The next scene builds from the heap as this one did, not from pools filled in the reverse order (and
+        // its heap figure counts what it holds).
+        dragonBones::BaseObject::clearPool();
     }
     void tick() { instance.advanceTime(1.0f / 60.0f); }
     int count() const { return static_cast<int>(armatures.size()); }
