@@ -16,6 +16,7 @@ void AnimationState::_onClear()
     clearTimelines(_boneTimelines);
     clearTimelines(_slotTimelines);
     clearTimelines(_constraintTimelines);
+    _timelineValues.clear();
     clearPoses();
     _poseDisplaySet = false;
     if (_actionTimeline != nullptr) {
@@ -64,6 +65,25 @@ void AnimationState::clearPoses()
     _poseBones.clear();
     _poseSlots.clear();
     _poseConstraints.clear();
+}
+
+void AnimationState::placeTimelineValues()
+{
+    const auto lists = {&_boneTimelines, &_slotTimelines, &_constraintTimelines};
+    std::size_t total = 0;
+    for (const auto* list : lists) {
+        for (const TimelineState* timeline : *list) {
+            total += timeline->valueStorage();
+        }
+    }
+    _timelineValues.assign(total, 0.0f);
+    float* next = _timelineValues.data();
+    for (const auto* list : lists) {
+        for (TimelineState* timeline : *list) {
+            timeline->setValueStorage(next);
+            next += timeline->valueStorage();
+        }
+    }
 }
 
 void AnimationState::init(Armature* armature, AnimationData* data, const AnimationConfig& config)
@@ -202,6 +222,7 @@ void AnimationState::updateTimelines()
             _constraintTimelines.push_back(timeline);
         }
     }
+    placeTimelineValues();
 }
 
 void AnimationState::advanceFadeTime(float passedTime)

@@ -28,18 +28,63 @@ struct SlotPose {
     bool color = false;              // no colour timeline: setup colour
 };
 
+// What a tick reads sits first (fade and playhead, weight, the timeline and pose lists); what set-up, fades and
+// queries need follows.
 class AnimationState final : public BaseObject {
     DRAGONBONES_BIND_CLASS_TYPE(AnimationState)
 public:
-    bool actionEnabled = true;
-    bool additiveBlending = false;
     bool displayControl = true;
-    bool resetToPose = true;
-    unsigned playTimes = 1;
+
+private:
+    bool _timelineDirty = true;
+    bool _poseDisplaySet = false;
+
+public:
+    // Runtime internals shared with timelines and the Animation controller.
+    int _fadeState = -1;
+    int _subFadeState = -1;
+    int _playheadState = 0;
     int layer = 0;
     float timeScale = 1.0f;
+
+private:
+    float _time = 0.0f;
+
+public:
     float weight = 1.0f;
+    float _weightResult = 0.0f;
+    float _fadeProgress = 0.0f;
     float autoFadeOutTime = -1.0f;
+
+private:
+    Armature* _armature = nullptr;
+
+public:
+    TimelineState* _actionTimeline = nullptr;
+
+private:
+    std::vector<TimelineState*> _boneTimelines;
+
+public:
+    std::vector<BonePose> _bonePoses;
+
+private:
+    // Targets that resetToPose brings back to the setup pose while the state fades in (dropped once it is in).
+    std::vector<Bone*> _poseBones;
+    std::vector<TimelineState*> _slotTimelines;
+    std::vector<SlotPose> _poseSlots;
+    TimelineState* _zOrderTimeline = nullptr;
+    std::vector<TimelineState*> _constraintTimelines;
+    std::vector<IKConstraint*> _poseConstraints;
+
+public:
+    AnimationData* _animationData = nullptr;
+    unsigned playTimes = 1;
+    float _position = 0.0f;
+    float _duration = 0.0f;
+    bool actionEnabled = true;
+    bool additiveBlending = false;
+    bool resetToPose = true;
     float fadeTotalTime = 0.0f;
     std::string name;
     std::string group;
@@ -68,18 +113,6 @@ public:
     // The armature's bones or slots changed: timelines are rebuilt before the next evaluation.
     void invalidateTimelines() { _timelineDirty = true; }
 
-    // Runtime internals shared with timelines and the Animation controller.
-    int _playheadState = 0;
-    int _fadeState = -1;
-    int _subFadeState = -1;
-    float _position = 0.0f;
-    float _duration = 0.0f;
-    float _fadeProgress = 0.0f;
-    float _weightResult = 0.0f;
-    AnimationData* _animationData = nullptr;
-    TimelineState* _actionTimeline = nullptr;
-    std::vector<BonePose> _bonePoses;
-
 protected:
     void _onClear() override;
 
@@ -88,23 +121,15 @@ private:
     void advanceFadeTime(float passedTime);
     void clearTimelines(std::vector<TimelineState*>& list);
     void clearPoses();
+    void placeTimelineValues();
     void blendBone(Bone* bone, int blend, const Transform& result) const;
     void applySlotPoses();
     bool isFading() const { return _fadeState != 0 || _subFadeState != 0; }
     float _fadeTime = 0.0f;
-    float _time = 0.0f;
-    Armature* _armature = nullptr;
     std::vector<std::string> _boneMask;
-    std::vector<TimelineState*> _boneTimelines;
-    std::vector<TimelineState*> _slotTimelines;
-    std::vector<TimelineState*> _constraintTimelines;
-    // Targets that resetToPose brings back to the setup pose while the state fades in (dropped once it is in).
-    std::vector<Bone*> _poseBones;
-    std::vector<SlotPose> _poseSlots;
-    std::vector<IKConstraint*> _poseConstraints;
-    bool _poseDisplaySet = false;
-    TimelineState* _zOrderTimeline = nullptr;
-    bool _timelineDirty = true;
+    // The bone, slot and constraint timelines' running values in one block, in timeline order: a tick walks it
+    // from start to end instead of reaching into three small heap arrays per timeline.
+    std::vector<float> _timelineValues;
 };
 
 } // namespace dragonBones

@@ -73,9 +73,8 @@ void TimelineState::_onClear()
     _tweenType = TweenType::None;
     _framePosition = _frameDurationR = _tweenProgress = 0.0f;
     _dirty = false;
-    _current.clear();
-    _delta.clear();
-    _result.clear();
+    _valueCount = 0;
+    _values = nullptr;
 }
 
 void TimelineState::init(Armature* armature, AnimationState* state, TimelineData* data)
@@ -95,11 +94,11 @@ void TimelineState::init(Armature* armature, AnimationState* state, TimelineData
         _timeScale = 1.0f / data->scale;
         _timeOffset = data->offset;
     }
-    const unsigned count = valueCountOf(data);
-    _current.assign(count, 0.0f);
-    _delta.assign(count, 0.0f);
-    _result.assign(count, 0.0f);
+    _valueCount = valueCountOf(data);
+    _values = nullptr;
 }
+
+void TimelineState::setValueStorage(float* values) { _values = values; }
 
 bool TimelineState::setCurrentTime(float passedTime)
 {
@@ -252,22 +251,24 @@ void TimelineState::arriveAtFrame()
     }
     const unsigned count = _data->valueCount;
     const float* values = frameValues(_frameIndex);
+    float* const currentValues = current();
+    float* const deltaValues = delta();
     const float scale = (type == TimelineType::BoneTranslate || type == TimelineType::SlotDeform) ? _armature->getArmatureData()->scale : 1.0f;
     for (unsigned i = 0; i < count; ++i) {
-        _current[i] = values[i] * (type == TimelineType::BoneAll && i < 2 ? _armature->getArmatureData()->scale : scale);
+        currentValues[i] = values[i] * (type == TimelineType::BoneAll && i < 2 ? _armature->getArmatureData()->scale : scale);
     }
     if (_tweenState == 2) {
         const bool wrap = static_cast<unsigned>(_frameIndex) == _frameCount - 1;
         const float* next = frameValues(wrap ? 0 : _frameIndex + 1);
         for (unsigned i = 0; i < count; ++i) {
             const float s = type == TimelineType::BoneAll && i < 2 ? _armature->getArmatureData()->scale : scale;
-            _delta[i] = next[i] * s - _current[i];
+            deltaValues[i] = next[i] * s - currentValues[i];
         }
         if (wrap && type == TimelineType::BoneRotate) {
-            _delta[0] = normalizeRadian(_delta[0]);
+            deltaValues[0] = normalizeRadian(deltaValues[0]);
         }
     } else {
-        std::fill(_delta.begin(), _delta.end(), 0.0f);
+        std::fill(deltaValues, deltaValues + _valueCount, 0.0f);
     }
 }
 
@@ -284,8 +285,11 @@ void TimelineState::updateFrame()
         _tweenProgress = 0.0f;
         _tweenState = 0;
     }
-    for (std::size_t i = 0; i < _result.size(); ++i) {
-        _result[i] = _current[i] + _delta[i] * _tweenProgress;
+    const float* const currentValues = current();
+    const float* const deltaValues = delta();
+    float* const resultValues = result();
+    for (unsigned i = 0; i < _valueCount; ++i) {
+        resultValues[i] = currentValues[i] + deltaValues[i] * _tweenProgress;
     }
     _dirty = true;
     if (type != TimelineType::SlotColor && type != TimelineType::SlotDeform) {
@@ -295,23 +299,24 @@ void TimelineState::updateFrame()
 
 void TimelineState::applyValues()
 {
+    const float* const values = result();
     if (bonePose >= 0) {
         Transform& r = _state->_bonePoses[static_cast<std::size_t>(bonePose)].result;
         switch (type) {
         case TimelineType::BoneAll:
-            r.x = _result[0]; r.y = _result[1]; r.rotation = _result[2]; r.skew = _result[3];
-            r.scaleX = _result[4]; r.scaleY = _result[5];
+            r.x = values[0]; r.y = values[1]; r.rotation = values[2]; r.skew = values[3];
+            r.scaleX = values[4]; r.scaleY = values[5];
             break;
-        case TimelineType::BoneTranslate: r.x = _result[0]; r.y = _result[1]; break;
-        case TimelineType::BoneRotate: r.rotation = _result[0]; r.skew = _result[1]; break;
-        case TimelineType::BoneScale: r.scaleX = _result[0]; r.scaleY = _result[1]; break;
+        case TimelineType::BoneTranslate: r.x = values[0]; r.y = values[1]; break;
+        case TimelineType::BoneRotate: r.rotation = values[0]; r.skew = values[1]; break;
+        case TimelineType::BoneScale: r.scaleX = values[0]; r.scaleY = values[1]; break;
         default: break;
         }
         return;
     }
     if (type == TimelineType::IKConstraint && constraint != nullptr) {
-        constraint->bendPositive = _current[0] != 0.0f;
-        constraint->weight = _result[1] * 0.01f;
+        constraint->bendPositive = current()[0] != 0.0f;
+        constraint->weight = values[1] * 0.01f;
         return;
     }
     if (slot == nullptr || !_dirty) {
@@ -320,10 +325,10 @@ void TimelineState::applyValues()
     const bool fading = _state->_fadeState != 0 || _state->_subFadeState != 0;
     if (type == TimelineType::SlotColor) {
         ColorTransform target;
-        target.alphaMultiplier = _result[0] * 0.01f; target.redMultiplier = _result[1] * 0.01f;
-        target.greenMultiplier = _result[2] * 0.01f; target.blueMultiplier = _result[3] * 0.01f;
-        target.alphaOffset = static_cast<int>(_result[4]); target.redOffset = static_cast<int>(_result[5]);
-        target.greenOffset = static_cast<int>(_result[6]); target.blueOffset = static_cast<int>(_result[7]);
+        target.alphaMultiplier = values[0] * 0.01f; target.redMultiplier = values[1] * 0.01f;
+        target.greenMultiplier = values[2] * 0.01f; target.blueMultiplier = values[3] * 0.01f;
+        target.alphaOffset = static_cast<int>(values[4]); target.redOffset = static_cast<int>(values[5]);
+        target.greenOffset = static_cast<int>(values[6]); target.blueOffset = static_cast<int>(values[7]);
         fadeColor(slot, target, fading, _state->_fadeProgress);
         _dirty = fading;
     } else if (type == TimelineType::SlotDeform) {
@@ -331,8 +336,8 @@ void TimelineState::applyValues()
             return;
         }
         std::vector<float>& v = slot->deformVertices;
-        v.resize(_result.size(), 0.0f);
-        fadeDeform(v, _result.data(), fading, _state->_fadeProgress);
+        v.resize(_valueCount, 0.0f);
+        fadeDeform(v, values, fading, _state->_fadeProgress);
         _dirty = fading;
     }
 }

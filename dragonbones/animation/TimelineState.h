@@ -3,8 +3,6 @@
 
 #include "model/Data.h"
 
-#include <vector>
-
 namespace dragonBones {
 
 class Armature;
@@ -13,19 +11,48 @@ class Bone;
 class IKConstraint;
 class Slot;
 
+// The fields a tick reads sit first, in about the order it reads them, what only some kinds, set-up and events
+// need last. The key frame values live in the owning state's value block, next to its other timelines' values.
 class TimelineState final : public BaseObject {
     DRAGONBONES_BIND_CLASS_TYPE(TimelineState)
+private:
+    bool _dirty = false;
+
 public:
+    TimelineType type = TimelineType::Action;
     int playState = -1;
     int currentPlayTimes = -1;
     float currentTime = -1.0f;
-    TimelineType type = TimelineType::Action;
+    int bonePose = -1; // index of the state's pose record for the bone
     Bone* bone = nullptr;
+
+private:
+    unsigned _frameCount = 0;
+    int _frameIndex = -1;
+    TimelineState* _actionTimeline = nullptr;
+    AnimationState* _state = nullptr;
+    TimelineData* _data = nullptr;
+    float* _values = nullptr; // current, delta and result, _valueCount each
+    float _timeScale = 1.0f;
+    float _timeOffset = 0.0f;
+    unsigned _frameRate = 24;
+    int _tweenState = 0; // 0 none, 1 once, 2 always
+    TweenType _tweenType = TweenType::None;
+    float _framePosition = 0.0f;
+    float _frameDurationR = 0.0f;
+    float _tweenProgress = 0.0f;
+    unsigned _valueCount = 0;
+
+public:
     Slot* slot = nullptr;
     IKConstraint* constraint = nullptr;
-    int bonePose = -1; // index of the state's pose record for the bone
 
     void init(Armature* armature, AnimationState* state, TimelineData* data);
+    // Floats the timeline keeps while it runs: current, delta and result values of a key frame.
+    unsigned valueStorage() const { return _valueCount * 3; }
+    // Hands the timeline its valueStorage() zeroed floats; they belong to the state, which rebuilds its timelines
+    // before it lets them go.
+    void setValueStorage(float* values);
     void update(float passedTime);
     void fadeOut();
 
@@ -42,29 +69,15 @@ private:
     void crossActionFrame(unsigned frameIndex);
     void applyValues();
     const float* frameValues(int frameIndex) const;
+    float* current() const { return _values; }
+    float* delta() const { return _values + _valueCount; }
+    float* result() const { return _values + _valueCount * 2; }
 
-    Armature* _armature = nullptr;
-    AnimationState* _state = nullptr;
-    AnimationData* _animation = nullptr;
-    TimelineData* _data = nullptr;
-    TimelineState* _actionTimeline = nullptr;
-    unsigned _frameRate = 24;
-    float _frameRateR = 0.0f;
-    unsigned _frameCount = 0;
-    int _frameIndex = -1;
     float _position = 0.0f;
     float _duration = 0.0f;
-    float _timeScale = 1.0f;
-    float _timeOffset = 0.0f;
-    int _tweenState = 0; // 0 none, 1 once, 2 always
-    TweenType _tweenType = TweenType::None;
-    float _framePosition = 0.0f;
-    float _frameDurationR = 0.0f;
-    float _tweenProgress = 0.0f;
-    bool _dirty = false;
-    std::vector<float> _current;
-    std::vector<float> _delta;
-    std::vector<float> _result;
+    Armature* _armature = nullptr;
+    AnimationData* _animation = nullptr;
+    float _frameRateR = 0.0f;
 };
 
 } // namespace dragonBones

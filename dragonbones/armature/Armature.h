@@ -17,10 +17,43 @@ namespace dragonBones {
 class Animation;
 class DragonBones;
 
+// What a tick reads sits first (the flags, the animation and the update lists), what building, editing and
+// queries need after it.
 class Armature final : public BaseObject, public IAnimatable {
     DRAGONBONES_BIND_CLASS_TYPE(Armature)
 public:
+    bool _lockUpdate = false;
     bool inheritAnimation = true;
+
+private:
+    bool _flipX = false;
+    bool _flipY = false;
+    bool _slotsDirty = false;
+    bool _zOrderDirty = false;
+    bool _followersDirty = true;
+    bool _cacheUsable = false; // every bone got a list (none was added or moved at run time)
+
+public:
+    int _cacheFrameIndex = -1;
+
+private:
+    unsigned _cacheFrameRate = 0;
+    ArmatureData* _armatureData = nullptr;
+    Animation* _animation = nullptr;
+    std::vector<Bone*> _bones;
+    // Per bone (parallel to _bones): a follower whose update before the constraints nothing reads.
+    std::vector<char> _updatedOnlyAfterConstraints;
+    std::vector<IKConstraint*> _constraints;
+    // Per constraint, the bones below its root (but its own bone) in update order: they follow the bent chain.
+    std::vector<std::vector<Bone*>> _constraintFollowers;
+    std::vector<Slot*> _slots;
+    std::vector<EventObject*> _actions;
+    IArmatureProxy* _proxy = nullptr;
+    AnimationData* _cacheAnimation = nullptr; // whose cache-frame lists the bones and slots hold
+    // Cache frames of _cacheAnimation found stored for every bone: a stored frame stays stored.
+    mutable std::vector<char> _storedCacheFrames;
+
+public:
     void* userData = nullptr;
 
     Armature();
@@ -84,8 +117,6 @@ public:
     void _sortZOrder(const std::vector<int>* slotIndices);
     void _bufferAction(EventObject* action, bool append);
     void _setParent(Slot* value) { _parent = value; }
-    bool _lockUpdate = false;
-    int _cacheFrameIndex = -1;
     // Whether this tick may use the frame cache of the animation at that rate; hands the animation's cache-frame
     // lists to the bones and slots when the animation changed.
     bool _prepareCache(AnimationData* animation, float cacheFrameRate);
@@ -107,34 +138,13 @@ private:
     void findConstraintFollowers();
     // After a change of the bone or slot lists (when changed): slots re-sorted, timelines rebuilt.
     bool listsChanged(bool changed = true);
-    ArmatureData* _armatureData = nullptr;
-    Animation* _animation = nullptr;
-    IArmatureProxy* _proxy = nullptr;
     void* _display = nullptr;
     DragonBones* _dragonBones = nullptr;
     WorldClock* _clock = nullptr;
     Slot* _parent = nullptr;
     SkinData* _skinData = nullptr;
-    std::vector<Bone*> _bones;
-    std::vector<Slot*> _slots;
-    std::vector<IKConstraint*> _constraints;
     std::vector<Bone*> _unlistedBones;
     std::vector<Slot*> _unlistedSlots;
-    std::vector<EventObject*> _actions;
-    bool _flipX = false;
-    bool _flipY = false;
-    bool _slotsDirty = false;
-    bool _zOrderDirty = false;
-    unsigned _cacheFrameRate = 0;
-    // Per constraint, the bones below its root (but its own bone) in update order: they follow the bent chain.
-    std::vector<std::vector<Bone*>> _constraintFollowers;
-    // Per bone (parallel to _bones): a follower whose update before the constraints nothing reads.
-    std::vector<char> _updatedOnlyAfterConstraints;
-    bool _followersDirty = true;
-    AnimationData* _cacheAnimation = nullptr; // whose cache-frame lists the bones and slots hold
-    bool _cacheUsable = false;                // every bone got a list (none was added or moved at run time)
-    // Cache frames of _cacheAnimation found stored for every bone: a stored frame stays stored.
-    mutable std::vector<char> _storedCacheFrames;
 };
 
 } // namespace dragonBones

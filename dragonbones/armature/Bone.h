@@ -13,17 +13,31 @@ class Armature;
 
 enum class OffsetMode { None = 0, Additive = 1, Override = 2 };
 
+// The fields one tick reads come first: the blend state and animation pose the animation writes, then what the
+// world transform is made from and the caches beside it; the name and the rest last. A tick over many bones then
+// touches few cache lines.
 class Bone final : public BaseObject {
     DRAGONBONES_BIND_CLASS_TYPE(Bone)
+private:
+    bool _turnKnown = false;
+    bool _shapeKnown = false;
+    bool _visible = true;
+
 public:
+    BlendState blendState;
     OffsetMode offsetMode = OffsetMode::Additive;
-    Transform offset;
     Transform animationPose;
+    const Transform* origin = nullptr;
+
+private:
+    Bone* _parent = nullptr;
+    Armature* _armature = nullptr;
+    BoneData* _boneData = nullptr;
+
+public:
+    Transform offset;
     Transform global;
     Matrix globalTransformMatrix;
-    BlendState blendState;
-    std::string name;
-    const Transform* origin = nullptr;
 
     void init(BoneData* data, Armature* armature);
     void updateWorld();
@@ -40,22 +54,18 @@ protected:
 
 private:
     friend class Armature;
-    BoneData* _boneData = nullptr;
-    Bone* _parent = nullptr;
-    Armature* _armature = nullptr;
-    bool _visible = true;
-    std::vector<int>* _cachedFrameIndices = nullptr; // the playing animation's, while its frames are cached
-
     // Sine, cosine and arctangent are most of a bone's update, and many bones keep their rotation, or their
     // whole shape, from one tick to the next. Both are pure functions of the keys, compared bit for bit.
     void placeMatrix();
-    bool _turnKnown = false;
     float _turnKey[2] = {}; // rotation, skew
     Transform::Turn _turn{};
-    bool _shapeKnown = false;
     float _shapeKey[8] = {}; // local rotation, skew, scaleX, scaleY; parent matrix a, b, c, d
     float _shapeMatrix[4] = {}; // world matrix a, b, c, d
     float _shapeGlobal[4] = {}; // world rotation, skew, scaleX, scaleY
+    std::vector<int>* _cachedFrameIndices = nullptr; // the playing animation's, while its frames are cached
+
+public:
+    std::string name;
 };
 
 } // namespace dragonBones

@@ -14,17 +14,46 @@ class Bone;
 
 // A slot shows one display of its list at a time. Engine adapters subclass it to create and update the nodes.
 class Slot : public BaseObject {
+    // The fields each tick's update reads come first, in the order it reads them, then those the frame cache
+    // reads; names, display lists and colour follow. Updating many slots then touches few cache lines.
+private:
+    bool _displayDirty = false;
+    bool _zOrderDirty = false;
+    bool _colorDirty = false;
+    bool _blendModeDirty = false;
+    bool _localDirty = true; // _localMatrix must be made whatever _localTransform holds
+    bool _localHasOrigin = false;
+    bool _globalDirty = false; // global lags behind globalTransformMatrix
+    Bone* _parent = nullptr;
+    MeshDisplayData* _meshData = nullptr;
+    std::vector<int>* _cachedFrameIndices = nullptr; // the playing animation's cache frames, of _cacheData
+
 public:
-    std::string name;
-    std::string displayController;
+    const Transform* origin = nullptr;
     Transform offset;
+
+private:
+    // The offset and origin _localMatrix was made from, to see a change without adding them up.
+    Transform _localOffset;
+    Transform _localOrigin;
+    Matrix _localMatrix;
+
+public:
+    Matrix globalTransformMatrix;
+
+private:
+    Armature* _armature = nullptr;
+    const ArmatureData* _cacheData = nullptr;
+    Transform _localTransform; // origin and offset, as _localMatrix was made from
+
+public:
     // The world transform decomposed; brought up to date from globalTransformMatrix by updateGlobalTransform(),
     // since the per-tick update only needs the matrix.
     Transform global;
-    Matrix globalTransformMatrix;
+    std::string name;
+    std::string displayController;
     ColorTransform colorTransform;
     std::vector<float> deformVertices;
-    const Transform* origin = nullptr;
 
     void init(SlotData* data, Armature* armature);
     // Applies changed display, order, blend mode and colour, then places the slot. A cache frame index (-1: none)
@@ -126,31 +155,15 @@ private:
     void applyDirtyParts();
     int* cacheEntry(int cacheFrameIndex) const;
     SlotData* _slotData = nullptr;
-    Bone* _parent = nullptr;
-    Armature* _armature = nullptr;
     int _displayIndex = -1;
     int _zOrder = 0;
     bool _visible = true;
-    bool _displayDirty = false;
-    bool _zOrderDirty = false;
-    bool _colorDirty = false;
-    bool _blendModeDirty = false;
     BlendMode _blendMode = BlendMode::Normal;
-    MeshDisplayData* _meshData = nullptr;
     std::vector<DisplayData*> _rawDisplayDatas;
     std::vector<DisplayData*> _displayDatas;
     Point _pivotCorrection;
     std::vector<Armature*> _childArmatures; // parallel to the display list; null for non-armature displays
     Armature* _childArmature = nullptr;
-    Matrix _localMatrix;
-    Transform _localTransform; // origin and offset, as _localMatrix was made from
-    Transform _localOrigin;    // the origin and offset it was made from, to see a change without adding them up
-    Transform _localOffset;
-    bool _localHasOrigin = false;
-    bool _localDirty = true;   // _localMatrix must be made whatever _localTransform holds
-    bool _globalDirty = false; // global lags behind globalTransformMatrix
-    std::vector<int>* _cachedFrameIndices = nullptr; // the playing animation's cache frames, of _cacheData
-    const ArmatureData* _cacheData = nullptr;
 };
 
 // The slot used when no engine shows the armature (tools, tests, servers).

@@ -63,13 +63,14 @@ private:
     cocos2d::Node* meshNode();
     void keepChildDisplays();
 
-    cocos2d::Node* _image = nullptr;   // retained sprite
-    cocos2d::Node* _meshNode = nullptr; // retained mesh node
+    // What placing the node each tick reads comes first.
     cocos2d::Node* _shown = nullptr;
-    std::vector<cocos2d::Node*> _childDisplays; // retained while the display list holds their armatures
+    cocos2d::Node* _image = nullptr; // retained sprite
     std::vector<CustomDisplay> _customDisplays; // by display index
-    CCMeshGeometry _mesh;
     float _offsetX = 0.0f, _offsetY = 0.0f, _textureScale = 1.0f, _height = 0.0f;
+    cocos2d::Node* _meshNode = nullptr; // retained mesh node
+    std::vector<cocos2d::Node*> _childDisplays; // retained while the display list holds their armatures
+    CCMeshGeometry _mesh;
     std::vector<float> _vertices;
 };
 

@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstring>
 #include <string>
 
 namespace {
@@ -183,6 +184,54 @@ TEST_F(ReplaceTest, SkinsFallBackToTheDefaultOrEmptySlots)
     EXPECT_FALSE(factory.replaceSkin(armature, nullptr));
     skin->displays.clear(); // the displays are the default skin's
     skin->returnToPool();
+}
+
+// A bone list change rebuilds every playing state's timelines (with new running values) at the next tick; the
+// pose then goes on exactly as that of an untouched twin: bones, slot colours and mesh deforms.
+TEST_F(HeadlessSet, TimelinesRebuiltWhilePlayingPoseAsBefore)
+{
+    const struct {
+        const char* folder;
+        const char* skeleton;
+        const char* atlas;
+        const char* armature;
+        const char* animation;
+    } cases[] = {
+        {"mecha_1406", "mecha_1406_ske.json", "mecha_1406_tex.json", "mecha_1406", "walk"},    // bones, IK
+        {"you_xin_body", "body_ske.json", "body_tex.json", "body", "speak"},                    // deform
+        {"progress_bar", "progress_bar_ske.json", "progress_bar_tex.json", "loading", "idle"}, // colour
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.folder);
+        ASSERT_NE(load(c.folder, c.skeleton, c.atlas, c.folder), nullptr);
+        Armature* rebuilt = build(c.armature, c.folder);
+        Armature* twin = build(c.armature, c.folder);
+        ASSERT_NE(rebuilt, nullptr);
+        ASSERT_NE(twin, nullptr);
+        rebuilt->getAnimation()->play(c.animation);
+        twin->getAnimation()->play(c.animation);
+        tick(7);
+        Bone* first = rebuilt->getBones().front();
+        ASSERT_TRUE(rebuilt->_removeBoneFromBoneList(first));
+        ASSERT_TRUE(rebuilt->_addBoneToBoneList(first));
+        for (int t = 0; t < 40; ++t) {
+            tick();
+            ASSERT_EQ(rebuilt->getBones().size(), twin->getBones().size());
+            for (std::size_t i = 0; i < twin->getBones().size(); ++i) {
+                const Matrix& a = rebuilt->getBones()[i]->globalTransformMatrix;
+                const Matrix& b = twin->getBones()[i]->globalTransformMatrix;
+                ASSERT_EQ(std::memcmp(&a, &b, sizeof a), 0) << "tick " << t << ", bone " << i;
+            }
+            ASSERT_EQ(rebuilt->getSlots().size(), twin->getSlots().size());
+            for (std::size_t i = 0; i < twin->getSlots().size(); ++i) {
+                const Slot* a = rebuilt->getSlots()[i];
+                const Slot* b = twin->getSlots()[i];
+                ASSERT_EQ(std::memcmp(&a->colorTransform, &b->colorTransform, sizeof a->colorTransform), 0)
+                    << "tick " << t << ", slot " << i;
+                ASSERT_EQ(a->deformVertices, b->deformVertices) << "tick " << t << ", slot " << i;
+            }
+        }
+    }
 }
 
 // Swapping in a skin that shows the same armature at a place keeps that armature (and its playback).
