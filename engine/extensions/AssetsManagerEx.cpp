@@ -21,6 +21,7 @@
 #include "base/Md5.h"
 #include "base/Scheduler.h"
 #include "base/ZipUnpack.h"
+#include "extensions/AssetsCommit.h"
 #include "network/Downloader.h"
 #include "platform/FileUtils.h"
 
@@ -35,6 +36,9 @@ const std::string AssetsManagerEx::MANIFEST_ID = "@manifest";
 namespace {
 
 constexpr const char* kZipIdPrefix = "@zip:";
+// The downloader's identifier of a unit's task. Every string can be an asset id, so the version
+// and manifest tasks ("@version", "@manifest") and the units' tasks live apart by this prefix.
+constexpr const char* kUnitTaskPrefix = "unit/";
 constexpr const char* kTempManifestName = "project.manifest.temp";
 constexpr const char* kManifestName = "project.manifest";
 // Where the downloader writes a file until it is whole.
@@ -75,16 +79,12 @@ void removeFolder(const std::string& path) {
     fs::remove_all(path, ec);
 }
 
-// Every regular file below folder, as paths relative to it.
-std::vector<std::string> listFiles(const std::string& folder) {
-    std::vector<std::string> out;
-    std::error_code ec;
-    fs::recursive_directory_iterator it(folder, ec), end;
-    for (; !ec && it != end; it.increment(ec)) {
-        if (it->is_regular_file(ec) && !it->is_symlink(ec))
-            out.push_back(fs::relative(it->path(), folder, ec).generic_string());
-    }
-    return out;
+// The unit key of a unit's download task; false for the version and manifest tasks.
+bool unitOfTask(const network::DownloadTask& task, std::string* key) {
+    const size_t n = std::char_traits<char>::length(kUnitTaskPrefix);
+    if (task.identifier.compare(0, n, kUnitTaskPrefix) != 0) return false;
+    *key = task.identifier.substr(n);
+    return true;
 }
 
 // The batch's percentage by bytes, or -1 while some unit's size is still unknown.
@@ -111,7 +111,9 @@ struct AssetsManagerEx::UnpackJob {
     std::string partial;  // where the download writes it until it is whole
     std::string stage;    // scratch folder of this job alone; gone when the job ends
     std::string dest;     // where the kept files go, by their path inside the archive
+    std::string destInTemp;  // dest below the temporary folder ("" at its top)
     bool filtered = false;
+    bool package = false;  // a zip package of the chain, not a compressed asset
     std::unordered_map<std::string, ZipEntryExpectation> only;
     bool streaming = false;  // followed while the download writes it
     std::string md5;         // the archive's, checked before anything leaves the stage ("": none)
@@ -218,6 +220,14 @@ struct AssetsManagerEx::UnpackJob {
             ok = true;
         } else {
             ok = unpackZipArchive(archive, stage, &error, options, &result);
+        }
+        // The temporary folder also holds the manager's own files (the resumable manifest, the
+        // journal's companions): an archive may no more name them than a manifest may.
+        for (size_t i = 0; ok && i < result.written.size(); ++i) {
+            if (!Manifest::isSafeAssetPath(destInTemp + result.written[i])) {
+                ok = false;
+                error = "the archive holds " + result.written[i] + ", a name the update keeps for itself";
+            }
         }
         std::vector<std::string> moved;
         for (size_t i = 0; ok && i < result.written.size(); ++i) {
@@ -336,6 +346,7 @@ AssetsManagerEx::AssetsManagerEx(const std::string& manifestUrl, const std::stri
     _tempStoragePath = _storagePath.substr(0, _storagePath.size() - 1) + "_temp/";
     _cacheManifestPath = _storagePath + kManifestName;
     _journalPath = _storagePath + "project.manifest.new";
+    _dropListPath = _tempStoragePath + "@commit.drop";
     _tempVersionPath = _tempStoragePath + "version.manifest";
     _tempManifestPath = _tempStoragePath + kTempManifestName;
     _remoteManifestPath = _tempStoragePath + "project.manifest.remote";
@@ -401,14 +412,17 @@ void AssetsManagerEx::finishInterruptedCommit() {
         fu->removeFile(_journalPath);
         return;
     }
-    std::string error;
-    if (commitFiles(&error)) {
+    const std::vector<std::string> incoming = assets_commit::incomingFiles(_tempStoragePath);
+    std::vector<std::string> drops;
+    if (!assets_commit::readLines(_dropListPath, &drops)) {
+        // A journal without its list: nothing has moved since the list would come first.
         auto* old = new Manifest();
         if (fu->isFileExist(_cacheManifestPath)) old->parseFile(_cacheManifestPath);
-        for (const auto& [key, asset] : old->getAssets()) {
-            if (next->getAssets().count(key) == 0) fu->removeFile(_storagePath + asset.path);
-        }
+        drops = assets_commit::pathsToDrop(old, *next, incoming);
         old->release();
+    }
+    std::string error;
+    if (assets_commit::applyCommit(_storagePath, _tempStoragePath, drops, incoming, &error)) {
         if (std::rename(_journalPath.c_str(), _cacheManifestPath.c_str()) == 0) removeFolder(_tempStoragePath);
     } else {
         log("AssetsManagerEx: cannot finish the interrupted update: %s", error.c_str());
@@ -857,10 +871,10 @@ void AssetsManagerEx::queueDownloads() {
         const DownloadUnit& unit = _downloadUnits[id];
         makeParentFolder(unit.storagePath);
         _inFlight.insert(id);
-        if (id.rfind(kZipIdPrefix, 0) != 0) _tempManifest->setAssetDownloadState(id, DS::DOWNLOADING);
+        if (!_zipMode) _tempManifest->setAssetDownloadState(id, DS::DOWNLOADING);
         network::DownloadFileOptions options;
         options.md5 = true;  // the check below then needs no second read of the file
-        if (id.rfind(kZipIdPrefix, 0) == 0) {
+        if (_zipMode) {
             // The package is unpacked and hashed while it downloads, by threads of its own; it
             // counts once it is whole and verified.
             dropUnpack(id);
@@ -870,7 +884,7 @@ void AssetsManagerEx::queueDownloads() {
             options.onData = [job](const unsigned char*, size_t length) { job->arrived(length); };
             startUnpack(id, job);
         }
-        _downloader->createDownloadFileTask(unit.srcUrl, unit.storagePath, id, options);
+        _downloader->createDownloadFileTask(unit.srcUrl, unit.storagePath, kUnitTaskPrefix + id, options);
     }
 }
 
@@ -897,11 +911,11 @@ bool AssetsManagerEx::verifyFile(const std::string& path, const std::string& md5
 
 void AssetsManagerEx::onProgress(const network::DownloadTask& task, int64_t received, int64_t expected) {
     KeepAlive hold(this);
-    const std::string& id = task.identifier;
-    if (id == VERSION_ID || id == MANIFEST_ID) {
+    std::string id;
+    if (!unitOfTask(task, &id)) {
         if (expected <= 0) return;  // no length given: no percentage either
         _percent = static_cast<float>(100.0 * static_cast<double>(received) / static_cast<double>(expected));
-        dispatchUpdateEvent(Code::UPDATE_PROGRESSION, id);
+        dispatchUpdateEvent(Code::UPDATE_PROGRESSION, task.identifier);
         return;
     }
     auto unit = _downloadUnits.find(id);
@@ -918,21 +932,21 @@ void AssetsManagerEx::onProgress(const network::DownloadTask& task, int64_t rece
 
 void AssetsManagerEx::onSuccess(const network::DownloadTask& task) {
     KeepAlive hold(this);
-    const std::string& id = task.identifier;
-    if (id == VERSION_ID) {
-        _updateState = State::VERSION_LOADED;
-        parseVersion();
-        return;
-    }
-    if (id == MANIFEST_ID) {
-        _updateState = State::MANIFEST_LOADED;
-        parseManifest();
+    std::string id;
+    if (!unitOfTask(task, &id)) {
+        if (task.identifier == VERSION_ID) {
+            _updateState = State::VERSION_LOADED;
+            parseVersion();
+        } else if (task.identifier == MANIFEST_ID) {
+            _updateState = State::MANIFEST_LOADED;
+            parseManifest();
+        }
         return;
     }
     _inFlight.erase(id);
     auto unitIt = _downloadUnits.find(id);
     if (unitIt == _downloadUnits.end()) return;
-    if (id.rfind(kZipIdPrefix, 0) == 0) {
+    if (_zipMode) {
         onZipDownloaded(id);
         return;
     }
@@ -956,6 +970,7 @@ void AssetsManagerEx::onSuccess(const network::DownloadTask& task) {
         auto job = std::make_shared<UnpackJob>();
         job->archive = unitIt->second.storagePath;
         job->dest = job->archive.substr(0, job->archive.rfind('/') + 1);
+        job->destInTemp = job->dest.substr(_tempStoragePath.size());
         job->stage = _tempStoragePath + "@unpack" + std::to_string(++_unpackSerial) + "/";
         _inFlight.insert(id);
         startUnpack(id, std::move(job));
@@ -1007,7 +1022,7 @@ void AssetsManagerEx::pollUnpacks() {
     if (_unpacks.empty()) stopUnpacks();
     std::sort(done.begin(), done.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
     for (const auto& [id, job] : done) {
-        if (id.rfind(kZipIdPrefix, 0) == 0) onZipUnpacked(id, *job);
+        if (job->package) onZipUnpacked(id, *job);
         else onCompressedUnpacked(id, *job);
     }
 }
@@ -1026,7 +1041,7 @@ void AssetsManagerEx::stopUnpacks() {
 }
 
 void AssetsManagerEx::onAssetVerified(const std::string& id) {
-    _tempManifest->setAssetDownloadState(id, DS::SUCCESSED);
+    if (!_zipMode) _tempManifest->setAssetDownloadState(id, DS::SUCCESSED);
     _failedUnits.erase(id);
     _totalWaitToDownload = std::max(0, _totalWaitToDownload - 1);
     _received[id] = _downloadUnits[id].size;
@@ -1050,16 +1065,16 @@ void AssetsManagerEx::onAssetVerified(const std::string& id) {
 
 void AssetsManagerEx::onError(const network::DownloadTask& task, int code, int internal, const std::string& message) {
     KeepAlive hold(this);
-    const std::string& id = task.identifier;
-    if (id == VERSION_ID) {
-        log("AssetsManagerEx: no version file (%s); going on to the manifest", message.c_str());
-        _updateState = State::PREDOWNLOAD_MANIFEST;
-        downloadManifest();
-        return;
-    }
-    if (id == MANIFEST_ID) {
-        _updateState = State::FAIL_TO_UPDATE;
-        dispatchUpdateEvent(Code::ERROR_DOWNLOAD_MANIFEST, id, message, code, internal);
+    std::string id;
+    if (!unitOfTask(task, &id)) {
+        if (task.identifier == VERSION_ID) {
+            log("AssetsManagerEx: no version file (%s); going on to the manifest", message.c_str());
+            _updateState = State::PREDOWNLOAD_MANIFEST;
+            downloadManifest();
+        } else if (task.identifier == MANIFEST_ID) {
+            _updateState = State::FAIL_TO_UPDATE;
+            dispatchUpdateEvent(Code::ERROR_DOWNLOAD_MANIFEST, MANIFEST_ID, message, code, internal);
+        }
         return;
     }
     _inFlight.erase(id);
@@ -1071,7 +1086,7 @@ void AssetsManagerEx::onError(const network::DownloadTask& task, int code, int i
 void AssetsManagerEx::onUnitFailed(const std::string& id, const std::string& message, int code, int internal) {
     _totalWaitToDownload = std::max(0, _totalWaitToDownload - 1);
     _failedUnits[id] = _downloadUnits[id];
-    if (id.rfind(kZipIdPrefix, 0) != 0) _tempManifest->setAssetDownloadState(id, DS::UNSTARTED);
+    if (!_zipMode) _tempManifest->setAssetDownloadState(id, DS::UNSTARTED);
     dispatchUpdateEvent(Code::ERROR_UPDATING, id, message, code, internal);
     if (_updateState != State::UPDATING) return;
     queueDownloads();
@@ -1113,11 +1128,9 @@ void AssetsManagerEx::downloadFailedAssets() {
     }
     _updateState = State::UPDATING;
     _updateEntry = UpdateEntry::DO_UPDATE;
+    // The failed units are those of the last batch, whose kind (_zipMode) still holds.
     _downloadUnits = _failedUnits;
     _failedUnits.clear();
-    bool zips = false;
-    for (const auto& [key, unit] : _downloadUnits) zips = zips || key.rfind(kZipIdPrefix, 0) == 0;
-    _zipMode = zips;
     startBatch();
     dispatchUpdateEvent(Code::UPDATE_PROGRESSION, "",
                         "Start to update " + std::to_string(_totalToDownload) + " files from remote package.");
@@ -1215,6 +1228,7 @@ std::shared_ptr<AssetsManagerEx::UnpackJob> AssetsManagerEx::zipJob(const std::s
     job->stage = _zipStageFolder;
     job->dest = _tempStoragePath;
     job->filtered = true;
+    job->package = true;
     for (const auto& [key, asset] : _tempManifest->getAssets()) {
         if (asset.downloadState == static_cast<int>(DS::UNMARKED) || asset.compressed) continue;
         job->only[asset.path] = ZipEntryExpectation{lower(asset.md5), asset.size > 0 ? static_cast<int64_t>(asset.size) : -1};
@@ -1283,22 +1297,8 @@ void AssetsManagerEx::restartUpdate() {
 
 // ---- commit ----
 
-bool AssetsManagerEx::commitFiles(std::string* error) {
-    for (const std::string& rel : listFiles(_tempStoragePath)) {
-        const bool own = rel == kTempManifestName || rel == "project.manifest.remote" || rel == "version.manifest" ||
-                         rel.rfind('@', 0) == 0 || (rel.size() > 4 && rel.compare(rel.size() - 4, 4, ".tmp") == 0);
-        if (own) continue;
-        const std::string target = _storagePath + rel;
-        makeParentFolder(target);
-        if (std::rename((_tempStoragePath + rel).c_str(), target.c_str()) != 0) {
-            *error = "cannot move " + rel + " into storage";
-            return false;
-        }
-    }
-    return true;
-}
-
 void AssetsManagerEx::updateSucceed() {
+    _zipMode = false;
     // Every file that the new version needs must be in place before anything moves.
     for (const auto& [key, asset] : _tempManifest->getAssets()) {
         if (asset.downloadState == static_cast<int>(DS::UNMARKED)) continue;
@@ -1321,18 +1321,20 @@ void AssetsManagerEx::updateSucceed() {
     // The journal first: once it is on disk, a crash is finished at the next start.
     for (const auto& [key, asset] : _tempManifest->getAssets())
         _tempManifest->setAssetDownloadState(key, DS::UNMARKED);
+    // Files of the old version that the new one no longer has go too; storage holds the old
+    // version's files only while the cached manifest is the local one.
+    const std::vector<std::string> incoming = assets_commit::incomingFiles(_tempStoragePath);
+    const std::vector<std::string> drops =
+        assets_commit::pathsToDrop(_localManifest == _cachedManifest ? _cachedManifest : nullptr, *_tempManifest,
+                                   incoming);
     std::string error;
-    if (!_tempManifest->saveToFile(_journalPath) || !commitFiles(&error)) {
+    if (!assets_commit::writeLines(_dropListPath, drops) || !_tempManifest->saveToFile(_journalPath) ||
+        !assets_commit::applyCommit(_storagePath, _tempStoragePath, drops, incoming, &error)) {
         if (error.empty()) error = "cannot write " + _journalPath;
         _updateState = State::FAIL_TO_UPDATE;
         dispatchUpdateEvent(Code::ERROR_UPDATING, "", error);
         dispatchUpdateEvent(Code::UPDATE_FAILED);
         return;
-    }
-    // Files of assets the new version no longer lists go too.
-    for (const auto& [key, asset] : _localManifest->getAssets()) {
-        if (_tempManifest->getAssets().count(key) == 0 && _localManifest == _cachedManifest)
-            FileUtils::getInstance()->removeFile(_storagePath + asset.path);
     }
     if (std::rename(_journalPath.c_str(), _cacheManifestPath.c_str()) != 0) {
         _updateState = State::FAIL_TO_UPDATE;

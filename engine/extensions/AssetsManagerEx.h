@@ -152,7 +152,6 @@ private:
     void onUnitFailed(const std::string& customId, const std::string& message, int code, int codeInternal);
     void batchFinished();
     void updateSucceed();
-    bool commitFiles(std::string* error);
 
     void onSuccess(const network::DownloadTask& task);
     void onError(const network::DownloadTask& task, int code, int codeInternal, const std::string& message);
@@ -173,6 +172,7 @@ private:
     std::string _tempStoragePath;
     std::string _cacheManifestPath;
     std::string _journalPath;
+    std::string _dropListPath;  // the paths the journal's commit drops, written before it
     std::string _tempVersionPath;
     std::string _tempManifestPath;
     std::string _remoteManifestPath;

@@ -1,0 +1,139 @@
+#include "extensions/AssetsCommit.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <unordered_set>
+
+#include "extensions/Manifest.h"
+
+namespace fs = std::filesystem;
+
+namespace cocos2d {
+namespace extension {
+namespace assets_commit {
+
+namespace {
+
+// Removes each folder left empty below the storage root, from path's parent upwards.
+void pruneEmptyParents(const std::string& storage, const fs::path& path) {
+    std::error_code ec;
+    for (fs::path dir = path.parent_path(); dir.native().size() >= storage.size(); dir = dir.parent_path()) {
+        if (!fs::remove(dir, ec) || ec) break;  // not empty (or gone): the folders above stay too
+    }
+}
+
+// Removes the files that stand where the folders of `relative` go: the old version had a file
+// there and the new version has a folder.
+void clearFilesOnTheWay(const std::string& storage, const std::string& relative) {
+    std::error_code ec;
+    for (size_t slash = relative.find('/'); slash != std::string::npos; slash = relative.find('/', slash + 1)) {
+        const fs::path step = storage + relative.substr(0, slash);
+        const auto status = fs::symlink_status(step, ec);
+        if (!ec && fs::exists(status) && !fs::is_directory(status)) fs::remove(step, ec);
+    }
+}
+
+bool moveIntoPlace(const std::string& from, const std::string& storage, const std::string& relative) {
+    const fs::path target = storage + relative;
+    std::error_code ec;
+    fs::create_directories(target.parent_path(), ec);
+    if (ec) {
+        clearFilesOnTheWay(storage, relative);
+        ec.clear();
+        fs::create_directories(target.parent_path(), ec);
+        if (ec) return false;
+    }
+    if (std::rename(from.c_str(), target.c_str()) == 0) return true;
+    if (errno != EISDIR && errno != ENOTEMPTY && errno != EEXIST) return false;
+    // A folder stands where the new version has a file: the new version replaces it whole.
+    fs::remove_all(target, ec);
+    return std::rename(from.c_str(), target.c_str()) == 0;
+}
+
+}  // namespace
+
+bool isOwnTempFile(const std::string& rel) {
+    return rel == "project.manifest.temp" || rel == "project.manifest.remote" || rel == "version.manifest" ||
+           rel.rfind('@', 0) == 0 || (rel.size() > 4 && rel.compare(rel.size() - 4, 4, ".tmp") == 0);
+}
+
+std::vector<std::string> listFiles(const std::string& folder) {
+    std::vector<std::string> out;
+    std::error_code ec;
+    fs::recursive_directory_iterator it(folder, ec), end;
+    for (; !ec && it != end; it.increment(ec)) {
+        if (it->is_regular_file(ec) && !it->is_symlink(ec))
+            out.push_back(fs::relative(it->path(), folder, ec).generic_string());
+    }
+    return out;
+}
+
+std::vector<std::string> incomingFiles(const std::string& tempFolder) {
+    std::vector<std::string> out = listFiles(tempFolder);
+    out.erase(std::remove_if(out.begin(), out.end(), isOwnTempFile), out.end());
+    return out;
+}
+
+std::vector<std::string> pathsToDrop(const Manifest* old, const Manifest& next,
+                                     const std::vector<std::string>& incoming) {
+    std::vector<std::string> out;
+    if (old == nullptr) return out;
+    std::unordered_set<std::string> kept(incoming.begin(), incoming.end());
+    for (const auto& [key, asset] : next.getAssets()) kept.insert(asset.path);
+    for (const auto& [key, asset] : old->getAssets())
+        if (kept.count(asset.path) == 0) out.push_back(asset.path);
+    std::sort(out.begin(), out.end());
+    out.erase(std::unique(out.begin(), out.end()), out.end());
+    return out;
+}
+
+bool writeLines(const std::string& path, const std::vector<std::string>& lines) {
+    const std::string temp = path + ".tmp";
+    {
+        std::ofstream out(temp, std::ios::binary | std::ios::trunc);
+        for (const std::string& line : lines) out << line << '\n';
+        out.flush();
+        if (!out) {
+            std::remove(temp.c_str());
+            return false;
+        }
+    }
+    if (std::rename(temp.c_str(), path.c_str()) == 0) return true;
+    std::remove(temp.c_str());
+    return false;
+}
+
+bool readLines(const std::string& path, std::vector<std::string>* lines) {
+    std::ifstream in(path, std::ios::binary);
+    if (!in) return false;
+    lines->clear();
+    for (std::string line; std::getline(in, line);)
+        if (!line.empty()) lines->push_back(line);
+    return true;
+}
+
+bool applyCommit(const std::string& storage, const std::string& tempFolder, const std::vector<std::string>& drops,
+                 const std::vector<std::string>& incoming, std::string* error) {
+    std::error_code ec;
+    for (const std::string& rel : drops) {
+        const fs::path path = storage + rel;
+        const auto status = fs::symlink_status(path, ec);
+        // A folder there now holds files of the new version (a file that became a folder).
+        if (ec || !fs::exists(status) || fs::is_directory(status)) continue;
+        if (fs::remove(path, ec)) pruneEmptyParents(storage, path);
+    }
+    for (const std::string& rel : incoming) {
+        if (!moveIntoPlace(tempFolder + rel, storage, rel)) {
+            *error = "cannot move " + rel + " into storage";
+            return false;
+        }
+    }
+    return true;
+}
+
+}  // namespace assets_commit
+}  // namespace extension
+}  // namespace cocos2d
