@@ -7,6 +7,7 @@
 #include <fstream>
 #include <unordered_set>
 
+#include "base/Log.h"
 #include "extensions/Manifest.h"
 
 namespace fs = std::filesystem;
@@ -77,14 +78,22 @@ std::vector<std::string> incomingFiles(const std::string& tempFolder) {
     return out;
 }
 
-std::vector<std::string> pathsToDrop(const Manifest* old, const Manifest& next,
+std::vector<std::string> assetPaths(const Manifest* manifest) {
+    std::vector<std::string> out;
+    if (manifest == nullptr) return out;
+    out.reserve(manifest->getAssets().size());
+    for (const auto& [key, asset] : manifest->getAssets()) out.push_back(asset.path);
+    return out;
+}
+
+std::vector<std::string> pathsToDrop(const std::vector<std::string>& oldPaths,
+                                     const std::vector<std::string>& newPaths,
                                      const std::vector<std::string>& incoming) {
     std::vector<std::string> out;
-    if (old == nullptr) return out;
     std::unordered_set<std::string> kept(incoming.begin(), incoming.end());
-    for (const auto& [key, asset] : next.getAssets()) kept.insert(asset.path);
-    for (const auto& [key, asset] : old->getAssets())
-        if (kept.count(asset.path) == 0) out.push_back(asset.path);
+    kept.insert(newPaths.begin(), newPaths.end());
+    for (const std::string& path : oldPaths)
+        if (kept.count(path) == 0) out.push_back(path);
     std::sort(out.begin(), out.end());
     out.erase(std::unique(out.begin(), out.end()), out.end());
     return out;
@@ -132,6 +141,50 @@ bool applyCommit(const std::string& storage, const std::string& tempFolder, cons
         }
     }
     return true;
+}
+
+bool commitUpdate(const CommitFiles& files, const std::vector<std::string>& oldPaths,
+                  const std::vector<std::string>& newPaths, const std::string& journalText, std::string* error) {
+    const std::vector<std::string> incoming = incomingFiles(files.tempFolder);
+    const std::vector<std::string> drops = pathsToDrop(oldPaths, newPaths, incoming);
+    if (!writeLines(files.dropList, drops) || !Manifest::writeFileReplacing(files.journal, journalText)) {
+        *error = "cannot write " + files.journal;
+        return false;
+    }
+    // From here a kill is finished at the next start.
+    if (!applyCommit(files.storage, files.tempFolder, drops, incoming, error)) return false;
+    if (std::rename(files.journal.c_str(), files.cachedManifest.c_str()) != 0) {
+        *error = "cannot write " + files.cachedManifest;
+        return false;
+    }
+    std::error_code ec;
+    fs::remove_all(files.tempFolder, ec);
+    return true;
+}
+
+void finishInterruptedCommit(const CommitFiles& files) {
+    std::error_code ec;
+    if (!fs::exists(files.journal, ec)) return;
+    Manifest next;
+    next.parseFile(files.journal);
+    if (!next.isLoaded()) {
+        fs::remove(files.journal, ec);
+        return;
+    }
+    const std::vector<std::string> incoming = incomingFiles(files.tempFolder);
+    std::vector<std::string> drops;
+    if (!readLines(files.dropList, &drops)) {
+        // A journal without its list: nothing has moved since the list would come first.
+        Manifest old;
+        if (fs::exists(files.cachedManifest, ec)) old.parseFile(files.cachedManifest);
+        drops = pathsToDrop(assetPaths(&old), assetPaths(&next), incoming);
+    }
+    std::string error;
+    if (!applyCommit(files.storage, files.tempFolder, drops, incoming, &error)) {
+        log("AssetsManagerEx: cannot finish the interrupted update: %s", error.c_str());
+        return;
+    }
+    if (std::rename(files.journal.c_str(), files.cachedManifest.c_str()) == 0) fs::remove_all(files.tempFolder, ec);
 }
 
 }  // namespace assets_commit

@@ -24,9 +24,12 @@ bool isOwnTempFile(const std::string& relative);
 std::vector<std::string> listFiles(const std::string& folder);
 // The update's files in the temporary folder: all of it but the manager's own.
 std::vector<std::string> incomingFiles(const std::string& tempFolder);
+// The paths a manifest lists (none for null).
+std::vector<std::string> assetPaths(const Manifest* manifest);
 // Paths the old version lists that the new version does not list and no incoming file takes:
 // paths, not asset ids, so an asset renamed between versions keeps its file.
-std::vector<std::string> pathsToDrop(const Manifest* old, const Manifest& next,
+std::vector<std::string> pathsToDrop(const std::vector<std::string>& oldPaths,
+                                     const std::vector<std::string>& newPaths,
                                      const std::vector<std::string>& incoming);
 
 // One path a line, written beside its final name and renamed over it.
@@ -38,6 +41,24 @@ bool readLines(const std::string& path, std::vector<std::string>* lines);
 // what the new version replaces and goes first. Repeatable after a kill.
 bool applyCommit(const std::string& storage, const std::string& tempFolder, const std::vector<std::string>& drops,
                  const std::vector<std::string>& incoming, std::string* error);
+
+// Where one storage keeps its files.
+struct CommitFiles {
+    std::string storage;         // with its trailing '/'
+    std::string tempFolder;      // the update's files
+    std::string journal;         // the new manifest until the commit ends
+    std::string dropList;        // in the temporary folder
+    std::string cachedManifest;  // what the journal becomes
+};
+
+// Commits one update whose files all wait in the temporary folder: the drop list, then the
+// journal (journalText, the new manifest), the removals and moves, the journal renamed into the
+// cached manifest, the temporary folder removed. oldPaths: the files storage holds now.
+bool commitUpdate(const CommitFiles& files, const std::vector<std::string>& oldPaths,
+                  const std::vector<std::string>& newPaths, const std::string& journalText, std::string* error);
+// At start: finishes a commit whose journal is on disk (a journal that does not parse is
+// dropped, with storage still whole at the old version).
+void finishInterruptedCommit(const CommitFiles& files);
 
 }  // namespace assets_commit
 }  // namespace extension

@@ -1,19 +1,11 @@
-// The update flow: version file, manifest, diff, downloads with verification, zip packages and
-// the journalled commit.
+// The update flow: version file, manifest, diff, downloads with verification and zip packages.
+// Unpacking runs in AssetsUnpackJob, the commit's file work in AssetsCommit.
 #include "extensions/AssetsManagerEx.h"
 
 #include <algorithm>
-#include <atomic>
-#include <cerrno>
-#include <condition_variable>
 #include <cstdio>
 #include <filesystem>
-#include <map>
-#include <mutex>
 #include <thread>
-
-#include <fcntl.h>
-#include <unistd.h>
 
 #include "base/Director.h"
 #include "base/EventDispatcher.h"
@@ -22,6 +14,7 @@
 #include "base/Scheduler.h"
 #include "base/ZipUnpack.h"
 #include "extensions/AssetsCommit.h"
+#include "extensions/AssetsUnpackJob.h"
 #include "network/Downloader.h"
 #include "platform/FileUtils.h"
 
@@ -101,210 +94,6 @@ double bytePercent(const std::unordered_map<std::string, DownloadUnit>& units,
 }
 
 }  // namespace
-
-// One archive unpacked on a worker thread. The worker reads only the fields set before it starts,
-// the archive's growing length and the input's end; it publishes its outcome through `finished`,
-// after which the main thread reads it (or the main thread sets `cancel` and joins). Nothing of
-// the manager is reachable from the worker.
-struct AssetsManagerEx::UnpackJob {
-    std::string archive;
-    std::string partial;  // where the download writes it until it is whole
-    std::string stage;    // scratch folder of this job alone; gone when the job ends
-    std::string dest;     // where the kept files go, by their path inside the archive
-    std::string destInTemp;  // dest below the temporary folder ("" at its top)
-    bool filtered = false;
-    bool package = false;  // a zip package of the chain, not a compressed asset
-    std::unordered_map<std::string, ZipEntryExpectation> only;
-    bool streaming = false;  // followed while the download writes it
-    std::string md5;         // the archive's, checked before anything leaves the stage ("": none)
-
-    std::atomic<bool> cancel{false};
-    std::atomic<bool> finished{false};
-    bool ok = false;
-    bool refused = false;  // the archive is not the one the manifest names
-    std::string error;
-    ZipUnpackResult result;
-    std::thread thread;
-
-    // Download thread: this many more bytes of the archive are written.
-    void arrived(size_t length) {
-        std::lock_guard<std::mutex> hold(_lock);
-        _available += length;
-        _wake.notify_all();
-    }
-    // Main thread: the archive is whole, at `archive`, and its size checked.
-    void endInput() {
-        std::lock_guard<std::mutex> hold(_lock);
-        _inputEnded = true;
-        _wake.notify_all();
-    }
-    void stop() {
-        std::lock_guard<std::mutex> hold(_lock);
-        cancel.store(true);
-        _wake.notify_all();
-    }
-
-    // The archive is consumed either way; on failure nothing this job wrote stays.
-    void run() {
-        removeFolder(stage);
-        std::error_code ec;
-        fs::create_directories(stage, ec);
-        ZipUnpackOptions options;
-        options.only = filtered ? &only : nullptr;
-        options.cancel = &cancel;
-        // Hashing the entries is most of the work: a few cores share it, leaving the rest to the game.
-        options.threads = std::clamp(std::thread::hardware_concurrency() / 2, 1u, 4u);
-        // While the archive downloads, one thread takes its md5 and this one unpacks it, each
-        // reading the bytes as they are written; the download thread only counts them.
-        std::string streamedMd5;
-        bool streamed = false;
-        if (streaming) {
-            std::thread hasher;
-            try {
-                hasher = std::thread([this, &streamedMd5] {
-                    Md5Stream digest;
-                    if (follow([&](const unsigned char* bytes, size_t length) { digest.update(bytes, length); },
-                               [] { return uint64_t{0}; }))
-                        streamedMd5 = digest.finish();
-                });
-            } catch (const std::system_error&) {
-            }
-            // Hashing the entries is most of the unpacking: each of two threads follows the whole
-            // archive and writes its share of the entries. Two keep pace with a loopback download;
-            // more take the cores the download itself needs.
-            const unsigned parts = std::clamp(std::thread::hardware_concurrency() / 4, 1u, 2u);
-            std::vector<ZipUnpackResult> results(parts);
-            std::vector<char> done(parts, 0);
-            auto unpackPart = [&](unsigned part) {
-                ZipStreamUnpacker unpacker(stage, options, part, parts);
-                done[part] = follow([&](const unsigned char* bytes, size_t length) { unpacker.feed(bytes, length); },
-                                    [&] {
-                                        const uint64_t n = unpacker.skippable();
-                                        unpacker.skip(n);
-                                        return n;
-                                    }) &&
-                             unpacker.finish(archive, &results[part]);
-            };
-            std::vector<std::thread> helpers;
-            for (unsigned part = 1; part < parts; ++part) {
-                try {
-                    helpers.emplace_back(unpackPart, part);
-                } catch (const std::system_error&) {
-                    break;  // that part stays undone: the archive is unpacked once whole instead
-                }
-            }
-            unpackPart(0);
-            for (auto& helper : helpers) helper.join();
-            if (hasher.joinable()) hasher.join();
-            streamed = std::all_of(done.begin(), done.end(), [](char d) { return d != 0; });
-            for (const ZipUnpackResult& r : results) {
-                result.written.insert(result.written.end(), r.written.begin(), r.written.end());
-                result.rejected.insert(result.rejected.end(), r.rejected.begin(), r.rejected.end());
-            }
-        }
-        if (!cancel.load() && !md5.empty() && (streamedMd5.empty() ? fileMd5(archive) : streamedMd5) != md5) {
-            refused = true;
-            streamed = false;
-            error = "Asset file verification failed after downloaded: md5 mismatch";
-        }
-        if (!streamed) {
-            result = ZipUnpackResult();
-            removeFolder(stage);
-            fs::create_directories(stage, ec);
-        }
-        if (cancel.load()) {
-            error = "cancelled";
-        } else if (refused) {
-            ok = false;
-        } else if (streamed) {
-            ok = true;
-        } else {
-            ok = unpackZipArchive(archive, stage, &error, options, &result);
-        }
-        // The temporary folder also holds the manager's own files (the resumable manifest, the
-        // journal's companions): an archive may no more name them than a manifest may.
-        for (size_t i = 0; ok && i < result.written.size(); ++i) {
-            if (!Manifest::isSafeAssetPath(destInTemp + result.written[i])) {
-                ok = false;
-                error = "the archive holds " + result.written[i] + ", a name the update keeps for itself";
-            }
-        }
-        std::vector<std::string> moved;
-        for (size_t i = 0; ok && i < result.written.size(); ++i) {
-            const std::string target = dest + result.written[i];
-            makeParentFolder(target);
-            if (cancel.load() || std::rename((stage + result.written[i]).c_str(), target.c_str()) != 0) {
-                ok = false;
-                error = cancel.load() ? "cancelled" : "cannot move " + result.written[i] + " into place";
-                break;
-            }
-            moved.push_back(target);
-        }
-        if (!ok) {
-            for (const std::string& target : moved) fs::remove(target, ec);
-            result.written.clear();
-        }
-        removeFolder(stage);
-        fs::remove(archive, ec);
-        finished.store(true, std::memory_order_release);
-    }
-
-private:
-    // Hands the archive's bytes to sink as the download writes them, through a descriptor of its
-    // own (which stays valid when the finished file is renamed), passing over the bytes that skip()
-    // says it took without a look; true when every byte up to the input's end was handed over.
-    template <typename Sink, typename Skip>
-    bool follow(Sink&& sink, Skip&& skip) {
-        int fd = -1;
-        std::vector<unsigned char> buffer(1 << 20);
-        uint64_t done = 0;
-        bool whole = false;
-        for (;;) {
-            uint64_t available = 0;
-            bool ended = false;
-            {
-                std::unique_lock<std::mutex> hold(_lock);
-                _wake.wait(hold, [&] { return cancel.load() || _inputEnded || _available > done; });
-                if (cancel.load()) break;
-                available = _available;
-                ended = _inputEnded;
-            }
-            // Bytes counted were written before they were counted, so the file holds them.
-            if (fd < 0) fd = ::open(partial.c_str(), O_RDONLY | O_CLOEXEC);
-            if (fd < 0) fd = ::open(archive.c_str(), O_RDONLY | O_CLOEXEC);
-            if (fd < 0) break;
-            bool readFailed = false;
-            while (done < available && !cancel.load()) {
-                const uint64_t passed = skip();
-                if (passed > 0) {
-                    done += passed;
-                    continue;
-                }
-                const size_t want = static_cast<size_t>(std::min<uint64_t>(buffer.size(), available - done));
-                const ssize_t n = ::pread(fd, buffer.data(), want, static_cast<off_t>(done));
-                if (n < 0 && errno == EINTR) continue;
-                if (n <= 0) {
-                    readFailed = true;
-                    break;
-                }
-                sink(buffer.data(), static_cast<size_t>(n));
-                done += static_cast<uint64_t>(n);
-            }
-            if (readFailed || cancel.load()) break;
-            if (ended) {
-                whole = true;
-                break;
-            }
-        }
-        if (fd >= 0) ::close(fd);
-        return whole;
-    }
-
-    std::mutex _lock;
-    std::condition_variable _wake;
-    uint64_t _available = 0;   // under _lock
-    bool _inputEnded = false;  // under _lock
-};
 
 // Holds one reference for the length of a call that may dispatch events: a listener that releases
 // the manager from inside an event leaves the object alive until the autorelease pool drains.
@@ -399,35 +188,12 @@ void AssetsManagerEx::setTempManifest(Manifest* m) {
     _tempManifest = m;
 }
 
-// A commit that wrote its journal but was cut short: the journal is the new manifest and every
-// file still in the temporary folder belongs to it, so the moves are finished and the journal
-// becomes the cached manifest.
 void AssetsManagerEx::finishInterruptedCommit() {
-    FileUtils* fu = FileUtils::getInstance();
-    if (!fu->isFileExist(_journalPath)) return;
-    auto* next = new Manifest();
-    next->parseFile(_journalPath);
-    if (!next->isLoaded()) {
-        next->release();
-        fu->removeFile(_journalPath);
-        return;
-    }
-    const std::vector<std::string> incoming = assets_commit::incomingFiles(_tempStoragePath);
-    std::vector<std::string> drops;
-    if (!assets_commit::readLines(_dropListPath, &drops)) {
-        // A journal without its list: nothing has moved since the list would come first.
-        auto* old = new Manifest();
-        if (fu->isFileExist(_cacheManifestPath)) old->parseFile(_cacheManifestPath);
-        drops = assets_commit::pathsToDrop(old, *next, incoming);
-        old->release();
-    }
-    std::string error;
-    if (assets_commit::applyCommit(_storagePath, _tempStoragePath, drops, incoming, &error)) {
-        if (std::rename(_journalPath.c_str(), _cacheManifestPath.c_str()) == 0) removeFolder(_tempStoragePath);
-    } else {
-        log("AssetsManagerEx: cannot finish the interrupted update: %s", error.c_str());
-    }
-    next->release();
+    assets_commit::finishInterruptedCommit(commitFiles());
+}
+
+assets_commit::CommitFiles AssetsManagerEx::commitFiles() const {
+    return assets_commit::CommitFiles{_storagePath, _tempStoragePath, _journalPath, _dropListPath, _cacheManifestPath};
 }
 
 void AssetsManagerEx::chooseLocalManifest() {
@@ -708,62 +474,10 @@ void AssetsManagerEx::onRemoteManifestLoaded() {
     }
 }
 
-// The chain of packages from the local version to the remote one: deltas followed version by
-// version, else a full package of the remote version. With onlyVersion, the single package that
-// brings that version (a delta from the local version first, else a full one).
 void AssetsManagerEx::computeZipChain(const std::string& onlyVersion) {
-    _zipChain.clear();
     _zipIndex = 0;
-    if (_remoteManifest == nullptr) return;
-    const auto& zips = _remoteManifest->getZipPackages();
-    const std::string local = _localManifest->getVersion();
-    if (!onlyVersion.empty()) {
-        const Manifest::ZipPackage* full = nullptr;
-        for (const auto& z : zips) {
-            if (z.version != onlyVersion) continue;
-            if (z.from == local) {
-                _zipChain.push_back(z);
-                return;
-            }
-            if (z.from.empty() && full == nullptr) full = &z;
-        }
-        if (full != nullptr) _zipChain.push_back(*full);
-        return;
-    }
-    const std::string target = _remoteManifest->getVersion();
-    // Breadth first over the deltas, so the shortest chain wins.
-    std::map<std::string, const Manifest::ZipPackage*> via;
-    std::vector<std::string> frontier{local};
-    std::unordered_set<std::string> seen{local};
-    bool found = local == target;
-    while (!frontier.empty() && !found) {
-        std::vector<std::string> next;
-        for (const std::string& v : frontier) {
-            for (const auto& z : zips) {
-                if (z.from.empty() || z.from != v || seen.count(z.version)) continue;
-                seen.insert(z.version);
-                via[z.version] = &z;
-                next.push_back(z.version);
-                if (z.version == target) found = true;
-            }
-        }
-        frontier.swap(next);
-    }
-    if (found && local != target) {
-        std::vector<Manifest::ZipPackage> chain;
-        for (std::string v = target; v != local;) {
-            chain.push_back(*via[v]);
-            v = via[v]->from;
-        }
-        _zipChain.assign(chain.rbegin(), chain.rend());
-        return;
-    }
-    for (const auto& z : zips) {
-        if (z.from.empty() && z.version == target) {
-            _zipChain.push_back(z);
-            return;
-        }
-    }
+    _zipChain.clear();
+    if (_remoteManifest != nullptr) _zipChain = _remoteManifest->zipChain(_localManifest->getVersion(), onlyVersion);
 }
 
 // Makes the remote manifest the temporary one. When the previous temporary manifest describes the
@@ -878,7 +592,7 @@ void AssetsManagerEx::queueDownloads() {
             // The package is unpacked and hashed while it downloads, by threads of its own; it
             // counts once it is whole and verified.
             dropUnpack(id);
-            std::shared_ptr<UnpackJob> job = zipJob(unit.storagePath);
+            std::shared_ptr<AssetsUnpackJob> job = zipJob(unit.storagePath);
             job->streaming = true;
             options.md5 = false;
             options.onData = [job](const unsigned char*, size_t length) { job->arrived(length); };
@@ -967,7 +681,7 @@ void AssetsManagerEx::onSuccess(const network::DownloadTask& task) {
     }
     if (asset->second.compressed) {
         // Its entries go beside it; the unit stays in flight until they are in place.
-        auto job = std::make_shared<UnpackJob>();
+        auto job = std::make_shared<AssetsUnpackJob>();
         job->archive = unitIt->second.storagePath;
         job->dest = job->archive.substr(0, job->archive.rfind('/') + 1);
         job->destInTemp = job->dest.substr(_tempStoragePath.size());
@@ -979,7 +693,7 @@ void AssetsManagerEx::onSuccess(const network::DownloadTask& task) {
     onAssetVerified(id);
 }
 
-void AssetsManagerEx::onCompressedUnpacked(const std::string& id, const UnpackJob& job) {
+void AssetsManagerEx::onCompressedUnpacked(const std::string& id, const AssetsUnpackJob& job) {
     _inFlight.erase(id);
     if (_downloadUnits.count(id) == 0 || _updateState != State::UPDATING) return;
     if (!job.ok) {
@@ -991,8 +705,8 @@ void AssetsManagerEx::onCompressedUnpacked(const std::string& id, const UnpackJo
     onAssetVerified(id);
 }
 
-void AssetsManagerEx::startUnpack(const std::string& id, std::shared_ptr<UnpackJob> job) {
-    UnpackJob* raw = job.get();
+void AssetsManagerEx::startUnpack(const std::string& id, std::shared_ptr<AssetsUnpackJob> job) {
+    AssetsUnpackJob* raw = job.get();
     try {
         raw->thread = std::thread([raw] { raw->run(); });
     } catch (const std::system_error& e) {
@@ -1009,7 +723,7 @@ void AssetsManagerEx::startUnpack(const std::string& id, std::shared_ptr<UnpackJ
 
 void AssetsManagerEx::pollUnpacks() {
     KeepAlive hold(this);
-    std::vector<std::pair<std::string, std::shared_ptr<UnpackJob>>> done;
+    std::vector<std::pair<std::string, std::shared_ptr<AssetsUnpackJob>>> done;
     for (auto it = _unpacks.begin(); it != _unpacks.end();) {
         if (!it->second->finished.load(std::memory_order_acquire)) {
             ++it;
@@ -1220,8 +934,8 @@ void AssetsManagerEx::onZipDownloaded(const std::string& id) {
 
 // Only files the remote manifest lists, with its md5 and size, are taken; each entry is hashed as
 // it is inflated, and anything else is dropped.
-std::shared_ptr<AssetsManagerEx::UnpackJob> AssetsManagerEx::zipJob(const std::string& archive) const {
-    auto job = std::make_shared<UnpackJob>();
+std::shared_ptr<AssetsUnpackJob> AssetsManagerEx::zipJob(const std::string& archive) const {
+    auto job = std::make_shared<AssetsUnpackJob>();
     job->archive = archive;
     job->md5 = lower(_zipChain[_zipIndex].md5);
     job->partial = archive + kPartSuffix;
@@ -1244,7 +958,7 @@ void AssetsManagerEx::dropUnpack(const std::string& id) {
     _unpacks.erase(it);
 }
 
-void AssetsManagerEx::onZipUnpacked(const std::string& id, const UnpackJob& job) {
+void AssetsManagerEx::onZipUnpacked(const std::string& id, const AssetsUnpackJob& job) {
     if (_updateState != State::UNZIPPING) return;
     _updateState = State::UPDATING;
     if (job.refused) {
@@ -1321,28 +1035,16 @@ void AssetsManagerEx::updateSucceed() {
     // The journal first: once it is on disk, a crash is finished at the next start.
     for (const auto& [key, asset] : _tempManifest->getAssets())
         _tempManifest->setAssetDownloadState(key, DS::UNMARKED);
-    // Files of the old version that the new one no longer has go too; storage holds the old
-    // version's files only while the cached manifest is the local one.
-    const std::vector<std::string> incoming = assets_commit::incomingFiles(_tempStoragePath);
-    const std::vector<std::string> drops =
-        assets_commit::pathsToDrop(_localManifest == _cachedManifest ? _cachedManifest : nullptr, *_tempManifest,
-                                   incoming);
+    // Storage holds the old version's files only while the cached manifest is the local one.
     std::string error;
-    if (!assets_commit::writeLines(_dropListPath, drops) || !_tempManifest->saveToFile(_journalPath) ||
-        !assets_commit::applyCommit(_storagePath, _tempStoragePath, drops, incoming, &error)) {
-        if (error.empty()) error = "cannot write " + _journalPath;
+    if (!assets_commit::commitUpdate(
+            commitFiles(), assets_commit::assetPaths(_localManifest == _cachedManifest ? _cachedManifest : nullptr),
+            assets_commit::assetPaths(_tempManifest), _tempManifest->toText(), &error)) {
         _updateState = State::FAIL_TO_UPDATE;
         dispatchUpdateEvent(Code::ERROR_UPDATING, "", error);
         dispatchUpdateEvent(Code::UPDATE_FAILED);
         return;
     }
-    if (std::rename(_journalPath.c_str(), _cacheManifestPath.c_str()) != 0) {
-        _updateState = State::FAIL_TO_UPDATE;
-        dispatchUpdateEvent(Code::ERROR_UPDATING, "", "cannot write " + _cacheManifestPath);
-        dispatchUpdateEvent(Code::UPDATE_FAILED);
-        return;
-    }
-    removeFolder(_tempStoragePath);
 
     auto* committed = new Manifest();
     committed->parseFile(_cacheManifestPath);

@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "base/Ref.h"
+#include "extensions/AssetsCommit.h"
 #include "extensions/EventAssetsManagerEx.h"
 #include "extensions/Manifest.h"
 
@@ -28,6 +29,8 @@ class DownloadTask;
 }  // namespace network
 
 namespace extension {
+
+class AssetsUnpackJob;
 
 struct DownloadUnit {
     std::string srcUrl;
@@ -114,13 +117,13 @@ public:
 private:
     enum class UpdateEntry { NONE, CHECK_UPDATE, DO_UPDATE };
     class KeepAlive;
-    struct UnpackJob;
 
     // Starts a check or an update unless one runs or there is no local manifest (reported).
     bool beginEntry(UpdateEntry entry);
     void chooseLocalManifest();
     void activateLocalManifest();
     void finishInterruptedCommit();
+    assets_commit::CommitFiles commitFiles() const;
     void prepareStorageOnce();
 
     void downloadVersion();
@@ -138,12 +141,12 @@ private:
     void queueDownloads();
     void nextZip();
     void onZipDownloaded(const std::string& customId);
-    void onZipUnpacked(const std::string& customId, const UnpackJob& job);
-    void onCompressedUnpacked(const std::string& customId, const UnpackJob& job);
+    void onZipUnpacked(const std::string& customId, const AssetsUnpackJob& job);
+    void onCompressedUnpacked(const std::string& customId, const AssetsUnpackJob& job);
     // Unpacking runs on a worker per archive; the main loop picks up finished ones each frame.
     // A download may still hold a job (it feeds the job's worker), hence shared.
-    void startUnpack(const std::string& customId, std::shared_ptr<UnpackJob> job);
-    std::shared_ptr<UnpackJob> zipJob(const std::string& archive) const;
+    void startUnpack(const std::string& customId, std::shared_ptr<AssetsUnpackJob> job);
+    std::shared_ptr<AssetsUnpackJob> zipJob(const std::string& archive) const;
     // Stops and forgets the job of a unit, if any.
     void dropUnpack(const std::string& customId);
     void pollUnpacks();
@@ -218,7 +221,7 @@ private:
     std::string _zipOnlyVersion;
 
     // Unpacking workers by unit id; the scheduler polls them while any runs.
-    std::unordered_map<std::string, std::shared_ptr<UnpackJob>> _unpacks;
+    std::unordered_map<std::string, std::shared_ptr<AssetsUnpackJob>> _unpacks;
     Scheduler* _unpackScheduler = nullptr;
     unsigned _unpackSerial = 0;
 };
