@@ -187,6 +187,75 @@ void finishInterruptedCommit(const CommitFiles& files) {
     if (std::rename(files.journal.c_str(), files.cachedManifest.c_str()) == 0) fs::remove_all(files.tempFolder, ec);
 }
 
+void CommitJob::run() {
+    // Everything the new version needs must be in place before anything moves.
+    for (const Check& c : checks) {
+        std::error_code ec;
+        const auto size = fs::file_size(c.path, ec);
+        if (ec || (c.size > 0 && static_cast<double>(size) != c.size)) {
+            failedKey = c.key;
+            error = ec ? "Asset file is missing after downloaded"
+                       : "Asset file verification failed after downloaded: size " + std::to_string(size) +
+                             " instead of " + std::to_string(static_cast<uint64_t>(c.size));
+            break;
+        }
+    }
+    if (failedKey.empty()) ok = commitUpdate(files, oldPaths, newPaths, Manifest::textWithStates(text, states), &error);
+    finished.store(true, std::memory_order_release);
+    if (onFinished) onFinished();
+}
+
+ManifestSaver::~ManifestSaver() {
+    {
+        std::lock_guard<std::mutex> hold(_lock);
+        _stop = true;
+        _wake.notify_all();
+    }
+    if (_thread.joinable()) _thread.join();
+}
+
+void ManifestSaver::save(const std::string& path, const std::string& text, std::unordered_map<std::string, int> states) {
+    std::lock_guard<std::mutex> hold(_lock);
+    _path = path;
+    _text = text;
+    _states = std::move(states);
+    _pending = true;
+    if (!_thread.joinable()) {
+        try {
+            _thread = std::thread([this] { loop(); });
+        } catch (const std::system_error&) {
+            // No thread to spare: written here and now.
+            _pending = false;
+            Manifest::writeFileReplacing(_path, Manifest::textWithStates(_text, _states));
+            return;
+        }
+    }
+    _wake.notify_all();
+}
+
+void ManifestSaver::flush() {
+    std::unique_lock<std::mutex> hold(_lock);
+    _idle.wait(hold, [this] { return !_pending && !_writing; });
+}
+
+void ManifestSaver::loop() {
+    std::unique_lock<std::mutex> hold(_lock);
+    for (;;) {
+        _wake.wait(hold, [this] { return _pending || _stop; });
+        if (!_pending) break;  // stopping with nothing left to write
+        const std::string path = std::move(_path);
+        const std::string text = std::move(_text);
+        const auto states = std::move(_states);
+        _pending = false;
+        _writing = true;
+        hold.unlock();
+        Manifest::writeFileReplacing(path, Manifest::textWithStates(text, states));
+        hold.lock();
+        _writing = false;
+        _idle.notify_all();
+    }
+}
+
 }  // namespace assets_commit
 }  // namespace extension
 }  // namespace cocos2d

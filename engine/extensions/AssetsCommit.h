@@ -8,7 +8,13 @@
 // folders would find.
 #pragma once
 
+#include <atomic>
+#include <condition_variable>
+#include <functional>
+#include <mutex>
 #include <string>
+#include <thread>
+#include <unordered_map>
 #include <vector>
 
 namespace cocos2d {
@@ -59,6 +65,59 @@ bool commitUpdate(const CommitFiles& files, const std::vector<std::string>& oldP
 // At start: finishes a commit whose journal is on disk (a journal that does not parse is
 // dropped, with storage still whole at the old version).
 void finishInterruptedCommit(const CommitFiles& files);
+
+// One update's commit on a worker thread, so no frame carries its file work. The main thread
+// fills the inputs and starts it; once `finished` is set it reads the outputs (or joins).
+class CommitJob {
+public:
+    // A file the new version needs in the temporary folder, as its manifest lists it.
+    struct Check {
+        std::string key;
+        std::string path;
+        double size = 0;  // 0: any
+    };
+    CommitFiles files;
+    std::vector<std::string> oldPaths;
+    std::vector<std::string> newPaths;
+    std::vector<Check> checks;
+    // The journal: the new manifest's text with these download states.
+    std::string text;
+    std::unordered_map<std::string, int> states;
+    // Called on the worker once `finished` is set; the job stays alive meanwhile.
+    std::function<void()> onFinished;
+
+    std::atomic<bool> finished{false};
+    bool ok = false;
+    std::string failedKey;  // a checked file that is missing or of another size: nothing was written
+    std::string error;
+    std::thread thread;
+
+    void run();
+};
+
+// Writes the resumable manifest on a thread of its own: the main thread hands over the document
+// and the download states and goes on. Only the latest hand-over is written.
+class ManifestSaver {
+public:
+    ~ManifestSaver();
+    void save(const std::string& path, const std::string& text, std::unordered_map<std::string, int> states);
+    // Returns once everything handed over is on disk (or failed to be written).
+    void flush();
+
+private:
+    void loop();
+
+    std::mutex _lock;
+    std::condition_variable _wake;
+    std::condition_variable _idle;
+    bool _pending = false;  // under _lock, with the three below
+    std::string _path;
+    std::string _text;
+    std::unordered_map<std::string, int> _states;
+    bool _writing = false;  // under _lock
+    bool _stop = false;     // under _lock
+    std::thread _thread;
+};
 
 }  // namespace assets_commit
 }  // namespace extension

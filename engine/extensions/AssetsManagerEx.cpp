@@ -80,19 +80,6 @@ bool unitOfTask(const network::DownloadTask& task, std::string* key) {
     return true;
 }
 
-// The batch's percentage by bytes, or -1 while some unit's size is still unknown.
-double bytePercent(const std::unordered_map<std::string, DownloadUnit>& units,
-                   const std::unordered_map<std::string, double>& received) {
-    double total = 0, done = 0;
-    for (const auto& [key, u] : units) {
-        if (u.size <= 0) return -1;
-        total += u.size;
-        auto r = received.find(key);
-        if (r != received.end()) done += std::min<double>(r->second, u.size);
-    }
-    return total > 0 ? 100.0 * done / total : -1;
-}
-
 }  // namespace
 
 // Holds one reference for the length of a call that may dispatch events: a listener that releases
@@ -163,7 +150,8 @@ AssetsManagerEx::AssetsManagerEx(const std::string& manifestUrl, const std::stri
 }
 
 AssetsManagerEx::~AssetsManagerEx() {
-    stopUnpacks();
+    _wakeToken.reset();
+    stopJobs();
     _downloader.reset();
     CC_SAFE_RELEASE(_bundledManifest);
     CC_SAFE_RELEASE(_cachedManifest);
@@ -409,7 +397,7 @@ void AssetsManagerEx::parseVersion() {
     version->release();
     if (_localManifest->compareWith(_remoteManifest, _versionCompare) >= 0) {
         _updateState = State::UP_TO_DATE;
-        removeFolder(_tempStoragePath);
+        clearTempFolder();
         dispatchUpdateEvent(Code::ALREADY_UP_TO_DATE);
         return;
     }
@@ -459,7 +447,7 @@ void AssetsManagerEx::parseManifest() {
 void AssetsManagerEx::onRemoteManifestLoaded() {
     if (_localManifest->compareWith(_remoteManifest, _versionCompare) >= 0) {
         _updateState = State::UP_TO_DATE;
-        removeFolder(_tempStoragePath);
+        clearTempFolder();
         dispatchUpdateEvent(Code::ALREADY_UP_TO_DATE);
         return;
     }
@@ -490,6 +478,7 @@ bool AssetsManagerEx::prepareTempManifest(std::vector<std::string>* needed) {
     const auto diff = _localManifest->genDiff(_remoteManifest);
     const bool resume =
         _tempManifest != nullptr && _tempManifest->isLoaded() && _tempManifest->versionEquals(_remoteManifest);
+    _saver.flush();  // what follows reads and replaces the file
     if (!resume) {
         removeFolder(_tempStoragePath);
         fu->createDirectory(_tempStoragePath);
@@ -520,7 +509,7 @@ bool AssetsManagerEx::prepareTempManifest(std::vector<std::string>* needed) {
     }
     setTempManifest(temp);
     temp->release();
-    _tempManifest->saveToFile(_tempManifestPath);
+    saveTempManifest();
     return resume;
 }
 
@@ -559,13 +548,33 @@ void AssetsManagerEx::queueAssetUnits(const std::vector<std::string>& keys, cons
 
 void AssetsManagerEx::startBatch() {
     _queue.clear();
-    _received.clear();
+    resetByteTotals();
     for (const auto& [key, unit] : _downloadUnits) _queue.push_back(key);
     std::sort(_queue.begin(), _queue.end());
     std::reverse(_queue.begin(), _queue.end());  // popped from the back: id order
     _totalToDownload = _totalWaitToDownload = static_cast<int>(_downloadUnits.size());
     _nextSavePoint = 0;
     _percent = _percentByFile = 0;
+}
+
+void AssetsManagerEx::resetByteTotals() {
+    _received.clear();
+    _bytesTotal = _bytesDone = 0;
+    _sizesUnknown = 0;
+    for (const auto& [key, unit] : _downloadUnits) {
+        if (unit.size > 0) _bytesTotal += unit.size;
+        else ++_sizesUnknown;
+    }
+}
+
+void AssetsManagerEx::setReceived(const std::string& id, const DownloadUnit& unit, double bytes) {
+    double& counted = _received[id];
+    if (unit.size > 0) _bytesDone += std::min<double>(bytes, unit.size) - std::min<double>(counted, unit.size);
+    counted = bytes;
+}
+
+double AssetsManagerEx::bytePercent() const {
+    return _sizesUnknown > 0 || _bytesTotal <= 0 ? -1 : 100.0 * _bytesDone / _bytesTotal;
 }
 
 void AssetsManagerEx::setMaxConcurrentTask(int max) {
@@ -634,10 +643,16 @@ void AssetsManagerEx::onProgress(const network::DownloadTask& task, int64_t rece
     }
     auto unit = _downloadUnits.find(id);
     if (unit == _downloadUnits.end()) return;
-    if (unit->second.size <= 0 && expected > 0) unit->second.size = static_cast<float>(expected);
-    _received[id] = static_cast<double>(received);
+    if (unit->second.size <= 0 && expected > 0) {
+        unit->second.size = static_cast<float>(expected);
+        --_sizesUnknown;
+        _bytesTotal += unit->second.size;
+        auto r = _received.find(id);
+        if (r != _received.end()) _bytesDone += std::min<double>(r->second, unit->second.size);
+    }
+    setReceived(id, unit->second, static_cast<double>(received));
     // Forward only: a finished file may have moved the percentage past the bytes counted here.
-    const float percent = static_cast<float>(bytePercent(_downloadUnits, _received));
+    const float percent = static_cast<float>(bytePercent());
     if (static_cast<int>(percent) > static_cast<int>(_percent)) {
         _percent = percent;
         dispatchUpdateEvent(Code::UPDATE_PROGRESSION, id);
@@ -707,6 +722,7 @@ void AssetsManagerEx::onCompressedUnpacked(const std::string& id, const AssetsUn
 
 void AssetsManagerEx::startUnpack(const std::string& id, std::shared_ptr<AssetsUnpackJob> job) {
     AssetsUnpackJob* raw = job.get();
+    raw->onFinished = wakeOnFinish();
     try {
         raw->thread = std::thread([raw] { raw->run(); });
     } catch (const std::system_error& e) {
@@ -714,14 +730,29 @@ void AssetsManagerEx::startUnpack(const std::string& id, std::shared_ptr<AssetsU
         raw->finished.store(true);
     }
     _unpacks[id] = std::move(job);
-    if (_unpackScheduler == nullptr) {
-        _unpackScheduler = Director::getInstance()->getScheduler();
-        _unpackScheduler->retain();
-        _unpackScheduler->schedule([this](float) { pollUnpacks(); }, this, 0.0f, false, "assetsManagerUnpack");
-    }
 }
 
-void AssetsManagerEx::pollUnpacks() {
+// A worker's result is taken up by the next scheduler pass that polls: the per-frame entry, or
+// sooner the function the worker posts as it ends, which the scheduler runs in the same frame
+// when the worker ends during the frame's updates. The posted function outlives nothing: it
+// finds the manager through a token that the destructor clears.
+std::function<void()> AssetsManagerEx::wakeOnFinish() {
+    if (_pollScheduler == nullptr) {
+        _pollScheduler = Director::getInstance()->getScheduler();
+        _pollScheduler->retain();
+        _pollScheduler->schedule([this](float) { pollJobs(); }, this, 0.0f, false, "assetsManagerJobs");
+    }
+    if (!_wakeToken) _wakeToken = std::make_shared<AssetsManagerEx*>(this);
+    std::weak_ptr<AssetsManagerEx*> token = _wakeToken;
+    Scheduler* scheduler = _pollScheduler;
+    return [scheduler, token] {
+        scheduler->performFunctionInCocosThread([token] {
+            if (auto owner = token.lock()) (*owner)->pollJobs();
+        });
+    };
+}
+
+void AssetsManagerEx::pollJobs() {
     KeepAlive hold(this);
     std::vector<std::pair<std::string, std::shared_ptr<AssetsUnpackJob>>> done;
     for (auto it = _unpacks.begin(); it != _unpacks.end();) {
@@ -733,24 +764,33 @@ void AssetsManagerEx::pollUnpacks() {
         done.emplace_back(it->first, std::move(it->second));
         it = _unpacks.erase(it);
     }
-    if (_unpacks.empty()) stopUnpacks();
+    std::shared_ptr<assets_commit::CommitJob> committed;
+    if (_commit && _commit->finished.load(std::memory_order_acquire)) {
+        if (_commit->thread.joinable()) _commit->thread.join();
+        committed = std::move(_commit);
+    }
+    if (_unpacks.empty() && !_commit) stopJobs();
     std::sort(done.begin(), done.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
     for (const auto& [id, job] : done) {
         if (job->package) onZipUnpacked(id, *job);
         else onCompressedUnpacked(id, *job);
     }
+    if (committed) onCommitted(*committed);
 }
 
-// Cancels and waits for every worker (each stops within a block and removes what it wrote).
-void AssetsManagerEx::stopUnpacks() {
+// Cancels and waits for every unpacking worker (each stops within a block and removes what it
+// wrote) and waits for a commit (its file work is bounded, and the journal covers a kill anyway).
+void AssetsManagerEx::stopJobs() {
     for (auto& [id, job] : _unpacks) job->stop();
     for (auto& [id, job] : _unpacks)
         if (job->thread.joinable()) job->thread.join();
     _unpacks.clear();
-    if (_unpackScheduler != nullptr) {
-        _unpackScheduler->unschedule("assetsManagerUnpack", this);
-        _unpackScheduler->release();
-        _unpackScheduler = nullptr;
+    if (_commit && _commit->thread.joinable()) _commit->thread.join();
+    _commit.reset();
+    if (_pollScheduler != nullptr) {
+        _pollScheduler->unschedule("assetsManagerJobs", this);
+        _pollScheduler->release();
+        _pollScheduler = nullptr;
     }
 }
 
@@ -758,16 +798,16 @@ void AssetsManagerEx::onAssetVerified(const std::string& id) {
     if (!_zipMode) _tempManifest->setAssetDownloadState(id, DS::SUCCESSED);
     _failedUnits.erase(id);
     _totalWaitToDownload = std::max(0, _totalWaitToDownload - 1);
-    _received[id] = _downloadUnits[id].size;
+    setReceived(id, _downloadUnits[id], _downloadUnits[id].size);
     if (_totalToDownload > 0) {
         _percentByFile = static_cast<float>(100.0 * (_totalToDownload - _totalWaitToDownload) / _totalToDownload);
         // By bytes while every size is known, else by files; never backwards within a batch.
-        const double bytes = bytePercent(_downloadUnits, _received);
+        const double bytes = bytePercent();
         _percent = std::max(_percent, bytes >= 0 ? static_cast<float>(bytes) : _percentByFile);
     }
     if (_totalToDownload > 0 && (_totalToDownload - _totalWaitToDownload) * 10 / _totalToDownload > _nextSavePoint) {
         _nextSavePoint = (_totalToDownload - _totalWaitToDownload) * 10 / _totalToDownload;
-        _tempManifest->saveToFile(_tempManifestPath);
+        saveTempManifest();
     }
     dispatchUpdateEvent(Code::UPDATE_PROGRESSION, "");
     if (_updateState != State::UPDATING) return;
@@ -809,7 +849,8 @@ void AssetsManagerEx::onUnitFailed(const std::string& id, const std::string& mes
 
 void AssetsManagerEx::batchFinished() {
     if (!_failedUnits.empty()) {
-        _tempManifest->saveToFile(_tempManifestPath);
+        saveTempManifest();
+        _saver.flush();
         _updateState = State::FAIL_TO_UPDATE;
         dispatchUpdateEvent(Code::UPDATE_FAILED);
         return;
@@ -979,7 +1020,7 @@ void AssetsManagerEx::onZipUnpacked(const std::string& id, const AssetsUnpackJob
         auto k = keyByPath.find(rel);
         if (k != keyByPath.end()) _tempManifest->setAssetDownloadState(k->second, DS::SUCCESSED);
     }
-    _tempManifest->saveToFile(_tempManifestPath);
+    saveTempManifest();
     ++_zipIndex;
     onAssetVerified(id);
 }
@@ -995,7 +1036,7 @@ void AssetsManagerEx::restartUpdate() {
     _failedUnits.clear();
     _downloadUnits.clear();
     _queue.clear();
-    _received.clear();
+    resetByteTotals();
     _totalToDownload = _totalWaitToDownload = 0;
     _percent = _percentByFile = 0;
     _zipMode = _zipRequested = false;
@@ -1003,6 +1044,7 @@ void AssetsManagerEx::restartUpdate() {
     setRemoteManifest(nullptr);
     // Re-read what was verified so far, so the new attempt resumes from it.
     auto* temp = new Manifest();
+    _saver.flush();
     if (FileUtils::getInstance()->isFileExist(_tempManifestPath)) temp->parseFile(_tempManifestPath);
     setTempManifest(temp);
     temp->release();
@@ -1011,44 +1053,71 @@ void AssetsManagerEx::restartUpdate() {
 
 // ---- commit ----
 
+// Starts the commit: the file checks, the journal and the moves run on a worker (see
+// onCommitted); the temporary manifest keeps its states until the commit has succeeded.
 void AssetsManagerEx::updateSucceed() {
     _zipMode = false;
-    // Every file that the new version needs must be in place before anything moves.
+    _saver.flush();  // the commit ends by removing the temporary folder
+    auto job = std::make_shared<assets_commit::CommitJob>();
     for (const auto& [key, asset] : _tempManifest->getAssets()) {
+        job->states.emplace(key, static_cast<int>(DS::UNMARKED));
         if (asset.downloadState == static_cast<int>(DS::UNMARKED)) continue;
-        std::string why = "Asset file was not downloaded";
-        // Every file's md5 was checked when it was marked done (and again on resuming); here its
-        // state, presence and size must still hold. A compressed asset was unpacked and removed.
-        const bool present = asset.downloadState == static_cast<int>(DS::SUCCESSED) &&
-                             (asset.compressed || verifyFile(_tempStoragePath + asset.path, "", asset.size, &why));
-        if (!present) {
-            _updateState = State::FAIL_TO_UPDATE;
-            _tempManifest->setAssetDownloadState(key, DS::UNSTARTED);
-            _failedUnits[key] = DownloadUnit{_tempManifest->getPackageUrl() + asset.path,
-                                             _tempStoragePath + asset.path, key, asset.size};
-            _tempManifest->saveToFile(_tempManifestPath);
-            dispatchUpdateEvent(Code::ERROR_UPDATING, key, why);
-            dispatchUpdateEvent(Code::UPDATE_FAILED);
+        if (asset.downloadState != static_cast<int>(DS::SUCCESSED)) {
+            failCommitCheck(key, "Asset file was not downloaded");
             return;
         }
+        // Every file's md5 was checked when it was marked done (and again on resuming); here its
+        // presence and size must still hold. A compressed asset was unpacked and removed.
+        if (!asset.compressed) job->checks.push_back({key, _tempStoragePath + asset.path, asset.size});
     }
-    // The journal first: once it is on disk, a crash is finished at the next start.
-    for (const auto& [key, asset] : _tempManifest->getAssets())
-        _tempManifest->setAssetDownloadState(key, DS::UNMARKED);
+    job->files = commitFiles();
     // Storage holds the old version's files only while the cached manifest is the local one.
-    std::string error;
-    if (!assets_commit::commitUpdate(
-            commitFiles(), assets_commit::assetPaths(_localManifest == _cachedManifest ? _cachedManifest : nullptr),
-            assets_commit::assetPaths(_tempManifest), _tempManifest->toText(), &error)) {
+    job->oldPaths = assets_commit::assetPaths(_localManifest == _cachedManifest ? _cachedManifest : nullptr);
+    job->newPaths = assets_commit::assetPaths(_tempManifest);
+    job->text = _tempManifest->getText();
+    job->onFinished = wakeOnFinish();
+    assets_commit::CommitJob* raw = job.get();
+    _commit = std::move(job);
+    try {
+        raw->thread = std::thread([raw] { raw->run(); });
+    } catch (const std::system_error&) {
+        raw->onFinished = nullptr;
+        raw->run();  // no thread to spare: here, and taken up by the next poll
+    }
+}
+
+// An asset that the commit cannot take: the update fails before anything was written.
+void AssetsManagerEx::failCommitCheck(const std::string& key, const std::string& why) {
+    const auto& assets = _tempManifest->getAssets();
+    auto asset = assets.find(key);
+    if (asset == assets.end()) return;
+    _updateState = State::FAIL_TO_UPDATE;
+    _tempManifest->setAssetDownloadState(key, DS::UNSTARTED);
+    _failedUnits[key] = DownloadUnit{_tempManifest->getPackageUrl() + asset->second.path,
+                                     _tempStoragePath + asset->second.path, key, asset->second.size};
+    saveTempManifest();
+    _saver.flush();
+    dispatchUpdateEvent(Code::ERROR_UPDATING, key, why);
+    dispatchUpdateEvent(Code::UPDATE_FAILED);
+}
+
+void AssetsManagerEx::onCommitted(const assets_commit::CommitJob& job) {
+    if (_updateState != State::UPDATING || _tempManifest == nullptr) return;
+    if (!job.failedKey.empty()) {
+        failCommitCheck(job.failedKey, job.error);
+        return;
+    }
+    if (!job.ok) {
         _updateState = State::FAIL_TO_UPDATE;
-        dispatchUpdateEvent(Code::ERROR_UPDATING, "", error);
+        dispatchUpdateEvent(Code::ERROR_UPDATING, "", job.error);
         dispatchUpdateEvent(Code::UPDATE_FAILED);
         return;
     }
-
-    auto* committed = new Manifest();
-    committed->parseFile(_cacheManifestPath);
+    // The journal became the cached manifest: the temporary manifest with no download states.
+    Manifest* committed = _tempManifest;
+    for (const auto& [key, state] : job.states) committed->setAssetDownloadState(key, DS::UNMARKED);
     committed->setManifestRoot(_storagePath);
+    committed->retain();
     CC_SAFE_RELEASE(_cachedManifest);
     _cachedManifest = committed;
     setLocalManifest(committed);
@@ -1058,6 +1127,15 @@ void AssetsManagerEx::updateSucceed() {
     activateLocalManifest();
     _updateState = State::UP_TO_DATE;
     dispatchUpdateEvent(Code::UPDATE_FINISHED);
+}
+
+void AssetsManagerEx::saveTempManifest() {
+    _saver.save(_tempManifestPath, _tempManifest->getText(), _tempManifest->getDownloadStates());
+}
+
+void AssetsManagerEx::clearTempFolder() {
+    _saver.flush();
+    removeFolder(_tempStoragePath);
 }
 
 // ---- sizes and counts ----

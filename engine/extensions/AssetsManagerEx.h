@@ -138,6 +138,10 @@ private:
     void startZipUpdate();
     void queueAssetUnits(const std::vector<std::string>& keys, const std::string& startMessage);
     void startBatch();
+    void resetByteTotals();
+    void setReceived(const std::string& id, const DownloadUnit& unit, double bytes);
+    // The batch's percentage by bytes, or -1 while some unit's size is still unknown.
+    double bytePercent() const;
     void queueDownloads();
     void nextZip();
     void onZipDownloaded(const std::string& customId);
@@ -149,12 +153,20 @@ private:
     std::shared_ptr<AssetsUnpackJob> zipJob(const std::string& archive) const;
     // Stops and forgets the job of a unit, if any.
     void dropUnpack(const std::string& customId);
-    void pollUnpacks();
-    void stopUnpacks();
+    // Workers (unpacking, the commit) hand their results over through pollJobs.
+    std::function<void()> wakeOnFinish();
+    void pollJobs();
+    void stopJobs();
     void onAssetVerified(const std::string& customId);
     void onUnitFailed(const std::string& customId, const std::string& message, int code, int codeInternal);
     void batchFinished();
     void updateSucceed();
+    void failCommitCheck(const std::string& key, const std::string& why);
+    void onCommitted(const assets_commit::CommitJob& job);
+    // The resumable manifest is written in the background; the temporary folder is removed only
+    // once that writing is done.
+    void saveTempManifest();
+    void clearTempFolder();
 
     void onSuccess(const network::DownloadTask& task);
     void onError(const network::DownloadTask& task, int code, int codeInternal, const std::string& message);
@@ -206,6 +218,10 @@ private:
     std::unordered_set<std::string> _inFlight;
     std::unordered_map<std::string, DownloadUnit> _failedUnits;
     std::unordered_map<std::string, double> _received;  // bytes so far per unit
+    // Running totals over the batch's units of known size (progress costs no walk).
+    double _bytesTotal = 0;
+    double _bytesDone = 0;  // received, at most each unit's size
+    int _sizesUnknown = 0;
     int _maxConcurrentTask = 32;
     int _totalToDownload = 0;
     int _totalWaitToDownload = 0;
@@ -220,9 +236,12 @@ private:
     bool _zipRequested = false;
     std::string _zipOnlyVersion;
 
-    // Unpacking workers by unit id; the scheduler polls them while any runs.
+    // Unpacking workers by unit id and the commit; the scheduler polls them while any runs.
     std::unordered_map<std::string, std::shared_ptr<AssetsUnpackJob>> _unpacks;
-    Scheduler* _unpackScheduler = nullptr;
+    std::shared_ptr<assets_commit::CommitJob> _commit;
+    Scheduler* _pollScheduler = nullptr;
+    std::shared_ptr<AssetsManagerEx*> _wakeToken;
+    assets_commit::ManifestSaver _saver;
     unsigned _unpackSerial = 0;
 };
 

@@ -77,6 +77,7 @@ void AssetsUnpackJob::run() {
     fs::remove_all(stage, ec);
     fs::remove(archive, ec);
     finished.store(true, std::memory_order_release);
+    if (onFinished) onFinished();
 }
 
 // While the archive downloads, one thread takes its md5 and others unpack it, each reading the

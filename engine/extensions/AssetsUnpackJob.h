@@ -41,6 +41,8 @@ public:
     std::string error;
     ZipUnpackResult result;
     std::thread thread;
+    // Called on the worker once `finished` is set; the job stays alive meanwhile.
+    std::function<void()> onFinished;
 
     // Download thread: this many more bytes of the archive are written.
     void arrived(size_t length);

@@ -295,19 +295,30 @@ std::string Manifest::resolveUrl(const std::string& url) const {
 }
 
 std::string Manifest::toText() const {
+    return textWithStates(_text, getDownloadStates());
+}
+
+std::unordered_map<std::string, int> Manifest::getDownloadStates() const {
+    std::unordered_map<std::string, int> states;
+    states.reserve(_assets.size());
+    for (const auto& [key, asset] : _assets) states.emplace(key, asset.downloadState);
+    return states;
+}
+
+std::string Manifest::textWithStates(const std::string& text, const std::unordered_map<std::string, int>& states) {
     rapidjson::Document doc;
-    if (!_text.empty()) doc.Parse<kParseFlags>(_text.c_str(), _text.size());
-    if (_text.empty() || doc.HasParseError() || !doc.IsObject()) doc.SetObject();
+    if (!text.empty()) doc.Parse<kParseFlags>(text.c_str(), text.size());
+    if (text.empty() || doc.HasParseError() || !doc.IsObject()) doc.SetObject();
     auto& alloc = doc.GetAllocator();
     auto assets = doc.FindMember("assets");
     if (assets != doc.MemberEnd() && assets->value.IsObject()) {
         for (auto& a : assets->value.GetObject()) {
             if (!a.value.IsObject()) continue;
-            auto it = _assets.find(std::string(a.name.GetString(), a.name.GetStringLength()));
-            if (it == _assets.end()) continue;
+            auto it = states.find(std::string(a.name.GetString(), a.name.GetStringLength()));
+            if (it == states.end()) continue;
             auto state = a.value.FindMember("downloadState");
-            if (state != a.value.MemberEnd()) state->value.SetInt(it->second.downloadState);
-            else a.value.AddMember("downloadState", rapidjson::Value(it->second.downloadState), alloc);
+            if (state != a.value.MemberEnd()) state->value.SetInt(it->second);
+            else a.value.AddMember("downloadState", rapidjson::Value(it->second), alloc);
         }
     }
     rapidjson::StringBuffer buffer;

@@ -93,6 +93,11 @@ public:
     bool saveToFile(const std::string& path) const;
     // The text saveToFile writes ("" when it cannot be written).
     std::string toText() const;
+    // What toText builds from: the document as read and the download state of each asset.
+    const std::string& getText() const { return _text; }
+    std::unordered_map<std::string, int> getDownloadStates() const;
+    // A document with the given assets' download states written in (any thread).
+    static std::string textWithStates(const std::string& text, const std::unordered_map<std::string, int>& states);
     // Writes text to path + ".tmp" and renames it over path.
     static bool writeFileReplacing(const std::string& path, const std::string& text);
 
