@@ -1,19 +1,11 @@
-// The update flow: version file, manifest, diff, downloads with verification, zip packages and
-// the journalled commit.
+// The update flow: version file, manifest, diff, downloads with verification and zip packages.
+// Unpacking runs in AssetsUnpackJob, the commit's file work in AssetsCommit.
 #include "extensions/AssetsManagerEx.h"
 
 #include <algorithm>
-#include <atomic>
-#include <cerrno>
-#include <condition_variable>
 #include <cstdio>
 #include <filesystem>
-#include <map>
-#include <mutex>
 #include <thread>
-
-#include <fcntl.h>
-#include <unistd.h>
 
 #include "base/Director.h"
 #include "base/EventDispatcher.h"
@@ -21,6 +13,8 @@
 #include "base/Md5.h"
 #include "base/Scheduler.h"
 #include "base/ZipUnpack.h"
+#include "extensions/AssetsCommit.h"
+#include "extensions/AssetsUnpackJob.h"
 #include "network/Downloader.h"
 #include "platform/FileUtils.h"
 
@@ -35,6 +29,9 @@ const std::string AssetsManagerEx::MANIFEST_ID = "@manifest";
 namespace {
 
 constexpr const char* kZipIdPrefix = "@zip:";
+// The downloader's identifier of a unit's task. Every string can be an asset id, so the version
+// and manifest tasks ("@version", "@manifest") and the units' tasks live apart by this prefix.
+constexpr const char* kUnitTaskPrefix = "unit/";
 constexpr const char* kTempManifestName = "project.manifest.temp";
 constexpr const char* kManifestName = "project.manifest";
 // Where the downloader writes a file until it is whole.
@@ -75,226 +72,15 @@ void removeFolder(const std::string& path) {
     fs::remove_all(path, ec);
 }
 
-// Every regular file below folder, as paths relative to it.
-std::vector<std::string> listFiles(const std::string& folder) {
-    std::vector<std::string> out;
-    std::error_code ec;
-    fs::recursive_directory_iterator it(folder, ec), end;
-    for (; !ec && it != end; it.increment(ec)) {
-        if (it->is_regular_file(ec) && !it->is_symlink(ec))
-            out.push_back(fs::relative(it->path(), folder, ec).generic_string());
-    }
-    return out;
-}
-
-// The batch's percentage by bytes, or -1 while some unit's size is still unknown.
-double bytePercent(const std::unordered_map<std::string, DownloadUnit>& units,
-                   const std::unordered_map<std::string, double>& received) {
-    double total = 0, done = 0;
-    for (const auto& [key, u] : units) {
-        if (u.size <= 0) return -1;
-        total += u.size;
-        auto r = received.find(key);
-        if (r != received.end()) done += std::min<double>(r->second, u.size);
-    }
-    return total > 0 ? 100.0 * done / total : -1;
+// The unit key of a unit's download task; false for the version and manifest tasks.
+bool unitOfTask(const network::DownloadTask& task, std::string* key) {
+    const size_t n = std::char_traits<char>::length(kUnitTaskPrefix);
+    if (task.identifier.compare(0, n, kUnitTaskPrefix) != 0) return false;
+    *key = task.identifier.substr(n);
+    return true;
 }
 
 }  // namespace
-
-// One archive unpacked on a worker thread. The worker reads only the fields set before it starts,
-// the archive's growing length and the input's end; it publishes its outcome through `finished`,
-// after which the main thread reads it (or the main thread sets `cancel` and joins). Nothing of
-// the manager is reachable from the worker.
-struct AssetsManagerEx::UnpackJob {
-    std::string archive;
-    std::string partial;  // where the download writes it until it is whole
-    std::string stage;    // scratch folder of this job alone; gone when the job ends
-    std::string dest;     // where the kept files go, by their path inside the archive
-    bool filtered = false;
-    std::unordered_map<std::string, ZipEntryExpectation> only;
-    bool streaming = false;  // followed while the download writes it
-    std::string md5;         // the archive's, checked before anything leaves the stage ("": none)
-
-    std::atomic<bool> cancel{false};
-    std::atomic<bool> finished{false};
-    bool ok = false;
-    bool refused = false;  // the archive is not the one the manifest names
-    std::string error;
-    ZipUnpackResult result;
-    std::thread thread;
-
-    // Download thread: this many more bytes of the archive are written.
-    void arrived(size_t length) {
-        std::lock_guard<std::mutex> hold(_lock);
-        _available += length;
-        _wake.notify_all();
-    }
-    // Main thread: the archive is whole, at `archive`, and its size checked.
-    void endInput() {
-        std::lock_guard<std::mutex> hold(_lock);
-        _inputEnded = true;
-        _wake.notify_all();
-    }
-    void stop() {
-        std::lock_guard<std::mutex> hold(_lock);
-        cancel.store(true);
-        _wake.notify_all();
-    }
-
-    // The archive is consumed either way; on failure nothing this job wrote stays.
-    void run() {
-        removeFolder(stage);
-        std::error_code ec;
-        fs::create_directories(stage, ec);
-        ZipUnpackOptions options;
-        options.only = filtered ? &only : nullptr;
-        options.cancel = &cancel;
-        // Hashing the entries is most of the work: a few cores share it, leaving the rest to the game.
-        options.threads = std::clamp(std::thread::hardware_concurrency() / 2, 1u, 4u);
-        // While the archive downloads, one thread takes its md5 and this one unpacks it, each
-        // reading the bytes as they are written; the download thread only counts them.
-        std::string streamedMd5;
-        bool streamed = false;
-        if (streaming) {
-            std::thread hasher;
-            try {
-                hasher = std::thread([this, &streamedMd5] {
-                    Md5Stream digest;
-                    if (follow([&](const unsigned char* bytes, size_t length) { digest.update(bytes, length); },
-                               [] { return uint64_t{0}; }))
-                        streamedMd5 = digest.finish();
-                });
-            } catch (const std::system_error&) {
-            }
-            // Hashing the entries is most of the unpacking: each of two threads follows the whole
-            // archive and writes its share of the entries. Two keep pace with a loopback download;
-            // more take the cores the download itself needs.
-            const unsigned parts = std::clamp(std::thread::hardware_concurrency() / 4, 1u, 2u);
-            std::vector<ZipUnpackResult> results(parts);
-            std::vector<char> done(parts, 0);
-            auto unpackPart = [&](unsigned part) {
-                ZipStreamUnpacker unpacker(stage, options, part, parts);
-                done[part] = follow([&](const unsigned char* bytes, size_t length) { unpacker.feed(bytes, length); },
-                                    [&] {
-                                        const uint64_t n = unpacker.skippable();
-                                        unpacker.skip(n);
-                                        return n;
-                                    }) &&
-                             unpacker.finish(archive, &results[part]);
-            };
-            std::vector<std::thread> helpers;
-            for (unsigned part = 1; part < parts; ++part) {
-                try {
-                    helpers.emplace_back(unpackPart, part);
-                } catch (const std::system_error&) {
-                    break;  // that part stays undone: the archive is unpacked once whole instead
-                }
-            }
-            unpackPart(0);
-            for (auto& helper : helpers) helper.join();
-            if (hasher.joinable()) hasher.join();
-            streamed = std::all_of(done.begin(), done.end(), [](char d) { return d != 0; });
-            for (const ZipUnpackResult& r : results) {
-                result.written.insert(result.written.end(), r.written.begin(), r.written.end());
-                result.rejected.insert(result.rejected.end(), r.rejected.begin(), r.rejected.end());
-            }
-        }
-        if (!cancel.load() && !md5.empty() && (streamedMd5.empty() ? fileMd5(archive) : streamedMd5) != md5) {
-            refused = true;
-            streamed = false;
-            error = "Asset file verification failed after downloaded: md5 mismatch";
-        }
-        if (!streamed) {
-            result = ZipUnpackResult();
-            removeFolder(stage);
-            fs::create_directories(stage, ec);
-        }
-        if (cancel.load()) {
-            error = "cancelled";
-        } else if (refused) {
-            ok = false;
-        } else if (streamed) {
-            ok = true;
-        } else {
-            ok = unpackZipArchive(archive, stage, &error, options, &result);
-        }
-        std::vector<std::string> moved;
-        for (size_t i = 0; ok && i < result.written.size(); ++i) {
-            const std::string target = dest + result.written[i];
-            makeParentFolder(target);
-            if (cancel.load() || std::rename((stage + result.written[i]).c_str(), target.c_str()) != 0) {
-                ok = false;
-                error = cancel.load() ? "cancelled" : "cannot move " + result.written[i] + " into place";
-                break;
-            }
-            moved.push_back(target);
-        }
-        if (!ok) {
-            for (const std::string& target : moved) fs::remove(target, ec);
-            result.written.clear();
-        }
-        removeFolder(stage);
-        fs::remove(archive, ec);
-        finished.store(true, std::memory_order_release);
-    }
-
-private:
-    // Hands the archive's bytes to sink as the download writes them, through a descriptor of its
-    // own (which stays valid when the finished file is renamed), passing over the bytes that skip()
-    // says it took without a look; true when every byte up to the input's end was handed over.
-    template <typename Sink, typename Skip>
-    bool follow(Sink&& sink, Skip&& skip) {
-        int fd = -1;
-        std::vector<unsigned char> buffer(1 << 20);
-        uint64_t done = 0;
-        bool whole = false;
-        for (;;) {
-            uint64_t available = 0;
-            bool ended = false;
-            {
-                std::unique_lock<std::mutex> hold(_lock);
-                _wake.wait(hold, [&] { return cancel.load() || _inputEnded || _available > done; });
-                if (cancel.load()) break;
-                available = _available;
-                ended = _inputEnded;
-            }
-            // Bytes counted were written before they were counted, so the file holds them.
-            if (fd < 0) fd = ::open(partial.c_str(), O_RDONLY | O_CLOEXEC);
-            if (fd < 0) fd = ::open(archive.c_str(), O_RDONLY | O_CLOEXEC);
-            if (fd < 0) break;
-            bool readFailed = false;
-            while (done < available && !cancel.load()) {
-                const uint64_t passed = skip();
-                if (passed > 0) {
-                    done += passed;
-                    continue;
-                }
-                const size_t want = static_cast<size_t>(std::min<uint64_t>(buffer.size(), available - done));
-                const ssize_t n = ::pread(fd, buffer.data(), want, static_cast<off_t>(done));
-                if (n < 0 && errno == EINTR) continue;
-                if (n <= 0) {
-                    readFailed = true;
-                    break;
-                }
-                sink(buffer.data(), static_cast<size_t>(n));
-                done += static_cast<uint64_t>(n);
-            }
-            if (readFailed || cancel.load()) break;
-            if (ended) {
-                whole = true;
-                break;
-            }
-        }
-        if (fd >= 0) ::close(fd);
-        return whole;
-    }
-
-    std::mutex _lock;
-    std::condition_variable _wake;
-    uint64_t _available = 0;   // under _lock
-    bool _inputEnded = false;  // under _lock
-};
 
 // Holds one reference for the length of a call that may dispatch events: a listener that releases
 // the manager from inside an event leaves the object alive until the autorelease pool drains.
@@ -336,6 +122,7 @@ AssetsManagerEx::AssetsManagerEx(const std::string& manifestUrl, const std::stri
     _tempStoragePath = _storagePath.substr(0, _storagePath.size() - 1) + "_temp/";
     _cacheManifestPath = _storagePath + kManifestName;
     _journalPath = _storagePath + "project.manifest.new";
+    _dropListPath = _tempStoragePath + "@commit.drop";
     _tempVersionPath = _tempStoragePath + "version.manifest";
     _tempManifestPath = _tempStoragePath + kTempManifestName;
     _remoteManifestPath = _tempStoragePath + "project.manifest.remote";
@@ -363,7 +150,8 @@ AssetsManagerEx::AssetsManagerEx(const std::string& manifestUrl, const std::stri
 }
 
 AssetsManagerEx::~AssetsManagerEx() {
-    stopUnpacks();
+    _wakeToken.reset();
+    stopJobs();
     _downloader.reset();
     CC_SAFE_RELEASE(_bundledManifest);
     CC_SAFE_RELEASE(_cachedManifest);
@@ -388,32 +176,12 @@ void AssetsManagerEx::setTempManifest(Manifest* m) {
     _tempManifest = m;
 }
 
-// A commit that wrote its journal but was cut short: the journal is the new manifest and every
-// file still in the temporary folder belongs to it, so the moves are finished and the journal
-// becomes the cached manifest.
 void AssetsManagerEx::finishInterruptedCommit() {
-    FileUtils* fu = FileUtils::getInstance();
-    if (!fu->isFileExist(_journalPath)) return;
-    auto* next = new Manifest();
-    next->parseFile(_journalPath);
-    if (!next->isLoaded()) {
-        next->release();
-        fu->removeFile(_journalPath);
-        return;
-    }
-    std::string error;
-    if (commitFiles(&error)) {
-        auto* old = new Manifest();
-        if (fu->isFileExist(_cacheManifestPath)) old->parseFile(_cacheManifestPath);
-        for (const auto& [key, asset] : old->getAssets()) {
-            if (next->getAssets().count(key) == 0) fu->removeFile(_storagePath + asset.path);
-        }
-        old->release();
-        if (std::rename(_journalPath.c_str(), _cacheManifestPath.c_str()) == 0) removeFolder(_tempStoragePath);
-    } else {
-        log("AssetsManagerEx: cannot finish the interrupted update: %s", error.c_str());
-    }
-    next->release();
+    assets_commit::finishInterruptedCommit(commitFiles());
+}
+
+assets_commit::CommitFiles AssetsManagerEx::commitFiles() const {
+    return assets_commit::CommitFiles{_storagePath, _tempStoragePath, _journalPath, _dropListPath, _cacheManifestPath};
 }
 
 void AssetsManagerEx::chooseLocalManifest() {
@@ -629,7 +397,7 @@ void AssetsManagerEx::parseVersion() {
     version->release();
     if (_localManifest->compareWith(_remoteManifest, _versionCompare) >= 0) {
         _updateState = State::UP_TO_DATE;
-        removeFolder(_tempStoragePath);
+        clearTempFolder();
         dispatchUpdateEvent(Code::ALREADY_UP_TO_DATE);
         return;
     }
@@ -679,7 +447,7 @@ void AssetsManagerEx::parseManifest() {
 void AssetsManagerEx::onRemoteManifestLoaded() {
     if (_localManifest->compareWith(_remoteManifest, _versionCompare) >= 0) {
         _updateState = State::UP_TO_DATE;
-        removeFolder(_tempStoragePath);
+        clearTempFolder();
         dispatchUpdateEvent(Code::ALREADY_UP_TO_DATE);
         return;
     }
@@ -694,62 +462,10 @@ void AssetsManagerEx::onRemoteManifestLoaded() {
     }
 }
 
-// The chain of packages from the local version to the remote one: deltas followed version by
-// version, else a full package of the remote version. With onlyVersion, the single package that
-// brings that version (a delta from the local version first, else a full one).
 void AssetsManagerEx::computeZipChain(const std::string& onlyVersion) {
-    _zipChain.clear();
     _zipIndex = 0;
-    if (_remoteManifest == nullptr) return;
-    const auto& zips = _remoteManifest->getZipPackages();
-    const std::string local = _localManifest->getVersion();
-    if (!onlyVersion.empty()) {
-        const Manifest::ZipPackage* full = nullptr;
-        for (const auto& z : zips) {
-            if (z.version != onlyVersion) continue;
-            if (z.from == local) {
-                _zipChain.push_back(z);
-                return;
-            }
-            if (z.from.empty() && full == nullptr) full = &z;
-        }
-        if (full != nullptr) _zipChain.push_back(*full);
-        return;
-    }
-    const std::string target = _remoteManifest->getVersion();
-    // Breadth first over the deltas, so the shortest chain wins.
-    std::map<std::string, const Manifest::ZipPackage*> via;
-    std::vector<std::string> frontier{local};
-    std::unordered_set<std::string> seen{local};
-    bool found = local == target;
-    while (!frontier.empty() && !found) {
-        std::vector<std::string> next;
-        for (const std::string& v : frontier) {
-            for (const auto& z : zips) {
-                if (z.from.empty() || z.from != v || seen.count(z.version)) continue;
-                seen.insert(z.version);
-                via[z.version] = &z;
-                next.push_back(z.version);
-                if (z.version == target) found = true;
-            }
-        }
-        frontier.swap(next);
-    }
-    if (found && local != target) {
-        std::vector<Manifest::ZipPackage> chain;
-        for (std::string v = target; v != local;) {
-            chain.push_back(*via[v]);
-            v = via[v]->from;
-        }
-        _zipChain.assign(chain.rbegin(), chain.rend());
-        return;
-    }
-    for (const auto& z : zips) {
-        if (z.from.empty() && z.version == target) {
-            _zipChain.push_back(z);
-            return;
-        }
-    }
+    _zipChain.clear();
+    if (_remoteManifest != nullptr) _zipChain = _remoteManifest->zipChain(_localManifest->getVersion(), onlyVersion);
 }
 
 // Makes the remote manifest the temporary one. When the previous temporary manifest describes the
@@ -762,6 +478,7 @@ bool AssetsManagerEx::prepareTempManifest(std::vector<std::string>* needed) {
     const auto diff = _localManifest->genDiff(_remoteManifest);
     const bool resume =
         _tempManifest != nullptr && _tempManifest->isLoaded() && _tempManifest->versionEquals(_remoteManifest);
+    _saver.flush();  // what follows reads and replaces the file
     if (!resume) {
         removeFolder(_tempStoragePath);
         fu->createDirectory(_tempStoragePath);
@@ -792,7 +509,7 @@ bool AssetsManagerEx::prepareTempManifest(std::vector<std::string>* needed) {
     }
     setTempManifest(temp);
     temp->release();
-    _tempManifest->saveToFile(_tempManifestPath);
+    saveTempManifest();
     return resume;
 }
 
@@ -831,13 +548,33 @@ void AssetsManagerEx::queueAssetUnits(const std::vector<std::string>& keys, cons
 
 void AssetsManagerEx::startBatch() {
     _queue.clear();
-    _received.clear();
+    resetByteTotals();
     for (const auto& [key, unit] : _downloadUnits) _queue.push_back(key);
     std::sort(_queue.begin(), _queue.end());
     std::reverse(_queue.begin(), _queue.end());  // popped from the back: id order
     _totalToDownload = _totalWaitToDownload = static_cast<int>(_downloadUnits.size());
     _nextSavePoint = 0;
     _percent = _percentByFile = 0;
+}
+
+void AssetsManagerEx::resetByteTotals() {
+    _received.clear();
+    _bytesTotal = _bytesDone = 0;
+    _sizesUnknown = 0;
+    for (const auto& [key, unit] : _downloadUnits) {
+        if (unit.size > 0) _bytesTotal += unit.size;
+        else ++_sizesUnknown;
+    }
+}
+
+void AssetsManagerEx::setReceived(const std::string& id, const DownloadUnit& unit, double bytes) {
+    double& counted = _received[id];
+    if (unit.size > 0) _bytesDone += std::min<double>(bytes, unit.size) - std::min<double>(counted, unit.size);
+    counted = bytes;
+}
+
+double AssetsManagerEx::bytePercent() const {
+    return _sizesUnknown > 0 || _bytesTotal <= 0 ? -1 : 100.0 * _bytesDone / _bytesTotal;
 }
 
 void AssetsManagerEx::setMaxConcurrentTask(int max) {
@@ -857,20 +594,20 @@ void AssetsManagerEx::queueDownloads() {
         const DownloadUnit& unit = _downloadUnits[id];
         makeParentFolder(unit.storagePath);
         _inFlight.insert(id);
-        if (id.rfind(kZipIdPrefix, 0) != 0) _tempManifest->setAssetDownloadState(id, DS::DOWNLOADING);
+        if (!_zipMode) _tempManifest->setAssetDownloadState(id, DS::DOWNLOADING);
         network::DownloadFileOptions options;
         options.md5 = true;  // the check below then needs no second read of the file
-        if (id.rfind(kZipIdPrefix, 0) == 0) {
+        if (_zipMode) {
             // The package is unpacked and hashed while it downloads, by threads of its own; it
             // counts once it is whole and verified.
             dropUnpack(id);
-            std::shared_ptr<UnpackJob> job = zipJob(unit.storagePath);
+            std::shared_ptr<AssetsUnpackJob> job = zipJob(unit.storagePath);
             job->streaming = true;
             options.md5 = false;
             options.onData = [job](const unsigned char*, size_t length) { job->arrived(length); };
             startUnpack(id, job);
         }
-        _downloader->createDownloadFileTask(unit.srcUrl, unit.storagePath, id, options);
+        _downloader->createDownloadFileTask(unit.srcUrl, unit.storagePath, kUnitTaskPrefix + id, options);
     }
 }
 
@@ -897,19 +634,25 @@ bool AssetsManagerEx::verifyFile(const std::string& path, const std::string& md5
 
 void AssetsManagerEx::onProgress(const network::DownloadTask& task, int64_t received, int64_t expected) {
     KeepAlive hold(this);
-    const std::string& id = task.identifier;
-    if (id == VERSION_ID || id == MANIFEST_ID) {
+    std::string id;
+    if (!unitOfTask(task, &id)) {
         if (expected <= 0) return;  // no length given: no percentage either
         _percent = static_cast<float>(100.0 * static_cast<double>(received) / static_cast<double>(expected));
-        dispatchUpdateEvent(Code::UPDATE_PROGRESSION, id);
+        dispatchUpdateEvent(Code::UPDATE_PROGRESSION, task.identifier);
         return;
     }
     auto unit = _downloadUnits.find(id);
     if (unit == _downloadUnits.end()) return;
-    if (unit->second.size <= 0 && expected > 0) unit->second.size = static_cast<float>(expected);
-    _received[id] = static_cast<double>(received);
+    if (unit->second.size <= 0 && expected > 0) {
+        unit->second.size = static_cast<float>(expected);
+        --_sizesUnknown;
+        _bytesTotal += unit->second.size;
+        auto r = _received.find(id);
+        if (r != _received.end()) _bytesDone += std::min<double>(r->second, unit->second.size);
+    }
+    setReceived(id, unit->second, static_cast<double>(received));
     // Forward only: a finished file may have moved the percentage past the bytes counted here.
-    const float percent = static_cast<float>(bytePercent(_downloadUnits, _received));
+    const float percent = static_cast<float>(bytePercent());
     if (static_cast<int>(percent) > static_cast<int>(_percent)) {
         _percent = percent;
         dispatchUpdateEvent(Code::UPDATE_PROGRESSION, id);
@@ -918,21 +661,21 @@ void AssetsManagerEx::onProgress(const network::DownloadTask& task, int64_t rece
 
 void AssetsManagerEx::onSuccess(const network::DownloadTask& task) {
     KeepAlive hold(this);
-    const std::string& id = task.identifier;
-    if (id == VERSION_ID) {
-        _updateState = State::VERSION_LOADED;
-        parseVersion();
-        return;
-    }
-    if (id == MANIFEST_ID) {
-        _updateState = State::MANIFEST_LOADED;
-        parseManifest();
+    std::string id;
+    if (!unitOfTask(task, &id)) {
+        if (task.identifier == VERSION_ID) {
+            _updateState = State::VERSION_LOADED;
+            parseVersion();
+        } else if (task.identifier == MANIFEST_ID) {
+            _updateState = State::MANIFEST_LOADED;
+            parseManifest();
+        }
         return;
     }
     _inFlight.erase(id);
     auto unitIt = _downloadUnits.find(id);
     if (unitIt == _downloadUnits.end()) return;
-    if (id.rfind(kZipIdPrefix, 0) == 0) {
+    if (_zipMode) {
         onZipDownloaded(id);
         return;
     }
@@ -953,9 +696,10 @@ void AssetsManagerEx::onSuccess(const network::DownloadTask& task) {
     }
     if (asset->second.compressed) {
         // Its entries go beside it; the unit stays in flight until they are in place.
-        auto job = std::make_shared<UnpackJob>();
+        auto job = std::make_shared<AssetsUnpackJob>();
         job->archive = unitIt->second.storagePath;
         job->dest = job->archive.substr(0, job->archive.rfind('/') + 1);
+        job->destInTemp = job->dest.substr(_tempStoragePath.size());
         job->stage = _tempStoragePath + "@unpack" + std::to_string(++_unpackSerial) + "/";
         _inFlight.insert(id);
         startUnpack(id, std::move(job));
@@ -964,7 +708,7 @@ void AssetsManagerEx::onSuccess(const network::DownloadTask& task) {
     onAssetVerified(id);
 }
 
-void AssetsManagerEx::onCompressedUnpacked(const std::string& id, const UnpackJob& job) {
+void AssetsManagerEx::onCompressedUnpacked(const std::string& id, const AssetsUnpackJob& job) {
     _inFlight.erase(id);
     if (_downloadUnits.count(id) == 0 || _updateState != State::UPDATING) return;
     if (!job.ok) {
@@ -976,8 +720,9 @@ void AssetsManagerEx::onCompressedUnpacked(const std::string& id, const UnpackJo
     onAssetVerified(id);
 }
 
-void AssetsManagerEx::startUnpack(const std::string& id, std::shared_ptr<UnpackJob> job) {
-    UnpackJob* raw = job.get();
+void AssetsManagerEx::startUnpack(const std::string& id, std::shared_ptr<AssetsUnpackJob> job) {
+    AssetsUnpackJob* raw = job.get();
+    raw->onFinished = wakeOnFinish();
     try {
         raw->thread = std::thread([raw] { raw->run(); });
     } catch (const std::system_error& e) {
@@ -985,16 +730,31 @@ void AssetsManagerEx::startUnpack(const std::string& id, std::shared_ptr<UnpackJ
         raw->finished.store(true);
     }
     _unpacks[id] = std::move(job);
-    if (_unpackScheduler == nullptr) {
-        _unpackScheduler = Director::getInstance()->getScheduler();
-        _unpackScheduler->retain();
-        _unpackScheduler->schedule([this](float) { pollUnpacks(); }, this, 0.0f, false, "assetsManagerUnpack");
-    }
 }
 
-void AssetsManagerEx::pollUnpacks() {
+// A worker's result is taken up by the next scheduler pass that polls: the per-frame entry, or
+// sooner the function the worker posts as it ends, which the scheduler runs in the same frame
+// when the worker ends during the frame's updates. The posted function outlives nothing: it
+// finds the manager through a token that the destructor clears.
+std::function<void()> AssetsManagerEx::wakeOnFinish() {
+    if (_pollScheduler == nullptr) {
+        _pollScheduler = Director::getInstance()->getScheduler();
+        _pollScheduler->retain();
+        _pollScheduler->schedule([this](float) { pollJobs(); }, this, 0.0f, false, "assetsManagerJobs");
+    }
+    if (!_wakeToken) _wakeToken = std::make_shared<AssetsManagerEx*>(this);
+    std::weak_ptr<AssetsManagerEx*> token = _wakeToken;
+    Scheduler* scheduler = _pollScheduler;
+    return [scheduler, token] {
+        scheduler->performFunctionInCocosThread([token] {
+            if (auto owner = token.lock()) (*owner)->pollJobs();
+        });
+    };
+}
+
+void AssetsManagerEx::pollJobs() {
     KeepAlive hold(this);
-    std::vector<std::pair<std::string, std::shared_ptr<UnpackJob>>> done;
+    std::vector<std::pair<std::string, std::shared_ptr<AssetsUnpackJob>>> done;
     for (auto it = _unpacks.begin(); it != _unpacks.end();) {
         if (!it->second->finished.load(std::memory_order_acquire)) {
             ++it;
@@ -1004,41 +764,50 @@ void AssetsManagerEx::pollUnpacks() {
         done.emplace_back(it->first, std::move(it->second));
         it = _unpacks.erase(it);
     }
-    if (_unpacks.empty()) stopUnpacks();
+    std::shared_ptr<assets_commit::CommitJob> committed;
+    if (_commit && _commit->finished.load(std::memory_order_acquire)) {
+        if (_commit->thread.joinable()) _commit->thread.join();
+        committed = std::move(_commit);
+    }
+    if (_unpacks.empty() && !_commit) stopJobs();
     std::sort(done.begin(), done.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
     for (const auto& [id, job] : done) {
-        if (id.rfind(kZipIdPrefix, 0) == 0) onZipUnpacked(id, *job);
+        if (job->package) onZipUnpacked(id, *job);
         else onCompressedUnpacked(id, *job);
     }
+    if (committed) onCommitted(*committed);
 }
 
-// Cancels and waits for every worker (each stops within a block and removes what it wrote).
-void AssetsManagerEx::stopUnpacks() {
+// Cancels and waits for every unpacking worker (each stops within a block and removes what it
+// wrote) and waits for a commit (its file work is bounded, and the journal covers a kill anyway).
+void AssetsManagerEx::stopJobs() {
     for (auto& [id, job] : _unpacks) job->stop();
     for (auto& [id, job] : _unpacks)
         if (job->thread.joinable()) job->thread.join();
     _unpacks.clear();
-    if (_unpackScheduler != nullptr) {
-        _unpackScheduler->unschedule("assetsManagerUnpack", this);
-        _unpackScheduler->release();
-        _unpackScheduler = nullptr;
+    if (_commit && _commit->thread.joinable()) _commit->thread.join();
+    _commit.reset();
+    if (_pollScheduler != nullptr) {
+        _pollScheduler->unschedule("assetsManagerJobs", this);
+        _pollScheduler->release();
+        _pollScheduler = nullptr;
     }
 }
 
 void AssetsManagerEx::onAssetVerified(const std::string& id) {
-    _tempManifest->setAssetDownloadState(id, DS::SUCCESSED);
+    if (!_zipMode) _tempManifest->setAssetDownloadState(id, DS::SUCCESSED);
     _failedUnits.erase(id);
     _totalWaitToDownload = std::max(0, _totalWaitToDownload - 1);
-    _received[id] = _downloadUnits[id].size;
+    setReceived(id, _downloadUnits[id], _downloadUnits[id].size);
     if (_totalToDownload > 0) {
         _percentByFile = static_cast<float>(100.0 * (_totalToDownload - _totalWaitToDownload) / _totalToDownload);
         // By bytes while every size is known, else by files; never backwards within a batch.
-        const double bytes = bytePercent(_downloadUnits, _received);
+        const double bytes = bytePercent();
         _percent = std::max(_percent, bytes >= 0 ? static_cast<float>(bytes) : _percentByFile);
     }
     if (_totalToDownload > 0 && (_totalToDownload - _totalWaitToDownload) * 10 / _totalToDownload > _nextSavePoint) {
         _nextSavePoint = (_totalToDownload - _totalWaitToDownload) * 10 / _totalToDownload;
-        _tempManifest->saveToFile(_tempManifestPath);
+        saveTempManifest();
     }
     dispatchUpdateEvent(Code::UPDATE_PROGRESSION, "");
     if (_updateState != State::UPDATING) return;
@@ -1050,16 +819,16 @@ void AssetsManagerEx::onAssetVerified(const std::string& id) {
 
 void AssetsManagerEx::onError(const network::DownloadTask& task, int code, int internal, const std::string& message) {
     KeepAlive hold(this);
-    const std::string& id = task.identifier;
-    if (id == VERSION_ID) {
-        log("AssetsManagerEx: no version file (%s); going on to the manifest", message.c_str());
-        _updateState = State::PREDOWNLOAD_MANIFEST;
-        downloadManifest();
-        return;
-    }
-    if (id == MANIFEST_ID) {
-        _updateState = State::FAIL_TO_UPDATE;
-        dispatchUpdateEvent(Code::ERROR_DOWNLOAD_MANIFEST, id, message, code, internal);
+    std::string id;
+    if (!unitOfTask(task, &id)) {
+        if (task.identifier == VERSION_ID) {
+            log("AssetsManagerEx: no version file (%s); going on to the manifest", message.c_str());
+            _updateState = State::PREDOWNLOAD_MANIFEST;
+            downloadManifest();
+        } else if (task.identifier == MANIFEST_ID) {
+            _updateState = State::FAIL_TO_UPDATE;
+            dispatchUpdateEvent(Code::ERROR_DOWNLOAD_MANIFEST, MANIFEST_ID, message, code, internal);
+        }
         return;
     }
     _inFlight.erase(id);
@@ -1071,7 +840,7 @@ void AssetsManagerEx::onError(const network::DownloadTask& task, int code, int i
 void AssetsManagerEx::onUnitFailed(const std::string& id, const std::string& message, int code, int internal) {
     _totalWaitToDownload = std::max(0, _totalWaitToDownload - 1);
     _failedUnits[id] = _downloadUnits[id];
-    if (id.rfind(kZipIdPrefix, 0) != 0) _tempManifest->setAssetDownloadState(id, DS::UNSTARTED);
+    if (!_zipMode) _tempManifest->setAssetDownloadState(id, DS::UNSTARTED);
     dispatchUpdateEvent(Code::ERROR_UPDATING, id, message, code, internal);
     if (_updateState != State::UPDATING) return;
     queueDownloads();
@@ -1080,7 +849,8 @@ void AssetsManagerEx::onUnitFailed(const std::string& id, const std::string& mes
 
 void AssetsManagerEx::batchFinished() {
     if (!_failedUnits.empty()) {
-        _tempManifest->saveToFile(_tempManifestPath);
+        saveTempManifest();
+        _saver.flush();
         _updateState = State::FAIL_TO_UPDATE;
         dispatchUpdateEvent(Code::UPDATE_FAILED);
         return;
@@ -1113,11 +883,9 @@ void AssetsManagerEx::downloadFailedAssets() {
     }
     _updateState = State::UPDATING;
     _updateEntry = UpdateEntry::DO_UPDATE;
+    // The failed units are those of the last batch, whose kind (_zipMode) still holds.
     _downloadUnits = _failedUnits;
     _failedUnits.clear();
-    bool zips = false;
-    for (const auto& [key, unit] : _downloadUnits) zips = zips || key.rfind(kZipIdPrefix, 0) == 0;
-    _zipMode = zips;
     startBatch();
     dispatchUpdateEvent(Code::UPDATE_PROGRESSION, "",
                         "Start to update " + std::to_string(_totalToDownload) + " files from remote package.");
@@ -1207,14 +975,15 @@ void AssetsManagerEx::onZipDownloaded(const std::string& id) {
 
 // Only files the remote manifest lists, with its md5 and size, are taken; each entry is hashed as
 // it is inflated, and anything else is dropped.
-std::shared_ptr<AssetsManagerEx::UnpackJob> AssetsManagerEx::zipJob(const std::string& archive) const {
-    auto job = std::make_shared<UnpackJob>();
+std::shared_ptr<AssetsUnpackJob> AssetsManagerEx::zipJob(const std::string& archive) const {
+    auto job = std::make_shared<AssetsUnpackJob>();
     job->archive = archive;
     job->md5 = lower(_zipChain[_zipIndex].md5);
     job->partial = archive + kPartSuffix;
     job->stage = _zipStageFolder;
     job->dest = _tempStoragePath;
     job->filtered = true;
+    job->package = true;
     for (const auto& [key, asset] : _tempManifest->getAssets()) {
         if (asset.downloadState == static_cast<int>(DS::UNMARKED) || asset.compressed) continue;
         job->only[asset.path] = ZipEntryExpectation{lower(asset.md5), asset.size > 0 ? static_cast<int64_t>(asset.size) : -1};
@@ -1230,7 +999,7 @@ void AssetsManagerEx::dropUnpack(const std::string& id) {
     _unpacks.erase(it);
 }
 
-void AssetsManagerEx::onZipUnpacked(const std::string& id, const UnpackJob& job) {
+void AssetsManagerEx::onZipUnpacked(const std::string& id, const AssetsUnpackJob& job) {
     if (_updateState != State::UNZIPPING) return;
     _updateState = State::UPDATING;
     if (job.refused) {
@@ -1251,7 +1020,7 @@ void AssetsManagerEx::onZipUnpacked(const std::string& id, const UnpackJob& job)
         auto k = keyByPath.find(rel);
         if (k != keyByPath.end()) _tempManifest->setAssetDownloadState(k->second, DS::SUCCESSED);
     }
-    _tempManifest->saveToFile(_tempManifestPath);
+    saveTempManifest();
     ++_zipIndex;
     onAssetVerified(id);
 }
@@ -1267,7 +1036,7 @@ void AssetsManagerEx::restartUpdate() {
     _failedUnits.clear();
     _downloadUnits.clear();
     _queue.clear();
-    _received.clear();
+    resetByteTotals();
     _totalToDownload = _totalWaitToDownload = 0;
     _percent = _percentByFile = 0;
     _zipMode = _zipRequested = false;
@@ -1275,6 +1044,7 @@ void AssetsManagerEx::restartUpdate() {
     setRemoteManifest(nullptr);
     // Re-read what was verified so far, so the new attempt resumes from it.
     auto* temp = new Manifest();
+    _saver.flush();
     if (FileUtils::getInstance()->isFileExist(_tempManifestPath)) temp->parseFile(_tempManifestPath);
     setTempManifest(temp);
     temp->release();
@@ -1283,68 +1053,71 @@ void AssetsManagerEx::restartUpdate() {
 
 // ---- commit ----
 
-bool AssetsManagerEx::commitFiles(std::string* error) {
-    for (const std::string& rel : listFiles(_tempStoragePath)) {
-        const bool own = rel == kTempManifestName || rel == "project.manifest.remote" || rel == "version.manifest" ||
-                         rel.rfind('@', 0) == 0 || (rel.size() > 4 && rel.compare(rel.size() - 4, 4, ".tmp") == 0);
-        if (own) continue;
-        const std::string target = _storagePath + rel;
-        makeParentFolder(target);
-        if (std::rename((_tempStoragePath + rel).c_str(), target.c_str()) != 0) {
-            *error = "cannot move " + rel + " into storage";
-            return false;
-        }
-    }
-    return true;
-}
-
+// Starts the commit: the file checks, the journal and the moves run on a worker (see
+// onCommitted); the temporary manifest keeps its states until the commit has succeeded.
 void AssetsManagerEx::updateSucceed() {
-    // Every file that the new version needs must be in place before anything moves.
+    _zipMode = false;
+    _saver.flush();  // the commit ends by removing the temporary folder
+    auto job = std::make_shared<assets_commit::CommitJob>();
     for (const auto& [key, asset] : _tempManifest->getAssets()) {
+        job->states.emplace(key, static_cast<int>(DS::UNMARKED));
         if (asset.downloadState == static_cast<int>(DS::UNMARKED)) continue;
-        std::string why = "Asset file was not downloaded";
-        // Every file's md5 was checked when it was marked done (and again on resuming); here its
-        // state, presence and size must still hold. A compressed asset was unpacked and removed.
-        const bool present = asset.downloadState == static_cast<int>(DS::SUCCESSED) &&
-                             (asset.compressed || verifyFile(_tempStoragePath + asset.path, "", asset.size, &why));
-        if (!present) {
-            _updateState = State::FAIL_TO_UPDATE;
-            _tempManifest->setAssetDownloadState(key, DS::UNSTARTED);
-            _failedUnits[key] = DownloadUnit{_tempManifest->getPackageUrl() + asset.path,
-                                             _tempStoragePath + asset.path, key, asset.size};
-            _tempManifest->saveToFile(_tempManifestPath);
-            dispatchUpdateEvent(Code::ERROR_UPDATING, key, why);
-            dispatchUpdateEvent(Code::UPDATE_FAILED);
+        if (asset.downloadState != static_cast<int>(DS::SUCCESSED)) {
+            failCommitCheck(key, "Asset file was not downloaded");
             return;
         }
+        // Every file's md5 was checked when it was marked done (and again on resuming); here its
+        // presence and size must still hold. A compressed asset was unpacked and removed.
+        if (!asset.compressed) job->checks.push_back({key, _tempStoragePath + asset.path, asset.size});
     }
-    // The journal first: once it is on disk, a crash is finished at the next start.
-    for (const auto& [key, asset] : _tempManifest->getAssets())
-        _tempManifest->setAssetDownloadState(key, DS::UNMARKED);
-    std::string error;
-    if (!_tempManifest->saveToFile(_journalPath) || !commitFiles(&error)) {
-        if (error.empty()) error = "cannot write " + _journalPath;
-        _updateState = State::FAIL_TO_UPDATE;
-        dispatchUpdateEvent(Code::ERROR_UPDATING, "", error);
-        dispatchUpdateEvent(Code::UPDATE_FAILED);
-        return;
+    job->files = commitFiles();
+    // Storage holds the old version's files only while the cached manifest is the local one.
+    job->oldPaths = assets_commit::assetPaths(_localManifest == _cachedManifest ? _cachedManifest : nullptr);
+    job->newPaths = assets_commit::assetPaths(_tempManifest);
+    job->text = _tempManifest->getText();
+    job->onFinished = wakeOnFinish();
+    assets_commit::CommitJob* raw = job.get();
+    _commit = std::move(job);
+    try {
+        raw->thread = std::thread([raw] { raw->run(); });
+    } catch (const std::system_error&) {
+        raw->onFinished = nullptr;
+        raw->run();  // no thread to spare: here, and taken up by the next poll
     }
-    // Files of assets the new version no longer lists go too.
-    for (const auto& [key, asset] : _localManifest->getAssets()) {
-        if (_tempManifest->getAssets().count(key) == 0 && _localManifest == _cachedManifest)
-            FileUtils::getInstance()->removeFile(_storagePath + asset.path);
-    }
-    if (std::rename(_journalPath.c_str(), _cacheManifestPath.c_str()) != 0) {
-        _updateState = State::FAIL_TO_UPDATE;
-        dispatchUpdateEvent(Code::ERROR_UPDATING, "", "cannot write " + _cacheManifestPath);
-        dispatchUpdateEvent(Code::UPDATE_FAILED);
-        return;
-    }
-    removeFolder(_tempStoragePath);
+}
 
-    auto* committed = new Manifest();
-    committed->parseFile(_cacheManifestPath);
+// An asset that the commit cannot take: the update fails before anything was written.
+void AssetsManagerEx::failCommitCheck(const std::string& key, const std::string& why) {
+    const auto& assets = _tempManifest->getAssets();
+    auto asset = assets.find(key);
+    if (asset == assets.end()) return;
+    _updateState = State::FAIL_TO_UPDATE;
+    _tempManifest->setAssetDownloadState(key, DS::UNSTARTED);
+    _failedUnits[key] = DownloadUnit{_tempManifest->getPackageUrl() + asset->second.path,
+                                     _tempStoragePath + asset->second.path, key, asset->second.size};
+    saveTempManifest();
+    _saver.flush();
+    dispatchUpdateEvent(Code::ERROR_UPDATING, key, why);
+    dispatchUpdateEvent(Code::UPDATE_FAILED);
+}
+
+void AssetsManagerEx::onCommitted(const assets_commit::CommitJob& job) {
+    if (_updateState != State::UPDATING || _tempManifest == nullptr) return;
+    if (!job.failedKey.empty()) {
+        failCommitCheck(job.failedKey, job.error);
+        return;
+    }
+    if (!job.ok) {
+        _updateState = State::FAIL_TO_UPDATE;
+        dispatchUpdateEvent(Code::ERROR_UPDATING, "", job.error);
+        dispatchUpdateEvent(Code::UPDATE_FAILED);
+        return;
+    }
+    // The journal became the cached manifest: the temporary manifest with no download states.
+    Manifest* committed = _tempManifest;
+    for (const auto& [key, state] : job.states) committed->setAssetDownloadState(key, DS::UNMARKED);
     committed->setManifestRoot(_storagePath);
+    committed->retain();
     CC_SAFE_RELEASE(_cachedManifest);
     _cachedManifest = committed;
     setLocalManifest(committed);
@@ -1354,6 +1127,15 @@ void AssetsManagerEx::updateSucceed() {
     activateLocalManifest();
     _updateState = State::UP_TO_DATE;
     dispatchUpdateEvent(Code::UPDATE_FINISHED);
+}
+
+void AssetsManagerEx::saveTempManifest() {
+    _saver.save(_tempManifestPath, _tempManifest->getText(), _tempManifest->getDownloadStates());
+}
+
+void AssetsManagerEx::clearTempFolder() {
+    _saver.flush();
+    removeFolder(_tempStoragePath);
 }
 
 // ---- sizes and counts ----

@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "base/Ref.h"
+#include "extensions/AssetsCommit.h"
 #include "extensions/EventAssetsManagerEx.h"
 #include "extensions/Manifest.h"
 
@@ -28,6 +29,8 @@ class DownloadTask;
 }  // namespace network
 
 namespace extension {
+
+class AssetsUnpackJob;
 
 struct DownloadUnit {
     std::string srcUrl;
@@ -114,13 +117,13 @@ public:
 private:
     enum class UpdateEntry { NONE, CHECK_UPDATE, DO_UPDATE };
     class KeepAlive;
-    struct UnpackJob;
 
     // Starts a check or an update unless one runs or there is no local manifest (reported).
     bool beginEntry(UpdateEntry entry);
     void chooseLocalManifest();
     void activateLocalManifest();
     void finishInterruptedCommit();
+    assets_commit::CommitFiles commitFiles() const;
     void prepareStorageOnce();
 
     void downloadVersion();
@@ -135,24 +138,35 @@ private:
     void startZipUpdate();
     void queueAssetUnits(const std::vector<std::string>& keys, const std::string& startMessage);
     void startBatch();
+    void resetByteTotals();
+    void setReceived(const std::string& id, const DownloadUnit& unit, double bytes);
+    // The batch's percentage by bytes, or -1 while some unit's size is still unknown.
+    double bytePercent() const;
     void queueDownloads();
     void nextZip();
     void onZipDownloaded(const std::string& customId);
-    void onZipUnpacked(const std::string& customId, const UnpackJob& job);
-    void onCompressedUnpacked(const std::string& customId, const UnpackJob& job);
+    void onZipUnpacked(const std::string& customId, const AssetsUnpackJob& job);
+    void onCompressedUnpacked(const std::string& customId, const AssetsUnpackJob& job);
     // Unpacking runs on a worker per archive; the main loop picks up finished ones each frame.
     // A download may still hold a job (it feeds the job's worker), hence shared.
-    void startUnpack(const std::string& customId, std::shared_ptr<UnpackJob> job);
-    std::shared_ptr<UnpackJob> zipJob(const std::string& archive) const;
+    void startUnpack(const std::string& customId, std::shared_ptr<AssetsUnpackJob> job);
+    std::shared_ptr<AssetsUnpackJob> zipJob(const std::string& archive) const;
     // Stops and forgets the job of a unit, if any.
     void dropUnpack(const std::string& customId);
-    void pollUnpacks();
-    void stopUnpacks();
+    // Workers (unpacking, the commit) hand their results over through pollJobs.
+    std::function<void()> wakeOnFinish();
+    void pollJobs();
+    void stopJobs();
     void onAssetVerified(const std::string& customId);
     void onUnitFailed(const std::string& customId, const std::string& message, int code, int codeInternal);
     void batchFinished();
     void updateSucceed();
-    bool commitFiles(std::string* error);
+    void failCommitCheck(const std::string& key, const std::string& why);
+    void onCommitted(const assets_commit::CommitJob& job);
+    // The resumable manifest is written in the background; the temporary folder is removed only
+    // once that writing is done.
+    void saveTempManifest();
+    void clearTempFolder();
 
     void onSuccess(const network::DownloadTask& task);
     void onError(const network::DownloadTask& task, int code, int codeInternal, const std::string& message);
@@ -173,6 +187,7 @@ private:
     std::string _tempStoragePath;
     std::string _cacheManifestPath;
     std::string _journalPath;
+    std::string _dropListPath;  // the paths the journal's commit drops, written before it
     std::string _tempVersionPath;
     std::string _tempManifestPath;
     std::string _remoteManifestPath;
@@ -203,6 +218,10 @@ private:
     std::unordered_set<std::string> _inFlight;
     std::unordered_map<std::string, DownloadUnit> _failedUnits;
     std::unordered_map<std::string, double> _received;  // bytes so far per unit
+    // Running totals over the batch's units of known size (progress costs no walk).
+    double _bytesTotal = 0;
+    double _bytesDone = 0;  // received, at most each unit's size
+    int _sizesUnknown = 0;
     int _maxConcurrentTask = 32;
     int _totalToDownload = 0;
     int _totalWaitToDownload = 0;
@@ -217,9 +236,12 @@ private:
     bool _zipRequested = false;
     std::string _zipOnlyVersion;
 
-    // Unpacking workers by unit id; the scheduler polls them while any runs.
-    std::unordered_map<std::string, std::shared_ptr<UnpackJob>> _unpacks;
-    Scheduler* _unpackScheduler = nullptr;
+    // Unpacking workers by unit id and the commit; the scheduler polls them while any runs.
+    std::unordered_map<std::string, std::shared_ptr<AssetsUnpackJob>> _unpacks;
+    std::shared_ptr<assets_commit::CommitJob> _commit;
+    Scheduler* _pollScheduler = nullptr;
+    std::shared_ptr<AssetsManagerEx*> _wakeToken;
+    assets_commit::ManifestSaver _saver;
     unsigned _unpackSerial = 0;
 };
 

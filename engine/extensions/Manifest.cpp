@@ -12,6 +12,9 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <map>
+#include <unordered_set>
+#include <algorithm>
 
 #include "base/Log.h"
 #include "base/ZipUnpack.h"
@@ -291,35 +294,96 @@ std::string Manifest::resolveUrl(const std::string& url) const {
     return _packageUrl + url;
 }
 
-bool Manifest::saveToFile(const std::string& path) const {
+std::string Manifest::toText() const {
+    return textWithStates(_text, getDownloadStates());
+}
+
+std::unordered_map<std::string, int> Manifest::getDownloadStates() const {
+    std::unordered_map<std::string, int> states;
+    states.reserve(_assets.size());
+    for (const auto& [key, asset] : _assets) states.emplace(key, asset.downloadState);
+    return states;
+}
+
+std::string Manifest::textWithStates(const std::string& text, const std::unordered_map<std::string, int>& states) {
     rapidjson::Document doc;
-    if (!_text.empty()) doc.Parse<kParseFlags>(_text.c_str(), _text.size());
-    if (_text.empty() || doc.HasParseError() || !doc.IsObject()) doc.SetObject();
+    if (!text.empty()) doc.Parse<kParseFlags>(text.c_str(), text.size());
+    if (text.empty() || doc.HasParseError() || !doc.IsObject()) doc.SetObject();
     auto& alloc = doc.GetAllocator();
     auto assets = doc.FindMember("assets");
     if (assets != doc.MemberEnd() && assets->value.IsObject()) {
         for (auto& a : assets->value.GetObject()) {
             if (!a.value.IsObject()) continue;
-            auto it = _assets.find(std::string(a.name.GetString(), a.name.GetStringLength()));
-            if (it == _assets.end()) continue;
+            auto it = states.find(std::string(a.name.GetString(), a.name.GetStringLength()));
+            if (it == states.end()) continue;
             auto state = a.value.FindMember("downloadState");
-            if (state != a.value.MemberEnd()) state->value.SetInt(it->second.downloadState);
-            else a.value.AddMember("downloadState", rapidjson::Value(it->second.downloadState), alloc);
+            if (state != a.value.MemberEnd()) state->value.SetInt(it->second);
+            else a.value.AddMember("downloadState", rapidjson::Value(it->second), alloc);
         }
     }
     rapidjson::StringBuffer buffer;
     rapidjson::PrettyWriter<rapidjson::StringBuffer> writer(buffer);
-    if (!doc.Accept(writer)) return false;
+    if (!doc.Accept(writer)) return "";
+    return std::string(buffer.GetString(), buffer.GetSize());
+}
 
+bool Manifest::writeFileReplacing(const std::string& path, const std::string& text) {
+    if (text.empty()) return false;
     const std::string temp = path + ".tmp";
     FILE* f = std::fopen(temp.c_str(), "wb");
     if (f == nullptr) return false;
-    bool ok = std::fwrite(buffer.GetString(), 1, buffer.GetSize(), f) == buffer.GetSize();
+    bool ok = std::fwrite(text.data(), 1, text.size(), f) == text.size();
     ok = std::fflush(f) == 0 && ok;
     ok = std::fclose(f) == 0 && ok;
     if (ok) ok = std::rename(temp.c_str(), path.c_str()) == 0;
     if (!ok) std::remove(temp.c_str());
     return ok;
+}
+
+bool Manifest::saveToFile(const std::string& path) const {
+    return writeFileReplacing(path, toText());
+}
+
+std::vector<Manifest::ZipPackage> Manifest::zipChain(const std::string& local, const std::string& onlyVersion) const {
+    std::vector<ZipPackage> chain;
+    if (!onlyVersion.empty()) {
+        const ZipPackage* full = nullptr;
+        for (const auto& z : _zipPackages) {
+            if (z.version != onlyVersion) continue;
+            if (z.from == local) return {z};
+            if (z.from.empty() && full == nullptr) full = &z;
+        }
+        if (full != nullptr) chain.push_back(*full);
+        return chain;
+    }
+    const std::string& target = _version;
+    // Breadth first over the deltas, so the shortest chain wins.
+    std::map<std::string, const ZipPackage*> via;
+    std::vector<std::string> frontier{local};
+    std::unordered_set<std::string> seen{local};
+    bool found = local == target;
+    while (!frontier.empty() && !found) {
+        std::vector<std::string> next;
+        for (const std::string& v : frontier) {
+            for (const auto& z : _zipPackages) {
+                if (z.from.empty() || z.from != v || seen.count(z.version)) continue;
+                seen.insert(z.version);
+                via[z.version] = &z;
+                next.push_back(z.version);
+                if (z.version == target) found = true;
+            }
+        }
+        frontier.swap(next);
+    }
+    if (found && local != target) {
+        for (std::string v = target; v != local; v = via[v]->from) chain.push_back(*via[v]);
+        std::reverse(chain.begin(), chain.end());
+        return chain;
+    }
+    for (const auto& z : _zipPackages) {
+        if (z.from.empty() && z.version == target) return {z};
+    }
+    return chain;
 }
 
 }  // namespace extension

@@ -91,6 +91,21 @@ public:
     // The document as read, with the download states applied, written to path + ".tmp" and
     // renamed over path. False when either step fails.
     bool saveToFile(const std::string& path) const;
+    // The text saveToFile writes ("" when it cannot be written).
+    std::string toText() const;
+    // What toText builds from: the document as read and the download state of each asset.
+    const std::string& getText() const { return _text; }
+    std::unordered_map<std::string, int> getDownloadStates() const;
+    // A document with the given assets' download states written in (any thread).
+    static std::string textWithStates(const std::string& text, const std::unordered_map<std::string, int>& states);
+    // Writes text to path + ".tmp" and renames it over path.
+    static bool writeFileReplacing(const std::string& path, const std::string& text);
+
+    // The chain of zip packages that takes localVersion to this manifest's version: deltas
+    // followed version by version (the shortest chain), else one full package of this version;
+    // empty when none fits. With onlyVersion, the single package that brings that version (a
+    // delta from localVersion first, else a full one).
+    std::vector<ZipPackage> zipChain(const std::string& localVersion, const std::string& onlyVersion = "") const;
     // Resolves a package or zip url against the package address.
     std::string resolveUrl(const std::string& url) const;
 

@@ -331,6 +331,37 @@ TEST_F(AssetsTest, ListenerMayReleaseTheManagerInsideAnEvent) {
     cocos2d::PoolManager::getInstance()->getCurrentPool()->clear();
 }
 
+// The commit runs on a worker: a manager released as it starts (at the last file) waits for it,
+// and the next start finds the new version whole, with nothing left of the update.
+TEST_F(AssetsTest, ManagerReleasedAsItsCommitStartsLeavesTheNewVersionWhole) {
+    serveVersion(v2);
+    auto* am = new AssetsManagerEx(bundle(v1), storage);
+    int left = 2;  // a.lua and c.png change
+    auto* listener = cocos2d::extension::EventListenerAssetsManagerEx::create(am, [&](EventAssetsManagerEx* e) {
+        events.push_back(e->getEventCode());
+        if (e->getEventCode() == Code::ASSET_UPDATED && --left == 0) {
+            am->release();
+            am = nullptr;
+        }
+    });
+    auto* dispatcher = cocos2d::Director::getInstance()->getEventDispatcher();
+    dispatcher->addEventListenerWithFixedPriority(listener, 1);
+    am->update();
+    ASSERT_TRUE(dltest::runFramesUntil([&] { return left == 0; }, 20));
+    dispatcher->removeEventListener(listener);
+    cocos2d::PoolManager::getInstance()->getCurrentPool()->clear();  // the manager goes here
+    dltest::runFramesFor(0.1);
+    EXPECT_EQ(count(Code::UPDATE_FINISHED), 0u) << "nobody is called back";
+
+    events.clear();
+    auto* again = manager(bundle(v1));
+    EXPECT_EQ(again->getLocalManifest()->getVersion(), "1.0.1");
+    EXPECT_EQ(stored("src/a.lua"), "print('a2')");
+    EXPECT_TRUE(stored("res/c.png") == std::string(5000, 'c'));
+    EXPECT_FALSE(storedExists("project.manifest.new"));
+    EXPECT_TRUE(!fs::exists(tempFolder()) || fs::is_empty(tempFolder()));
+}
+
 TEST_F(AssetsTest, NoLocalManifestAndUnreachableManifest) {
     auto* missing = manager((caseDir / "app/none.manifest").string());
     EXPECT_EQ(missing->getLocalManifest(), nullptr);

@@ -148,3 +148,31 @@ TEST(ManifestTest, SearchPathsThatClimbAreSkipped) {
     m->setManifestRoot("/store/");
     EXPECT_EQ(m->getSearchPaths(), (std::vector<std::string>{"/store/ok/", "/store/"}));
 }
+
+TEST(ManifestTest, ZipChainFromTheLocalVersion) {
+    // Deltas 1->2->3 and a shortcut 1->3 that comes last, a full 3, a delta into a dead end.
+    Owned m(parsed(R"({"version": "3", "zipPackages": [
+        {"version": "2", "from": "1", "url": "d12"}, {"version": "3", "from": "2", "url": "d23"},
+        {"version": "3", "url": "full3"}, {"version": "9", "from": "1", "url": "d19"},
+        {"version": "3", "from": "1", "url": "d13"}, {"version": "2", "url": "full2"}]})"));
+    struct Case {
+        const char* local;
+        const char* only;
+        std::vector<std::string> urls;
+    } cases[] = {
+        {"1", "", {"d13"}},           // the shortest chain, whatever the order listed
+        {"2", "", {"d23"}},
+        {"0", "", {"full3"}},         // no way by deltas: the full package
+        {"1", "2", {"d12"}},          // one version: its delta from the local version
+        {"0", "2", {"full2"}},        // else its full package
+        {"0", "9", {}},               // neither
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.local) + " only " + c.only);
+        std::vector<std::string> urls;
+        for (const auto& z : m->zipChain(c.local, c.only)) urls.push_back(z.url);
+        EXPECT_EQ(urls, c.urls);
+    }
+    Owned none(parsed(R"({"version": "2"})"));
+    EXPECT_TRUE(none->zipChain("1").empty());
+}

@@ -1,5 +1,5 @@
-// A hot update inside the client process, killed (SIGKILL) while it downloads and at a sweep of
-// points across its commit: each next start finds the game's files whole at one version, and
+// A hot update inside the client process, killed (SIGKILL) while it downloads and at points
+// searched across its commit: each next start finds the game's files whole at one version, and
 // the update then resumes and completes.
 #include <gtest/gtest.h>
 
@@ -199,20 +199,20 @@ TEST_F(AssetsProcess, KilledWhileDownloadingOrCommittingNeverLeavesAMixOfVersion
     ASSERT_TRUE(storageIs(&v2));
     const double window = std::chrono::duration<double>(finished - downloaded).count();
 
-    // Killed at a sweep of points from the last file's arrival on, until one kill comes too late;
-    // the steps grow should the timing above have been too short.
-    double step = std::max(window / 6, 0.001), delay = 0;
+    // Killed at points from the last file's arrival on, searching for the commit: a kill that
+    // came before the journal moves the next point later, one after the commit (or none) earlier,
+    // so the points close in on the journal's window however short the commit is. Once a kill
+    // fell inside it, the points move past the end until a run completes.
+    double early = 0, late = window * 1.5;
     int midCommit = 0, kills = 0;
     bool completed = false;
-    for (int i = 1; i <= 30 && !completed; ++i, delay += step) {
-        if (i % 8 == 0)
-            step *= 2;
+    for (int i = 1; i <= 30 && !completed; ++i) {
+        const double delay = midCommit > 0 ? late : (early + late) / 2;
         SCOPED_TRACE("killed " + std::to_string(delay * 1000) + " ms after the downloads");
         copyFolders("before-commit/", "");
         ClientRun run = update(ClientFolder::untilLines({printed("left 0")}), delay);
         ASSERT_FALSE(run.linesStartingWith(printed("progress Resuming from previous unfinished update, ")).empty())
             << run.output;
-        completed = !run.stopped;
         const bool journal = journalExists();
         if (run.stopped) {
             ++kills;
@@ -222,6 +222,10 @@ TEST_F(AssetsProcess, KilledWhileDownloadingOrCommittingNeverLeavesAMixOfVersion
         // finishes the commit before the game sees anything.
         const bool wasOld = storageIs(nullptr), wasNew = storageIs(&v2);
         EXPECT_TRUE(journal || wasOld || wasNew) << "a mix of versions and no journal";
+        completed = !run.stopped && midCommit > 0;
+        if (journal) late = std::max(late, delay) * 2;
+        else if (run.stopped && wasOld) early = delay;
+        else late = midCommit > 0 ? late * 2 : delay;
         ClientRun next = update();
         const std::string seen = seenAtStart(next);
         EXPECT_EQ(seen, wasOld && !journal ? "1.0.0" : "2.0.0") << next.output;
