@@ -100,6 +100,13 @@ double bytePercent(const std::unordered_map<std::string, DownloadUnit>& units,
     return total > 0 ? 100.0 * done / total : -1;
 }
 
+// The version file and the manifest: a longer body would be refused unread, so none is taken.
+network::DownloadFileOptions documentDownload() {
+    network::DownloadFileOptions options;
+    options.maxBytes = Manifest::kMaxDocumentBytes;
+    return options;
+}
+
 }  // namespace
 
 // One archive unpacked on a worker thread. The worker reads only the fields set before it starts,
@@ -611,7 +618,7 @@ void AssetsManagerEx::downloadVersion() {
         return;
     }
     _updateState = State::DOWNLOADING_VERSION;
-    _downloader->createDownloadFileTask(withChannelParams(url), _tempVersionPath, VERSION_ID);
+    _downloader->createDownloadFileTask(withChannelParams(url), _tempVersionPath, VERSION_ID, documentDownload());
 }
 
 void AssetsManagerEx::parseVersion() {
@@ -657,7 +664,7 @@ void AssetsManagerEx::downloadManifest() {
     _updateState = State::DOWNLOADING_MANIFEST;
     FileUtils::getInstance()->createDirectory(_tempStoragePath);
     // Its own file: the resumable temporary manifest must survive until it is compared.
-    _downloader->createDownloadFileTask(withChannelParams(url), _remoteManifestPath, MANIFEST_ID);
+    _downloader->createDownloadFileTask(withChannelParams(url), _remoteManifestPath, MANIFEST_ID, documentDownload());
 }
 
 void AssetsManagerEx::parseManifest() {
@@ -860,6 +867,10 @@ void AssetsManagerEx::queueDownloads() {
         if (id.rfind(kZipIdPrefix, 0) != 0) _tempManifest->setAssetDownloadState(id, DS::DOWNLOADING);
         network::DownloadFileOptions options;
         options.md5 = true;  // the check below then needs no second read of the file
+        // A body longer than the manifest's size for the file (when it gives one) fails at once.
+        const bool zip = id.rfind(kZipIdPrefix, 0) == 0 && _zipIndex < _zipChain.size();
+        const double declared = zip ? _zipChain[_zipIndex].size : unit.size;
+        if (declared > 0) options.maxBytes = static_cast<uint64_t>(declared);
         if (id.rfind(kZipIdPrefix, 0) == 0) {
             // The package is unpacked and hashed while it downloads, by threads of its own; it
             // counts once it is whole and verified.

@@ -12,7 +12,8 @@ GET /data?size=N            N bytes of the pattern below, with Content-Length
     &status=S               answer S with a short text body instead
     &cut=M                  announce N bytes, send M, close
     &stall=T                send the headers and half the body, then wait T seconds before the rest
-    &trickle=T              announce N bytes and send one every T seconds
+    &trickle=T              announce N bytes (none with &length=0) and send one every T seconds
+    &endless=1              the pattern without Content-Length, for ever (until the client leaves)
     &fail=K&key=ID          the first K requests for ID answer 500 (or &failstatus=S), then succeed
 GET /hits?key=ID            how many requests arrived for ID, as text
 GET /file/NAME              a file below the folder given as the second argument (sent with sendfile)
@@ -135,9 +136,16 @@ class Handler(http.server.BaseHTTPRequestHandler):
             time.sleep(float(q["stall"]))
             self.wfile.write(body[half:])
             return
+        if "endless" in q:
+            self.send_response(200)
+            self.end_headers()
+            block = pattern(251 * 256)
+            while True:
+                self.wfile.write(block)
         if "trickle" in q:
             self.send_response(200)
-            self.send_header("Content-Length", str(len(body)))
+            if q.get("length", "1") != "0":
+                self.send_header("Content-Length", str(len(body)))
             self.end_headers()
             for i in range(len(body)):
                 self.wfile.write(body[i:i + 1])
