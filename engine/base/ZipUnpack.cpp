@@ -280,6 +280,146 @@ std::string fileFolderClash(const std::vector<std::pair<std::string, bool>>& tak
     return std::string();
 }
 
+// Reads the archive's directory: every name and declared size is checked before anything is
+// written.
+bool readDirectory(unzFile zip, const ZipUnpackLimits& limits, std::vector<Entry>* entries, std::string* error) {
+    unz_global_info64 global;
+    if (unzGetGlobalInfo64(zip, &global) != UNZ_OK) {
+        *error = "cannot read the archive's directory";
+        return false;
+    }
+    if (global.number_entry > limits.maxEntries) {
+        *error = "too many entries";
+        return false;
+    }
+    uint64_t declared = 0;
+    int rc = unzGoToFirstFile(zip);
+    while (rc == UNZ_OK) {
+        Entry entry;
+        if (!currentEntry(zip, &entry) || !isSafeZipEntryName(entry.name)) {
+            *error = "refused entry name: " + entry.name;
+            return false;
+        }
+        if (entry.size > limits.maxEntryBytes || (declared += entry.size) > limits.maxTotalBytes ||
+            entries->size() >= limits.maxEntries) {
+            *error = "entry " + entry.name + " is larger than allowed";
+            return false;
+        }
+        if (unzGetFilePos64(zip, &entry.pos) != UNZ_OK) {
+            *error = "the archive's directory is damaged";
+            return false;
+        }
+        entries->push_back(entry);
+        rc = unzGoToNextFile(zip);
+    }
+    if (rc != UNZ_END_OF_LIST_OF_FILE) {
+        *error = "the archive's directory is damaged";
+        return false;
+    }
+    return true;
+}
+
+// Which entries are taken and how the writers share them.
+struct UnpackPlan {
+    std::vector<std::vector<size_t>> groups;          // entry indexes, one group per writer turn
+    std::vector<const ZipEntryExpectation*> expects;  // per entry: the caller's expectation
+};
+
+// Entries of one name (a file may be listed twice) stay with one writer, in archive order, so
+// that the last one wins as it would unpacked one after the other.
+bool planWriters(const std::vector<Entry>& entries, const ZipUnpackOptions& options, UnpackPlan* plan,
+                 std::string* error) {
+    plan->expects.assign(entries.size(), nullptr);
+    std::unordered_map<std::string, size_t> groupOf;
+    std::vector<std::pair<std::string, bool>> taken;
+    for (size_t i = 0; i < entries.size(); ++i) {
+        const Entry& entry = entries[i];
+        const bool isFolder = entry.name.back() == '/';
+        const std::string path = joinParts(splitPath(entry.name));
+        if (options.only != nullptr) {
+            auto wanted = isFolder ? options.only->end() : options.only->find(path);
+            if (wanted == options.only->end()) continue;
+            plan->expects[i] = &wanted->second;
+        }
+        auto g = groupOf.emplace(isFolder ? "/" + entry.name : path, plan->groups.size());
+        if (g.second) plan->groups.emplace_back();
+        plan->groups[g.first->second].push_back(i);
+        taken.emplace_back(path, isFolder);
+    }
+    const std::string clash = fileFolderClash(taken);
+    if (!clash.empty()) {
+        *error = "entry " + clash + " is both a file and a folder";
+        return false;
+    }
+    return true;
+}
+
+// Unpacks one entry through the writer's own handle; false (with the reason) stops them all.
+bool unpackEntry(unzFile own, const std::string& destDir, const Entry& expected, const ZipEntryExpectation* expect,
+                 Shared& shared, signed char* outcome, std::string* why) {
+    Entry entry;
+    unz64_file_pos pos = expected.pos;
+    // The directory must read the same the second time round.
+    if (unzGoToFilePos64(own, &pos) != UNZ_OK || !currentEntry(own, &entry) || entry.name != expected.name ||
+        entry.size != expected.size) {
+        *why = "the archive changed while being read";
+        return false;
+    }
+    const std::vector<std::string> parts = splitPath(entry.name);
+    const bool isFolder = entry.name.back() == '/';
+    std::string folder;
+    if (!makeFolders(destDir, parts, isFolder ? parts.size() : parts.size() - 1, &folder, why)) return false;
+    if (isFolder) return true;
+    if (parts.back() == ".") {
+        *why = "refused entry name: " + entry.name;
+        return false;
+    }
+    bool kept = false;
+    if (!writeEntry(own, folder, parts.back(), entry, shared, expect, &kept, why)) return false;
+    *outcome = kept ? 1 : -1;
+    return true;
+}
+
+// Runs the writers: this thread with the open handle, up to options.threads - 1 more with
+// handles of their own, each taking the next group until none is left or one fails.
+void runWriters(unzFile zip, const std::string& archivePath, const std::string& destDir,
+                const std::vector<Entry>& entries, const UnpackPlan& plan, Shared& shared,
+                std::vector<signed char>* outcome) {
+    std::atomic<size_t> nextGroup{0};
+    auto writer = [&](unzFile own) {
+        UnzFile opened;
+        if (own == nullptr) {
+            opened.handle = unzOpen64(archivePath.c_str());
+            if (opened.handle == nullptr) {
+                shared.fail("not a readable zip archive: " + archivePath);
+                return;
+            }
+            own = opened.handle;
+        }
+        for (size_t g; !shared.stopped() && (g = nextGroup.fetch_add(1)) < plan.groups.size();) {
+            for (size_t i : plan.groups[g]) {
+                if (shared.stopped()) return;
+                std::string why;
+                if (!unpackEntry(own, destDir, entries[i], plan.expects[i], shared, &(*outcome)[i], &why)) {
+                    shared.fail(why);
+                    return;
+                }
+            }
+        }
+    };
+    const size_t count = std::min<size_t>(std::max(1u, shared.options.threads), plan.groups.size());
+    std::vector<std::thread> helpers;
+    for (size_t t = 1; t < count; ++t) {
+        try {
+            helpers.emplace_back(writer, nullptr);
+        } catch (const std::system_error&) {
+            break;  // fewer hands, same work
+        }
+    }
+    writer(zip);
+    for (auto& helper : helpers) helper.join();
+}
+
 }  // namespace
 
 bool isSafeZipEntryName(const std::string& name) {
@@ -301,7 +441,6 @@ bool unpackZipArchive(const std::string& archivePath, const std::string& destDir
 
 bool unpackZipArchive(const std::string& archivePath, const std::string& destDir, std::string* error,
                       const ZipUnpackOptions& options, ZipUnpackResult* result) {
-    const ZipUnpackLimits& limits = options.limits;
     ZipUnpackResult ignoredResult;
     if (result == nullptr) result = &ignoredResult;
     std::string ignored;
@@ -312,129 +451,14 @@ bool unpackZipArchive(const std::string& archivePath, const std::string& destDir
         *error = "not a readable zip archive: " + archivePath;
         return false;
     }
-    unz_global_info64 global;
-    if (unzGetGlobalInfo64(zip.handle, &global) != UNZ_OK) {
-        *error = "cannot read the archive's directory";
-        return false;
-    }
-    if (global.number_entry > limits.maxEntries) {
-        *error = "too many entries";
-        return false;
-    }
-
-    // Every name and declared size is checked before anything is written.
     std::vector<Entry> entries;
-    uint64_t declared = 0;
-    int rc = unzGoToFirstFile(zip.handle);
-    while (rc == UNZ_OK) {
-        Entry entry;
-        if (!currentEntry(zip.handle, &entry) || !isSafeZipEntryName(entry.name)) {
-            *error = "refused entry name: " + entry.name;
-            return false;
-        }
-        if (entry.size > limits.maxEntryBytes || (declared += entry.size) > limits.maxTotalBytes ||
-            entries.size() >= limits.maxEntries) {
-            *error = "entry " + entry.name + " is larger than allowed";
-            return false;
-        }
-        if (unzGetFilePos64(zip.handle, &entry.pos) != UNZ_OK) {
-            *error = "the archive's directory is damaged";
-            return false;
-        }
-        entries.push_back(entry);
-        rc = unzGoToNextFile(zip.handle);
-    }
-    if (rc != UNZ_END_OF_LIST_OF_FILE) {
-        *error = "the archive's directory is damaged";
-        return false;
-    }
-
-    // Entries of one name (a file may be listed twice) stay with one writer, in archive order, so
-    // that the last one wins as it would unpacked one after the other.
-    std::vector<std::vector<size_t>> groups;
-    std::vector<const ZipEntryExpectation*> expects(entries.size(), nullptr);
-    {
-        std::unordered_map<std::string, size_t> groupOf;
-        std::vector<std::pair<std::string, bool>> taken;
-        for (size_t i = 0; i < entries.size(); ++i) {
-            const Entry& entry = entries[i];
-            const bool isFolder = entry.name.back() == '/';
-            const std::string path = joinParts(splitPath(entry.name));
-            if (options.only != nullptr) {
-                auto wanted = isFolder ? options.only->end() : options.only->find(path);
-                if (wanted == options.only->end()) continue;
-                expects[i] = &wanted->second;
-            }
-            auto g = groupOf.emplace(isFolder ? "/" + entry.name : path, groups.size());
-            if (g.second) groups.emplace_back();
-            groups[g.first->second].push_back(i);
-            taken.emplace_back(path, isFolder);
-        }
-        const std::string clash = fileFolderClash(taken);
-        if (!clash.empty()) {
-            *error = "entry " + clash + " is both a file and a folder";
-            return false;
-        }
-    }
+    if (!readDirectory(zip.handle, options.limits, &entries, error)) return false;
+    UnpackPlan plan;
+    if (!planWriters(entries, options, &plan, error)) return false;
 
     Shared shared(options);
     std::vector<signed char> outcome(entries.size(), 0);  // 1 kept, -1 rejected
-    std::atomic<size_t> nextGroup{0};
-    // Each writer reads the archive through a handle of its own.
-    auto writer = [&](unzFile own) {
-        UnzFile opened;
-        if (own == nullptr) {
-            opened.handle = unzOpen64(archivePath.c_str());
-            if (opened.handle == nullptr) {
-                shared.fail("not a readable zip archive: " + archivePath);
-                return;
-            }
-            own = opened.handle;
-        }
-        for (size_t g; !shared.stopped() && (g = nextGroup.fetch_add(1)) < groups.size();) {
-            for (size_t i : groups[g]) {
-                if (shared.stopped()) return;
-                const Entry& expected = entries[i];
-                Entry entry;
-                unz64_file_pos pos = expected.pos;
-                // The directory must read the same the second time round.
-                if (unzGoToFilePos64(own, &pos) != UNZ_OK || !currentEntry(own, &entry) ||
-                    entry.name != expected.name || entry.size != expected.size) {
-                    shared.fail("the archive changed while being read");
-                    return;
-                }
-                const std::vector<std::string> parts = splitPath(entry.name);
-                const bool isFolder = entry.name.back() == '/';
-                std::string folder, why;
-                if (!makeFolders(destDir, parts, isFolder ? parts.size() : parts.size() - 1, &folder, &why)) {
-                    shared.fail(why);
-                    return;
-                }
-                if (isFolder) continue;
-                if (parts.back() == ".") {
-                    shared.fail("refused entry name: " + entry.name);
-                    return;
-                }
-                bool kept = false;
-                if (!writeEntry(own, folder, parts.back(), entry, shared, expects[i], &kept, &why)) {
-                    shared.fail(why);
-                    return;
-                }
-                outcome[i] = kept ? 1 : -1;
-            }
-        }
-    };
-    const size_t count = std::min<size_t>(std::max(1u, options.threads), groups.size());
-    std::vector<std::thread> helpers;
-    for (size_t t = 1; t < count; ++t) {
-        try {
-            helpers.emplace_back(writer, nullptr);
-        } catch (const std::system_error&) {
-            break;  // fewer hands, same work
-        }
-    }
-    writer(zip.handle);
-    for (auto& helper : helpers) helper.join();
+    runWriters(zip.handle, archivePath, destDir, entries, plan, shared, &outcome);
     if (shared.failed || (options.cancel != nullptr && options.cancel->load())) {
         *error = shared.failed ? shared.error : "cancelled";
         return false;
