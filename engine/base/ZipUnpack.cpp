@@ -16,6 +16,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
 #include <map>
 #include <mutex>
 #include <system_error>
@@ -467,6 +468,151 @@ bool unpackZipArchive(const std::string& archivePath, const std::string& destDir
         if (outcome[i] == 0) continue;
         const std::string path = joinParts(splitPath(entries[i].name));
         (outcome[i] > 0 ? result->written : result->rejected).push_back(path);
+    }
+    return true;
+}
+
+// ---- unpacking as one change
+
+namespace {
+
+// A folder of this unpacking alone inside the destination (so that renames out of it stay on one
+// file system), removed with everything in it when the object goes.
+class ScratchFolder {
+public:
+    ScratchFolder(const std::string& dest, const char* prefix) {
+        std::string name = dest + prefix + "XXXXXX";
+        if (mkdtemp(&name[0]) != nullptr) _path = name + '/';
+    }
+    ~ScratchFolder() {
+        std::error_code ignored;
+        if (!_path.empty()) std::filesystem::remove_all(_path, ignored);
+    }
+    ScratchFolder(const ScratchFolder&) = delete;
+    ScratchFolder& operator=(const ScratchFolder&) = delete;
+
+    const std::string& path() const { return _path; }  // with a trailing '/'; "" when not made
+    std::string name() const { return _path.empty() ? _path : _path.substr(_path.rfind('/', _path.size() - 2) + 1); }
+
+private:
+    std::string _path;
+};
+
+// One path of the unpacked tree, relative to its folder.
+struct StagedPath {
+    std::string relative;
+    bool folder = false;
+};
+
+// The unpacked tree, each folder before what it holds. An entry that would land on one of the
+// unpacking's own scratch folders is refused.
+bool listStaged(const std::string& stage, const std::vector<std::string>& reserved, std::vector<StagedPath>* out,
+                std::string* error) {
+    std::error_code ec;
+    namespace fs = std::filesystem;
+    for (fs::recursive_directory_iterator it(stage, ec), end; !ec && it != end; it.increment(ec)) {
+        const std::string relative = it->path().string().substr(stage.size());
+        const fs::file_type type = it->symlink_status(ec).type();
+        const std::string top = relative.substr(0, relative.find('/')) + '/';
+        if (std::find(reserved.begin(), reserved.end(), top) != reserved.end() ||
+            (type != fs::file_type::directory && type != fs::file_type::regular)) {
+            *error = "entry " + relative + " cannot be moved into place";
+            return false;
+        }
+        out->push_back({relative, type == fs::file_type::directory});
+    }
+    if (ec) *error = "cannot read the unpacked files: " + ec.message();
+    return !ec;
+}
+
+// Moves unpacked paths into the destination, keeping what each one replaces aside until undo()
+// or the end, so that a failure part of the way puts the folder back as it was.
+class MoveIn {
+public:
+    MoveIn(std::string dest, std::string stage, std::string aside)
+        : _dest(std::move(dest)), _stage(std::move(stage)), _aside(std::move(aside)) {}
+
+    bool move(const StagedPath& path, std::string* error) {
+        Step step{_dest + path.relative, std::string(), false};
+        struct stat st;
+        const bool present = lstat(step.target.c_str(), &st) == 0;
+        if (present && S_ISDIR(st.st_mode) != path.folder) {
+            *error = (path.folder ? "not a folder (or a link) in the way: " : "a folder is in the way of ") + step.target;
+            return false;
+        }
+        if (path.folder) {
+            if (present) return true;
+            if (mkdir(step.target.c_str(), 0755) != 0) return failed("cannot create folder " + step.target, error);
+            step.made = true;
+            _done.push_back(step);
+            return true;
+        }
+        if (present) {
+            step.saved = _aside + std::to_string(_done.size());
+            if (std::rename(step.target.c_str(), step.saved.c_str()) != 0)
+                return failed("cannot replace " + step.target, error);
+        }
+        _done.push_back(step);
+        if (std::rename((_stage + path.relative).c_str(), step.target.c_str()) != 0)
+            return failed("cannot move into " + step.target, error);
+        _done.back().made = true;
+        return true;
+    }
+
+    // Back to the folder as it was, latest move first.
+    void undo() {
+        for (auto it = _done.rbegin(); it != _done.rend(); ++it) {
+            struct stat st;
+            const bool folder = lstat(it->target.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+            if (it->made) folder ? ::rmdir(it->target.c_str()) : ::unlink(it->target.c_str());
+            if (!it->saved.empty()) std::rename(it->saved.c_str(), it->target.c_str());
+        }
+        _done.clear();
+    }
+
+private:
+    struct Step {
+        std::string target;
+        std::string saved;  // where the replaced file waits; "" when there was none
+        bool made;          // the target is this unpacking's (a new folder, or the moved file)
+    };
+    static bool failed(const std::string& what, std::string* error) {
+        *error = what + ": " + std::strerror(errno);
+        return false;
+    }
+
+    std::string _dest, _stage, _aside;
+    std::vector<Step> _done;
+};
+
+}  // namespace
+
+bool unpackZipArchiveAllOrNothing(const std::string& archivePath, const std::string& destDir, std::string* error,
+                                  const ZipUnpackOptions& options) {
+    std::string ignored;
+    if (error == nullptr) error = &ignored;
+    const std::string dest = destDir.empty() || destDir.back() != '/' ? destDir + '/' : destDir;
+    ScratchFolder stage(dest, ".unzip-stage-"), aside(dest, ".unzip-aside-");
+    if (stage.path().empty() || aside.path().empty()) {
+        *error = "cannot make a scratch folder in " + dest + ": " + std::strerror(errno);
+        return false;
+    }
+    ZipUnpackResult result;
+    std::vector<StagedPath> staged;
+    if (!unpackZipArchive(archivePath, stage.path(), error, options, &result) ||
+        !listStaged(stage.path(), {stage.name(), aside.name()}, &staged, error))
+        return false;
+    // Once the first path moves, the rest follow: a stop part of the way would leave a mix.
+    if (options.cancel != nullptr && options.cancel->load()) {
+        *error = "cancelled";
+        return false;
+    }
+    MoveIn mover(dest, stage.path(), aside.path());
+    for (const StagedPath& path : staged) {
+        if (!mover.move(path, error)) {
+            mover.undo();
+            return false;
+        }
     }
     return true;
 }
