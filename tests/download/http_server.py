@@ -24,6 +24,7 @@ GET /fault?name=NAME&mode=M the next &times=K requests (every one when absent, n
     chunked                 the whole body in chunked encoding, without Content-Length
     nolength                the whole body without Content-Length, ended by closing
     delay                   wait &wait=T seconds, then answer as usual
+    endless                 the whole body without Content-Length, then the pattern for ever
     (cut, chunked and nolength wait &wait=T seconds first too)
 GET /requests               every request line's path (with its query) seen so far, one a line
 """
@@ -105,6 +106,12 @@ class Handler(http.server.BaseHTTPRequestHandler):
         self.end_headers()
         self.wfile.write(body)
 
+    # The pattern until the client goes (the caller has sent no length).
+    def send_forever(self):
+        block = pattern(251 * 256)
+        while True:
+            self.wfile.write(block)
+
     def send_data(self, q):
         key = q.get("key")
         if key is not None:
@@ -139,9 +146,7 @@ class Handler(http.server.BaseHTTPRequestHandler):
         if "endless" in q:
             self.send_response(200)
             self.end_headers()
-            block = pattern(251 * 256)
-            while True:
-                self.wfile.write(block)
+            self.send_forever()
         if "trickle" in q:
             self.send_response(200)
             if q.get("length", "1") != "0":
@@ -198,6 +203,9 @@ class Handler(http.server.BaseHTTPRequestHandler):
         if mode == "nolength":
             self.send_body(200, body, False)
             return True
+        if mode == "endless":
+            self.send_body(200, body, False)
+            self.send_forever()
         self.send_response(200)
         self.send_header("Content-Length", str(len(body)))
         self.end_headers()
