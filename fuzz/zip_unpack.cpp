@@ -1,5 +1,7 @@
 // Fuzzes unpacking an archive into a scratch folder with small limits: whatever the bytes, nothing
-// may be written outside the folder and the unpacker must not crash or run away. Seed with
+// may be written outside the folder and the unpacker must not crash or run away. The
+// all-or-nothing form runs too: when it fails the folder stays empty, and it never leaves a
+// scratch folder of its own behind. Seed with
 // fuzz/corpus/zip_unpack/ (small archives: stored, deflated, zip64, a repeated name, a climbing name).
 #include <sys/stat.h>
 #include <unistd.h>
@@ -41,6 +43,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     for (const auto& entry : fs::directory_iterator(root))
         if (entry.path().filename() != "in" && entry.path().filename() != "in.zip") std::abort();
     std::error_code ignored;
+    fs::remove_all(root + "/in", ignored);
+    fs::create_directories(root + "/in");
+
+    cocos2d::ZipUnpackOptions options;
+    options.limits = limits;
+    const bool whole = cocos2d::unpackZipArchiveAllOrNothing(archive, root + "/in", &error, options);
+    for (const auto& entry : fs::directory_iterator(root + "/in"))
+        if (!whole || entry.path().filename().string().rfind(".unzip-", 0) == 0) std::abort();
     fs::remove_all(root + "/in", ignored);
     fs::create_directories(root + "/in");
     return 0;

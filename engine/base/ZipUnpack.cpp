@@ -16,6 +16,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
 #include <map>
 #include <mutex>
 #include <system_error>
@@ -280,6 +281,146 @@ std::string fileFolderClash(const std::vector<std::pair<std::string, bool>>& tak
     return std::string();
 }
 
+// Reads the archive's directory: every name and declared size is checked before anything is
+// written.
+bool readDirectory(unzFile zip, const ZipUnpackLimits& limits, std::vector<Entry>* entries, std::string* error) {
+    unz_global_info64 global;
+    if (unzGetGlobalInfo64(zip, &global) != UNZ_OK) {
+        *error = "cannot read the archive's directory";
+        return false;
+    }
+    if (global.number_entry > limits.maxEntries) {
+        *error = "too many entries";
+        return false;
+    }
+    uint64_t declared = 0;
+    int rc = unzGoToFirstFile(zip);
+    while (rc == UNZ_OK) {
+        Entry entry;
+        if (!currentEntry(zip, &entry) || !isSafeZipEntryName(entry.name)) {
+            *error = "refused entry name: " + entry.name;
+            return false;
+        }
+        if (entry.size > limits.maxEntryBytes || (declared += entry.size) > limits.maxTotalBytes ||
+            entries->size() >= limits.maxEntries) {
+            *error = "entry " + entry.name + " is larger than allowed";
+            return false;
+        }
+        if (unzGetFilePos64(zip, &entry.pos) != UNZ_OK) {
+            *error = "the archive's directory is damaged";
+            return false;
+        }
+        entries->push_back(entry);
+        rc = unzGoToNextFile(zip);
+    }
+    if (rc != UNZ_END_OF_LIST_OF_FILE) {
+        *error = "the archive's directory is damaged";
+        return false;
+    }
+    return true;
+}
+
+// Which entries are taken and how the writers share them.
+struct UnpackPlan {
+    std::vector<std::vector<size_t>> groups;          // entry indexes, one group per writer turn
+    std::vector<const ZipEntryExpectation*> expects;  // per entry: the caller's expectation
+};
+
+// Entries of one name (a file may be listed twice) stay with one writer, in archive order, so
+// that the last one wins as it would unpacked one after the other.
+bool planWriters(const std::vector<Entry>& entries, const ZipUnpackOptions& options, UnpackPlan* plan,
+                 std::string* error) {
+    plan->expects.assign(entries.size(), nullptr);
+    std::unordered_map<std::string, size_t> groupOf;
+    std::vector<std::pair<std::string, bool>> taken;
+    for (size_t i = 0; i < entries.size(); ++i) {
+        const Entry& entry = entries[i];
+        const bool isFolder = entry.name.back() == '/';
+        const std::string path = joinParts(splitPath(entry.name));
+        if (options.only != nullptr) {
+            auto wanted = isFolder ? options.only->end() : options.only->find(path);
+            if (wanted == options.only->end()) continue;
+            plan->expects[i] = &wanted->second;
+        }
+        auto g = groupOf.emplace(isFolder ? "/" + entry.name : path, plan->groups.size());
+        if (g.second) plan->groups.emplace_back();
+        plan->groups[g.first->second].push_back(i);
+        taken.emplace_back(path, isFolder);
+    }
+    const std::string clash = fileFolderClash(taken);
+    if (!clash.empty()) {
+        *error = "entry " + clash + " is both a file and a folder";
+        return false;
+    }
+    return true;
+}
+
+// Unpacks one entry through the writer's own handle; false (with the reason) stops them all.
+bool unpackEntry(unzFile own, const std::string& destDir, const Entry& expected, const ZipEntryExpectation* expect,
+                 Shared& shared, signed char* outcome, std::string* why) {
+    Entry entry;
+    unz64_file_pos pos = expected.pos;
+    // The directory must read the same the second time round.
+    if (unzGoToFilePos64(own, &pos) != UNZ_OK || !currentEntry(own, &entry) || entry.name != expected.name ||
+        entry.size != expected.size) {
+        *why = "the archive changed while being read";
+        return false;
+    }
+    const std::vector<std::string> parts = splitPath(entry.name);
+    const bool isFolder = entry.name.back() == '/';
+    std::string folder;
+    if (!makeFolders(destDir, parts, isFolder ? parts.size() : parts.size() - 1, &folder, why)) return false;
+    if (isFolder) return true;
+    if (parts.back() == ".") {
+        *why = "refused entry name: " + entry.name;
+        return false;
+    }
+    bool kept = false;
+    if (!writeEntry(own, folder, parts.back(), entry, shared, expect, &kept, why)) return false;
+    *outcome = kept ? 1 : -1;
+    return true;
+}
+
+// Runs the writers: this thread with the open handle, up to options.threads - 1 more with
+// handles of their own, each taking the next group until none is left or one fails.
+void runWriters(unzFile zip, const std::string& archivePath, const std::string& destDir,
+                const std::vector<Entry>& entries, const UnpackPlan& plan, Shared& shared,
+                std::vector<signed char>* outcome) {
+    std::atomic<size_t> nextGroup{0};
+    auto writer = [&](unzFile own) {
+        UnzFile opened;
+        if (own == nullptr) {
+            opened.handle = unzOpen64(archivePath.c_str());
+            if (opened.handle == nullptr) {
+                shared.fail("not a readable zip archive: " + archivePath);
+                return;
+            }
+            own = opened.handle;
+        }
+        for (size_t g; !shared.stopped() && (g = nextGroup.fetch_add(1)) < plan.groups.size();) {
+            for (size_t i : plan.groups[g]) {
+                if (shared.stopped()) return;
+                std::string why;
+                if (!unpackEntry(own, destDir, entries[i], plan.expects[i], shared, &(*outcome)[i], &why)) {
+                    shared.fail(why);
+                    return;
+                }
+            }
+        }
+    };
+    const size_t count = std::min<size_t>(std::max(1u, shared.options.threads), plan.groups.size());
+    std::vector<std::thread> helpers;
+    for (size_t t = 1; t < count; ++t) {
+        try {
+            helpers.emplace_back(writer, nullptr);
+        } catch (const std::system_error&) {
+            break;  // fewer hands, same work
+        }
+    }
+    writer(zip);
+    for (auto& helper : helpers) helper.join();
+}
+
 }  // namespace
 
 bool isSafeZipEntryName(const std::string& name) {
@@ -301,7 +442,6 @@ bool unpackZipArchive(const std::string& archivePath, const std::string& destDir
 
 bool unpackZipArchive(const std::string& archivePath, const std::string& destDir, std::string* error,
                       const ZipUnpackOptions& options, ZipUnpackResult* result) {
-    const ZipUnpackLimits& limits = options.limits;
     ZipUnpackResult ignoredResult;
     if (result == nullptr) result = &ignoredResult;
     std::string ignored;
@@ -312,129 +452,14 @@ bool unpackZipArchive(const std::string& archivePath, const std::string& destDir
         *error = "not a readable zip archive: " + archivePath;
         return false;
     }
-    unz_global_info64 global;
-    if (unzGetGlobalInfo64(zip.handle, &global) != UNZ_OK) {
-        *error = "cannot read the archive's directory";
-        return false;
-    }
-    if (global.number_entry > limits.maxEntries) {
-        *error = "too many entries";
-        return false;
-    }
-
-    // Every name and declared size is checked before anything is written.
     std::vector<Entry> entries;
-    uint64_t declared = 0;
-    int rc = unzGoToFirstFile(zip.handle);
-    while (rc == UNZ_OK) {
-        Entry entry;
-        if (!currentEntry(zip.handle, &entry) || !isSafeZipEntryName(entry.name)) {
-            *error = "refused entry name: " + entry.name;
-            return false;
-        }
-        if (entry.size > limits.maxEntryBytes || (declared += entry.size) > limits.maxTotalBytes ||
-            entries.size() >= limits.maxEntries) {
-            *error = "entry " + entry.name + " is larger than allowed";
-            return false;
-        }
-        if (unzGetFilePos64(zip.handle, &entry.pos) != UNZ_OK) {
-            *error = "the archive's directory is damaged";
-            return false;
-        }
-        entries.push_back(entry);
-        rc = unzGoToNextFile(zip.handle);
-    }
-    if (rc != UNZ_END_OF_LIST_OF_FILE) {
-        *error = "the archive's directory is damaged";
-        return false;
-    }
-
-    // Entries of one name (a file may be listed twice) stay with one writer, in archive order, so
-    // that the last one wins as it would unpacked one after the other.
-    std::vector<std::vector<size_t>> groups;
-    std::vector<const ZipEntryExpectation*> expects(entries.size(), nullptr);
-    {
-        std::unordered_map<std::string, size_t> groupOf;
-        std::vector<std::pair<std::string, bool>> taken;
-        for (size_t i = 0; i < entries.size(); ++i) {
-            const Entry& entry = entries[i];
-            const bool isFolder = entry.name.back() == '/';
-            const std::string path = joinParts(splitPath(entry.name));
-            if (options.only != nullptr) {
-                auto wanted = isFolder ? options.only->end() : options.only->find(path);
-                if (wanted == options.only->end()) continue;
-                expects[i] = &wanted->second;
-            }
-            auto g = groupOf.emplace(isFolder ? "/" + entry.name : path, groups.size());
-            if (g.second) groups.emplace_back();
-            groups[g.first->second].push_back(i);
-            taken.emplace_back(path, isFolder);
-        }
-        const std::string clash = fileFolderClash(taken);
-        if (!clash.empty()) {
-            *error = "entry " + clash + " is both a file and a folder";
-            return false;
-        }
-    }
+    if (!readDirectory(zip.handle, options.limits, &entries, error)) return false;
+    UnpackPlan plan;
+    if (!planWriters(entries, options, &plan, error)) return false;
 
     Shared shared(options);
     std::vector<signed char> outcome(entries.size(), 0);  // 1 kept, -1 rejected
-    std::atomic<size_t> nextGroup{0};
-    // Each writer reads the archive through a handle of its own.
-    auto writer = [&](unzFile own) {
-        UnzFile opened;
-        if (own == nullptr) {
-            opened.handle = unzOpen64(archivePath.c_str());
-            if (opened.handle == nullptr) {
-                shared.fail("not a readable zip archive: " + archivePath);
-                return;
-            }
-            own = opened.handle;
-        }
-        for (size_t g; !shared.stopped() && (g = nextGroup.fetch_add(1)) < groups.size();) {
-            for (size_t i : groups[g]) {
-                if (shared.stopped()) return;
-                const Entry& expected = entries[i];
-                Entry entry;
-                unz64_file_pos pos = expected.pos;
-                // The directory must read the same the second time round.
-                if (unzGoToFilePos64(own, &pos) != UNZ_OK || !currentEntry(own, &entry) ||
-                    entry.name != expected.name || entry.size != expected.size) {
-                    shared.fail("the archive changed while being read");
-                    return;
-                }
-                const std::vector<std::string> parts = splitPath(entry.name);
-                const bool isFolder = entry.name.back() == '/';
-                std::string folder, why;
-                if (!makeFolders(destDir, parts, isFolder ? parts.size() : parts.size() - 1, &folder, &why)) {
-                    shared.fail(why);
-                    return;
-                }
-                if (isFolder) continue;
-                if (parts.back() == ".") {
-                    shared.fail("refused entry name: " + entry.name);
-                    return;
-                }
-                bool kept = false;
-                if (!writeEntry(own, folder, parts.back(), entry, shared, expects[i], &kept, &why)) {
-                    shared.fail(why);
-                    return;
-                }
-                outcome[i] = kept ? 1 : -1;
-            }
-        }
-    };
-    const size_t count = std::min<size_t>(std::max(1u, options.threads), groups.size());
-    std::vector<std::thread> helpers;
-    for (size_t t = 1; t < count; ++t) {
-        try {
-            helpers.emplace_back(writer, nullptr);
-        } catch (const std::system_error&) {
-            break;  // fewer hands, same work
-        }
-    }
-    writer(zip.handle);
-    for (auto& helper : helpers) helper.join();
+    runWriters(zip.handle, archivePath, destDir, entries, plan, shared, &outcome);
     if (shared.failed || (options.cancel != nullptr && options.cancel->load())) {
         *error = shared.failed ? shared.error : "cancelled";
         return false;
@@ -443,6 +468,151 @@ bool unpackZipArchive(const std::string& archivePath, const std::string& destDir
         if (outcome[i] == 0) continue;
         const std::string path = joinParts(splitPath(entries[i].name));
         (outcome[i] > 0 ? result->written : result->rejected).push_back(path);
+    }
+    return true;
+}
+
+// ---- unpacking as one change
+
+namespace {
+
+// A folder of this unpacking alone inside the destination (so that renames out of it stay on one
+// file system), removed with everything in it when the object goes.
+class ScratchFolder {
+public:
+    ScratchFolder(const std::string& dest, const char* prefix) {
+        std::string name = dest + prefix + "XXXXXX";
+        if (mkdtemp(&name[0]) != nullptr) _path = name + '/';
+    }
+    ~ScratchFolder() {
+        std::error_code ignored;
+        if (!_path.empty()) std::filesystem::remove_all(_path, ignored);
+    }
+    ScratchFolder(const ScratchFolder&) = delete;
+    ScratchFolder& operator=(const ScratchFolder&) = delete;
+
+    const std::string& path() const { return _path; }  // with a trailing '/'; "" when not made
+    std::string name() const { return _path.empty() ? _path : _path.substr(_path.rfind('/', _path.size() - 2) + 1); }
+
+private:
+    std::string _path;
+};
+
+// One path of the unpacked tree, relative to its folder.
+struct StagedPath {
+    std::string relative;
+    bool folder = false;
+};
+
+// The unpacked tree, each folder before what it holds. An entry that would land on one of the
+// unpacking's own scratch folders is refused.
+bool listStaged(const std::string& stage, const std::vector<std::string>& reserved, std::vector<StagedPath>* out,
+                std::string* error) {
+    std::error_code ec;
+    namespace fs = std::filesystem;
+    for (fs::recursive_directory_iterator it(stage, ec), end; !ec && it != end; it.increment(ec)) {
+        const std::string relative = it->path().string().substr(stage.size());
+        const fs::file_type type = it->symlink_status(ec).type();
+        const std::string top = relative.substr(0, relative.find('/')) + '/';
+        if (std::find(reserved.begin(), reserved.end(), top) != reserved.end() ||
+            (type != fs::file_type::directory && type != fs::file_type::regular)) {
+            *error = "entry " + relative + " cannot be moved into place";
+            return false;
+        }
+        out->push_back({relative, type == fs::file_type::directory});
+    }
+    if (ec) *error = "cannot read the unpacked files: " + ec.message();
+    return !ec;
+}
+
+// Moves unpacked paths into the destination, keeping what each one replaces aside until undo()
+// or the end, so that a failure part of the way puts the folder back as it was.
+class MoveIn {
+public:
+    MoveIn(std::string dest, std::string stage, std::string aside)
+        : _dest(std::move(dest)), _stage(std::move(stage)), _aside(std::move(aside)) {}
+
+    bool move(const StagedPath& path, std::string* error) {
+        Step step{_dest + path.relative, std::string(), false};
+        struct stat st;
+        const bool present = lstat(step.target.c_str(), &st) == 0;
+        if (present && S_ISDIR(st.st_mode) != path.folder) {
+            *error = (path.folder ? "not a folder (or a link) in the way: " : "a folder is in the way of ") + step.target;
+            return false;
+        }
+        if (path.folder) {
+            if (present) return true;
+            if (mkdir(step.target.c_str(), 0755) != 0) return failed("cannot create folder " + step.target, error);
+            step.made = true;
+            _done.push_back(step);
+            return true;
+        }
+        if (present) {
+            step.saved = _aside + std::to_string(_done.size());
+            if (std::rename(step.target.c_str(), step.saved.c_str()) != 0)
+                return failed("cannot replace " + step.target, error);
+        }
+        _done.push_back(step);
+        if (std::rename((_stage + path.relative).c_str(), step.target.c_str()) != 0)
+            return failed("cannot move into " + step.target, error);
+        _done.back().made = true;
+        return true;
+    }
+
+    // Back to the folder as it was, latest move first.
+    void undo() {
+        for (auto it = _done.rbegin(); it != _done.rend(); ++it) {
+            struct stat st;
+            const bool folder = lstat(it->target.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+            if (it->made) folder ? ::rmdir(it->target.c_str()) : ::unlink(it->target.c_str());
+            if (!it->saved.empty()) std::rename(it->saved.c_str(), it->target.c_str());
+        }
+        _done.clear();
+    }
+
+private:
+    struct Step {
+        std::string target;
+        std::string saved;  // where the replaced file waits; "" when there was none
+        bool made;          // the target is this unpacking's (a new folder, or the moved file)
+    };
+    static bool failed(const std::string& what, std::string* error) {
+        *error = what + ": " + std::strerror(errno);
+        return false;
+    }
+
+    std::string _dest, _stage, _aside;
+    std::vector<Step> _done;
+};
+
+}  // namespace
+
+bool unpackZipArchiveAllOrNothing(const std::string& archivePath, const std::string& destDir, std::string* error,
+                                  const ZipUnpackOptions& options) {
+    std::string ignored;
+    if (error == nullptr) error = &ignored;
+    const std::string dest = destDir.empty() || destDir.back() != '/' ? destDir + '/' : destDir;
+    ScratchFolder stage(dest, ".unzip-stage-"), aside(dest, ".unzip-aside-");
+    if (stage.path().empty() || aside.path().empty()) {
+        *error = "cannot make a scratch folder in " + dest + ": " + std::strerror(errno);
+        return false;
+    }
+    ZipUnpackResult result;
+    std::vector<StagedPath> staged;
+    if (!unpackZipArchive(archivePath, stage.path(), error, options, &result) ||
+        !listStaged(stage.path(), {stage.name(), aside.name()}, &staged, error))
+        return false;
+    // Once the first path moves, the rest follow: a stop part of the way would leave a mix.
+    if (options.cancel != nullptr && options.cancel->load()) {
+        *error = "cancelled";
+        return false;
+    }
+    MoveIn mover(dest, stage.path(), aside.path());
+    for (const StagedPath& path : staged) {
+        if (!mover.move(path, error)) {
+            mover.undo();
+            return false;
+        }
     }
     return true;
 }

@@ -55,6 +55,14 @@ bool unpackZipArchive(const std::string& archivePath, const std::string& destDir
 bool unpackZipArchive(const std::string& archivePath, const std::string& destDir, std::string* error,
                       const ZipUnpackOptions& options, ZipUnpackResult* result);
 
+// Unpacks archivePath into destDir (which must exist) as one change: the entries are unpacked
+// into a scratch folder inside destDir, and only once every one of them is whole and checked do
+// they move in, each replacing what was at its path. On any failure, a cancel included, destDir
+// is left as it was and the scratch folder is removed. The cancel is not read once the moving
+// has begun, so that it cannot leave some files new and others old.
+bool unpackZipArchiveAllOrNothing(const std::string& archivePath, const std::string& destDir, std::string* error,
+                                  const ZipUnpackOptions& options = ZipUnpackOptions());
+
 // Unpacks an archive from its bytes as they arrive (a download), so that the work overlaps the
 // transfer, into destDir (which must exist and belong to this unpacking alone). It follows the
 // entries' local headers and gives up on anything unusual (a data descriptor, encryption, a method

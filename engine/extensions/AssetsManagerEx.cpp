@@ -80,6 +80,13 @@ bool unitOfTask(const network::DownloadTask& task, std::string* key) {
     return true;
 }
 
+// The version file and the manifest: a longer body would be refused unread, so none is taken.
+network::DownloadFileOptions documentDownload() {
+    network::DownloadFileOptions options;
+    options.maxBytes = Manifest::kMaxDocumentBytes;
+    return options;
+}
+
 }  // namespace
 
 // Holds one reference for the length of a call that may dispatch events: a listener that releases
@@ -379,7 +386,7 @@ void AssetsManagerEx::downloadVersion() {
         return;
     }
     _updateState = State::DOWNLOADING_VERSION;
-    _downloader->createDownloadFileTask(withChannelParams(url), _tempVersionPath, VERSION_ID);
+    _downloader->createDownloadFileTask(withChannelParams(url), _tempVersionPath, VERSION_ID, documentDownload());
 }
 
 void AssetsManagerEx::parseVersion() {
@@ -425,7 +432,7 @@ void AssetsManagerEx::downloadManifest() {
     _updateState = State::DOWNLOADING_MANIFEST;
     FileUtils::getInstance()->createDirectory(_tempStoragePath);
     // Its own file: the resumable temporary manifest must survive until it is compared.
-    _downloader->createDownloadFileTask(withChannelParams(url), _remoteManifestPath, MANIFEST_ID);
+    _downloader->createDownloadFileTask(withChannelParams(url), _remoteManifestPath, MANIFEST_ID, documentDownload());
 }
 
 void AssetsManagerEx::parseManifest() {
@@ -597,6 +604,9 @@ void AssetsManagerEx::queueDownloads() {
         if (!_zipMode) _tempManifest->setAssetDownloadState(id, DS::DOWNLOADING);
         network::DownloadFileOptions options;
         options.md5 = true;  // the check below then needs no second read of the file
+        // A body longer than the manifest's size for the file (when it gives one) fails at once.
+        const double declared = _zipMode && _zipIndex < _zipChain.size() ? _zipChain[_zipIndex].size : unit.size;
+        if (declared > 0) options.maxBytes = static_cast<uint64_t>(declared);
         if (_zipMode) {
             // The package is unpacked and hashed while it downloads, by threads of its own; it
             // counts once it is whole and verified.
@@ -644,7 +654,7 @@ void AssetsManagerEx::onProgress(const network::DownloadTask& task, int64_t rece
     auto unit = _downloadUnits.find(id);
     if (unit == _downloadUnits.end()) return;
     if (unit->second.size <= 0 && expected > 0) {
-        unit->second.size = static_cast<float>(expected);
+        unit->second.size = static_cast<double>(expected);
         --_sizesUnknown;
         _bytesTotal += unit->second.size;
         auto r = _received.find(id);
@@ -945,7 +955,7 @@ void AssetsManagerEx::nextZip() {
     unit.customId = kZipIdPrefix + zip.version;
     unit.srcUrl = _remoteManifest->resolveUrl(zip.url);
     unit.storagePath = _zipFolder + std::to_string(_zipIndex) + ".zip";
-    unit.size = static_cast<float>(zip.size);
+    unit.size = zip.size;
     _downloadUnits.clear();
     _failedUnits.clear();
     _downloadUnits[unit.customId] = unit;

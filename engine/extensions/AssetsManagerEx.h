@@ -36,7 +36,7 @@ struct DownloadUnit {
     std::string srcUrl;
     std::string storagePath;
     std::string customId;
-    float size = 0;
+    double size = 0;
 };
 
 class AssetsManagerEx : public Ref {

@@ -221,7 +221,7 @@ bool Manifest::parseText(const std::string& text, bool full) {
                     _manifestRoot = root;
                     return false;
                 }
-                asset.size = static_cast<float>(size);
+                asset.size = size;
                 auto state = a.value.FindMember("downloadState");
                 if (state != a.value.MemberEnd() && state->value.IsInt()) {
                     const int s = state->value.GetInt();

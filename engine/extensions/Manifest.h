@@ -25,7 +25,7 @@ public:
         std::string md5;
         std::string path;
         bool compressed = false;
-        float size = 0;
+        double size = 0;  // bytes; a double holds every size up to the manifest limit exactly
         int downloadState = static_cast<int>(DownloadState::UNMARKED);
     };
     struct AssetDiff {

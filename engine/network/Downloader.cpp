@@ -44,6 +44,8 @@ constexpr long kStallSeconds = 5;
 // now and then never trips the silence check above.
 constexpr long kLowSpeedBytesPerSecond = 1;
 std::atomic<long> s_lowSpeedSeconds{10};
+// Over each low-speed window, the speed must bring the rest of the body within this many seconds.
+std::atomic<long> s_maxRemainingSeconds{7200};
 constexpr long kMaxRedirects = 2;
 constexpr long kReceiveBufferBytes = 512 * 1024;
 // The longest the worker sleeps while transfers run: the silence check needs no finer clock, and
@@ -133,6 +135,7 @@ public:
             transfer->md5 = std::make_unique<Md5Stream>();
         if (toFile)
             transfer->onData = options.onData;
+        transfer->maxBytes = options.maxBytes;
         {
             std::lock_guard<std::mutex> lock(_lock);
             _pending.push_back(std::move(transfer));
@@ -201,6 +204,14 @@ private:
         int64_t reported = 0;
         std::chrono::steady_clock::time_point lastActivity;
         int writeErrno = 0;
+        uint64_t maxBytes = 0;  // 0: no cap
+        bool overCap = false;
+        // The speed check: what had arrived when the current window began, and the rule's
+        // settings as they were when the transfer started.
+        std::chrono::steady_clock::time_point windowStart;
+        int64_t windowReceived = 0;
+        long windowSeconds = 10;
+        long maxRemainingSeconds = 7200;
         // Every attempt writes its file from the first byte, so this sees exactly the file's bytes.
         std::unique_ptr<Md5Stream> md5;
         std::function<void(const unsigned char*, size_t)> onData;
@@ -352,6 +363,10 @@ private:
     {
         auto* transfer = static_cast<Transfer*>(user);
         const size_t length = size * count;
+        if (transfer->maxBytes != 0 && static_cast<uint64_t>(transfer->received) + length > transfer->maxBytes) {
+            transfer->overCap = true;
+            return 0;  // curl ends the transfer with CURLE_WRITE_ERROR; nothing past the cap is kept
+        }
         if (transfer->toFile) {
             size_t done = 0;
             while (done < length) {
@@ -416,6 +431,11 @@ private:
         curl_easy_setopt(easy, CURLOPT_FAILONERROR, 1L);
         curl_easy_setopt(easy, CURLOPT_LOW_SPEED_LIMIT, kLowSpeedBytesPerSecond);
         curl_easy_setopt(easy, CURLOPT_LOW_SPEED_TIME, s_lowSpeedSeconds.load());
+        // A declared length above the cap fails before any of the body is taken.
+        if (transfer.maxBytes != 0)
+            curl_easy_setopt(easy, CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(transfer.maxBytes));
+        transfer.windowSeconds = s_lowSpeedSeconds.load();
+        transfer.maxRemainingSeconds = s_maxRemainingSeconds.load();
         transfer.lastActivity = std::chrono::steady_clock::now();
         if (curl_multi_add_handle(_multi, easy) != CURLM_OK) {
             failure = errorReport(transfer, DownloadTask::ERROR_IMPL_INTERNAL, 0,
@@ -499,23 +519,55 @@ private:
     }
 
     // curl's low-speed rule averages over several seconds; a plain "nothing since" check ends a
-    // stalled transfer after the stall window itself.
+    // stalled transfer after the stall window itself. A transfer that does receive, but too slowly
+    // to ever end, fails by the speed rule.
     void collectStalled(std::vector<Report>& reports)
     {
         const long timeout = static_cast<long>(_hints.timeoutInSeconds);
         const long window = timeout > 0 ? std::min(kStallSeconds, timeout) : kStallSeconds;
         const auto now = std::chrono::steady_clock::now();
         for (auto it = _active.begin(); it != _active.end();) {
-            if (now - (*it)->lastActivity < std::chrono::seconds(window)) {
+            std::string why;
+            if (now - (*it)->lastActivity >= std::chrono::seconds(window))
+                why = formatText("Transfer stalled: no data for %ld seconds.", window);
+            else
+                why = tooSlow(**it, now);
+            if (why.empty()) {
                 ++it;
                 continue;
             }
             std::unique_ptr<Transfer> transfer = std::move(*it);
             it = _active.erase(it);
-            reports.push_back(errorReport(*transfer, DownloadTask::ERROR_IMPL_INTERNAL, CURLE_OPERATION_TIMEDOUT,
-                                          formatText("Transfer stalled: no data for %ld seconds.", window)));
+            reports.push_back(errorReport(*transfer, DownloadTask::ERROR_IMPL_INTERNAL, CURLE_OPERATION_TIMEDOUT, why));
             discard(*transfer);
         }
+    }
+
+    // Once per window: "" while the speed of the window just ended would bring what is still to
+    // come (the declared length, else the cap) within the allowed time, else the reason.
+    static std::string tooSlow(Transfer& transfer, std::chrono::steady_clock::time_point now)
+    {
+        // Until the body starts, the connection timeout and the silence check rule: the first
+        // window opens with the first byte.
+        if (transfer.received == 0)
+            transfer.windowStart = now;
+        const double elapsed = std::chrono::duration<double>(now - transfer.windowStart).count();
+        if (elapsed < static_cast<double>(transfer.windowSeconds))
+            return "";
+        const int64_t got = transfer.received - transfer.windowReceived;
+        transfer.windowStart = now;
+        transfer.windowReceived = transfer.received;
+        curl_off_t length = -1;
+        curl_easy_getinfo(transfer.easy, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &length);
+        const int64_t whole = length >= 0 ? static_cast<int64_t>(length) : static_cast<int64_t>(transfer.maxBytes);
+        const int64_t left = whole - transfer.received;
+        if (left <= 0)
+            return "";
+        const double speed = static_cast<double>(got) / elapsed;
+        if (static_cast<double>(left) <= speed * static_cast<double>(transfer.maxRemainingSeconds))
+            return "";
+        return formatText("Transfer too slow: %lld bytes left at %.0f bytes a second.", static_cast<long long>(left),
+                          speed);
     }
 
     Report finish(Transfer& transfer, CURLcode result)
@@ -524,7 +576,11 @@ private:
         curl_easy_getinfo(transfer.easy, CURLINFO_RESPONSE_CODE, &status);
         const bool http = isHttpScheme(transfer.easy);
         Report report;
-        if (result == CURLE_WRITE_ERROR && transfer.writeErrno != 0) {
+        if (result == CURLE_FILESIZE_EXCEEDED || (result == CURLE_WRITE_ERROR && transfer.overCap)) {
+            report = errorReport(transfer, DownloadTask::ERROR_IMPL_INTERNAL, CURLE_FILESIZE_EXCEEDED,
+                                 formatText("Download failed: the body is larger than %llu bytes.",
+                                            static_cast<unsigned long long>(transfer.maxBytes)));
+        } else if (result == CURLE_WRITE_ERROR && transfer.writeErrno != 0) {
             report = errorReport(transfer, DownloadTask::ERROR_FILE_OP_FAILED, transfer.writeErrno,
                                  "Can't write file: " + transfer.tempPath + " (" +
                                      std::strerror(transfer.writeErrno) + ")");
@@ -620,6 +676,16 @@ long Downloader::getLowSpeedTime()
     return s_lowSpeedSeconds;
 }
 
+void Downloader::setMaxRemainingTime(long seconds)
+{
+    s_maxRemainingSeconds = std::max(1L, seconds);
+}
+
+long Downloader::getMaxRemainingTime()
+{
+    return s_maxRemainingSeconds;
+}
+
 void Downloader::setMaxProcessingTasks(uint32_t count)
 {
     _impl->setMaxProcessing(count);
@@ -638,9 +704,12 @@ Downloader::~Downloader()
 }
 
 std::shared_ptr<const DownloadTask> Downloader::createDownloadDataTask(const std::string& srcUrl,
-                                                                       const std::string& identifier)
+                                                                       const std::string& identifier,
+                                                                       uint64_t maxBytes)
 {
-    return _impl->add(srcUrl, "", identifier, false);
+    DownloadFileOptions options;
+    options.maxBytes = maxBytes;
+    return _impl->add(srcUrl, "", identifier, false, options);
 }
 
 std::shared_ptr<const DownloadTask> Downloader::createDownloadFileTask(const std::string& srcUrl,

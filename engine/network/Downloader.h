@@ -33,6 +33,10 @@ struct DownloadFileOptions {
     // Called on the download thread with each piece of the body once it is written, in order from
     // the first byte of the attempt; it must be quick and must not call the downloader.
     std::function<void(const unsigned char* bytes, size_t length)> onData;
+    // The most bytes the body may hold (0: no cap). A declared length above it fails the task at
+    // once; a body without one fails as soon as it passes it, so a server that sends more than
+    // the caller can use, or never stops, costs no more than this on disk.
+    uint64_t maxBytes = 0;
 };
 
 class DownloaderHints {
@@ -58,6 +62,13 @@ public:
     // a task open for ever. Transfers started afterwards use the new value.
     static void setLowSpeedTime(long seconds);
     static long getLowSpeedTime();
+    // For every downloader of the process: a transfer whose speed over the last low-speed time
+    // would need longer than this many seconds (7200 by default, at least 1) for the bytes still
+    // to come fails. What is to come is the declared length, or the task's byte cap when the
+    // server gives none. A healthy download however big is measured against its own size, so
+    // only one that could not end in that time is cut. Transfers started afterwards use it.
+    static void setMaxRemainingTime(long seconds);
+    static long getMaxRemainingTime();
 
     // Changes countOfMaxProcessingTasks (0: no limit). Running transfers go on; waiting tasks start
     // as the new limit allows.
@@ -80,8 +91,10 @@ public:
     void setOnTaskProgress(const decltype(onTaskProgress)& callback) { onTaskProgress = callback; }
     void setOnTaskError(const decltype(onTaskError)& callback) { onTaskError = callback; }
 
+    // maxBytes: as DownloadFileOptions::maxBytes, for the body held in memory.
     std::shared_ptr<const DownloadTask> createDownloadDataTask(const std::string& srcUrl,
-                                                               const std::string& identifier = "");
+                                                               const std::string& identifier = "",
+                                                               uint64_t maxBytes = 0);
     // The file appears at storagePath only once the whole body arrived with a success status, and
     // whatever was there before stays untouched until then. Invalid arguments, and a folder at
     // storagePath (ERROR_FILE_OP_FAILED with EISDIR), are reported through onTaskError on the

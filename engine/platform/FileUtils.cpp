@@ -97,7 +97,9 @@ void FileUtils::destroyInstance() {
 
 FileUtils::FileUtils() = default;
 
-FileUtils::~FileUtils() = default;
+// Unpacking threads must not outlive the instance that started them: the director's end and
+// restart destroy it, and their reports are dropped then anyway.
+FileUtils::~FileUtils() { stopZipWorkers(); }
 
 bool FileUtils::init() {
     std::string exe = executablePath();

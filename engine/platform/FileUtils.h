@@ -90,6 +90,9 @@ public:
     // Unpacks the zip archive at path into the folder the archive is in, on a worker thread.
     // Returns at once whether the work started (false for an empty path or a missing file); when
     // it started, done(ok) is called exactly once on the main thread from the scheduler. Nothing is ever written outside that folder (see ZipUnpack.h).
+    // All or nothing: the folder changes only when every entry unpacked and checked
+    // (unpackZipArchiveAllOrNothing). Work still running when this instance is destroyed (the
+    // director's end or restart) or the process exits is cancelled and waited for.
     bool decompressZip(const std::string& path, std::function<void(bool)> done);
 
     void purgeCachedEntries();
@@ -118,6 +121,8 @@ protected:
     static bool s_popupNotify;
 
 private:
+    // Cancels the unpacking threads decompressZip started and waits for them.
+    static void stopZipWorkers();
     // The search-path look-up of one name, without cache or link.
     std::string searchFullPath(const std::string& filename) const;
     // The root with relative entries resolved and a trailing '/'.

@@ -1,9 +1,14 @@
-// FileUtils' file-link table and background zip unpacking.
+// FileUtils' file-link table and background zip unpacking, with the unpacking threads it owns.
 #include <rapidjson/document.h>
 
+#include <algorithm>
 #include <atomic>
+#include <functional>
 #include <memory>
+#include <mutex>
+#include <system_error>
 #include <thread>
+#include <vector>
 
 #include "base/Director.h"
 #include "base/Log.h"
@@ -46,14 +51,75 @@ void FileUtils::loadFileLink(std::string path) {
 
 namespace {
 
-// What the worker shares with the main thread: only the outcome, published once.
+// One unpacking: the worker writes the outcome, then publishes it through `finished`.
 struct ZipJob {
+    std::atomic<bool> cancel{false};
     std::atomic<bool> finished{false};
     bool ok = false;
     std::string error;
+    std::thread thread;
 };
 
+// The unpacking threads decompressZip started. The frame that reports one joins it; the others
+// are cancelled and joined when the FileUtils instance goes (the director's end and restart) and
+// at the process's exit, which os.exit reaches without the director: a thread left running would
+// still be inside minizip and writing files while the process takes its state down. Constructed
+// on first use, it goes before anything built earlier.
+class ZipWorkers {
+public:
+    ~ZipWorkers() { stopAll(); }
+
+    bool start(const std::shared_ptr<ZipJob>& job, std::function<void()> work) {
+        std::lock_guard<std::mutex> hold(_lock);
+        try {
+            job->thread = std::thread([job, work = std::move(work)] {
+                work();
+                job->finished.store(true, std::memory_order_release);
+            });
+        } catch (const std::system_error&) {
+            return false;
+        }
+        _jobs.push_back(job);
+        return true;
+    }
+
+    // Joins a job that has finished (or that stopAll took already).
+    void reap(ZipJob* job) {
+        std::shared_ptr<ZipJob> taken;
+        {
+            std::lock_guard<std::mutex> hold(_lock);
+            auto it = std::find_if(_jobs.begin(), _jobs.end(), [job](const auto& j) { return j.get() == job; });
+            if (it == _jobs.end()) return;
+            taken = std::move(*it);
+            _jobs.erase(it);
+        }
+        if (taken->thread.joinable()) taken->thread.join();
+    }
+
+    void stopAll() {
+        std::vector<std::shared_ptr<ZipJob>> jobs;
+        {
+            std::lock_guard<std::mutex> hold(_lock);
+            jobs.swap(_jobs);
+        }
+        for (const auto& job : jobs) job->cancel.store(true);
+        for (const auto& job : jobs)
+            if (job->thread.joinable()) job->thread.join();
+    }
+
+private:
+    std::mutex _lock;
+    std::vector<std::shared_ptr<ZipJob>> _jobs;
+};
+
+ZipWorkers& zipWorkers() {
+    static ZipWorkers workers;
+    return workers;
+}
+
 }  // namespace
+
+void FileUtils::stopZipWorkers() { zipWorkers().stopAll(); }
 
 bool FileUtils::decompressZip(const std::string& path, std::function<void(bool)> done) {
     if (path.empty()) return false;
@@ -67,17 +133,23 @@ bool FileUtils::decompressZip(const std::string& path, std::function<void(bool)>
     const std::string folder = archive.substr(0, archive.rfind('/') + 1);
 
     auto job = std::make_shared<ZipJob>();
-    std::thread([job, archive, folder]() {
-        job->ok = unpackZipArchive(archive, folder, &job->error);
-        job->finished.store(true, std::memory_order_release);
-    }).detach();
+    ZipJob* key = job.get();
+    const bool started = zipWorkers().start(job, [key, archive, folder] {
+        ZipUnpackOptions options;
+        options.cancel = &key->cancel;
+        key->ok = unpackZipArchiveAllOrNothing(archive, folder, &key->error, options);
+    });
+    if (!started) {
+        log("decompressZip: cannot start a thread for %s", archive.c_str());
+        return false;
+    }
 
     // The main thread polls the outcome each frame and reports it once.
     Scheduler* scheduler = director->getScheduler();
-    ZipJob* key = job.get();
     scheduler->schedule(
         [job, done, scheduler, key, archive](float) {
             if (!job->finished.load(std::memory_order_acquire)) return;
+            zipWorkers().reap(key);
             const bool ok = job->ok;
             if (!ok) log("decompressZip: %s: %s", archive.c_str(), job->error.c_str());
             auto report = done;      // the scheduled function (and its captures) goes away below

@@ -33,6 +33,7 @@ TEST(ManifestTest, ReadsStockKeysAndAdditions) {
         "forceUpdateUrlAndroid": "market://x", "forceUpdateUrlIos": "itms://y",
         "assets": {
             "src/a.lua": {"md5": "abc", "size": 12},
+            "big.pak": {"md5": "b", "size": 16777217},
             "k": {"path": "res/b.png", "compressed": true, "size": 7.0, "md5": 5},
             "bad": "not an object"
         },
@@ -51,9 +52,11 @@ TEST(ManifestTest, ReadsStockKeysAndAdditions) {
     EXPECT_EQ(m->getForceUpdateUrlIos(), "itms://y");
     using GV = std::vector<std::pair<std::string, std::string>>;
     EXPECT_EQ(m->getGroupVersions(), (GV{{"b", "2"}, {"a", "0"}}));
-    ASSERT_EQ(m->getAssets().size(), 2u);
+    ASSERT_EQ(m->getAssets().size(), 3u);
     EXPECT_EQ(m->getAssets().at("src/a.lua").path, "src/a.lua");
-    EXPECT_EQ(m->getAssets().at("src/a.lua").size, 12.0f);
+    EXPECT_EQ(m->getAssets().at("src/a.lua").size, 12.0);
+    // Past 16 MiB a float would round this size and the file's exact length would never match it.
+    EXPECT_EQ(m->getAssets().at("big.pak").size, 16777217.0);
     EXPECT_EQ(m->getAssets().at("k").path, "res/b.png");
     EXPECT_TRUE(m->getAssets().at("k").compressed);
     EXPECT_EQ(m->getAssets().at("k").md5, "");

@@ -147,6 +147,104 @@ TEST_F(DownloaderTest, FailuresLeaveTheStoragePathAsItWas)
     }
 }
 
+// A cap bounds what one task can cost: a declared length above it fails before any body byte,
+// a body without one (or one that never ends) fails as it passes the cap; a body of exactly the
+// cap arrives.
+TEST_F(DownloaderTest, BodiesPastTheirCapFailAndLeaveNothing)
+{
+    struct Case {
+        const char* query;
+        bool toFile;
+        bool fits;
+    } cases[] = {
+        {"/data?size=100000", true, false},
+        {"/data?size=100000&length=0", true, false},
+        {"/data?endless=1", true, false},
+        {"/data?endless=1", false, false},
+        {"/data?size=4096", true, true},
+        {"/data?size=4096&length=0", false, true},
+    };
+    constexpr uint64_t kCap = 4096;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.query) + (c.toFile ? " to a file" : " to memory"));
+        Recorder rec;
+        std::vector<unsigned char> body;
+        rec.downloader->onDataTaskSuccess = [&](const DownloadTask&, std::vector<unsigned char>& data) {
+            body = data;
+            rec.successes.push_back("");
+        };
+        const std::string target = dir / "capped.bin";
+        writeFile(target, "the previous version");
+        if (c.toFile) {
+            cocos2d::network::DownloadFileOptions options;
+            options.maxBytes = kCap;
+            rec.downloader->createDownloadFileTask(server.url(c.query), target, "", options);
+        } else {
+            rec.downloader->createDownloadDataTask(server.url(c.query), "", kCap);
+        }
+        ASSERT_TRUE(runFramesUntil([&] { return rec.finished() > 0; }));
+        runFramesFor(0.05);
+        EXPECT_FALSE(fs::exists(target + ".tmp"));
+        if (c.fits) {
+            ASSERT_EQ(rec.successes.size(), 1u);
+            EXPECT_EQ(c.toFile ? readFile(target) : std::string(body.begin(), body.end()), pattern(kCap));
+            continue;
+        }
+        ASSERT_EQ(rec.errors.size(), 1u);
+        EXPECT_TRUE(rec.successes.empty());
+        EXPECT_EQ(rec.errors[0].code, DownloadTask::ERROR_IMPL_INTERNAL);
+        EXPECT_EQ(rec.errors[0].internal, 63) << rec.errors[0].text;  // CURLE_FILESIZE_EXCEEDED
+        EXPECT_EQ(readFile(target), "the previous version");
+        int64_t taken = 0;
+        for (const auto& p : rec.progress)
+            taken += p.step;
+        EXPECT_LE(taken, int64_t(kCap));
+        if (std::string(c.query) == "/data?size=100000") {
+            EXPECT_EQ(taken, 0) << "a declared length over the cap fails before the body";
+        }
+    }
+}
+
+// A trickle above curl's 1 byte a second still ends: the speed must bring what is left (the
+// declared length, else the cap) within the allowed time. A slow transfer that will end soon
+// is let be.
+TEST_F(DownloaderTest, TransferTooSlowForWhatIsLeftEndsWithOneFailure)
+{
+    const long saved = Downloader::getMaxRemainingTime();
+    Downloader::setMaxRemainingTime(2);
+    struct Case {
+        const char* query;
+        uint64_t cap;
+        bool ends;
+    } cases[] = {
+        {"/data?size=100000&trickle=0.5", 0, false},
+        {"/data?size=100000&trickle=0.5&length=0", 100000, false},
+        {"/data?size=30&trickle=0.05", 0, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.query);
+        Recorder rec;
+        cocos2d::network::DownloadFileOptions options;
+        options.maxBytes = c.cap;
+        const std::string target = dir / "slow.bin";
+        rec.downloader->createDownloadFileTask(server.url(c.query), target, "", options);
+        ASSERT_TRUE(runFramesUntil([&] { return rec.finished() > 0; }));
+        runFramesFor(0.3);
+        EXPECT_EQ(rec.finished(), 1u);
+        EXPECT_FALSE(fs::exists(target + ".tmp"));
+        if (c.ends) {
+            EXPECT_EQ(rec.successes.size(), 1u);
+            EXPECT_EQ(readFile(target), pattern(30));
+            continue;
+        }
+        ASSERT_EQ(rec.errors.size(), 1u);
+        EXPECT_EQ(rec.errors[0].internal, 28) << rec.errors[0].text;  // CURLE_OPERATION_TIMEDOUT
+        EXPECT_NE(rec.errors[0].text.find("too slow"), std::string::npos) << rec.errors[0].text;
+        EXPECT_FALSE(fs::exists(target));
+    }
+    Downloader::setMaxRemainingTime(saved);
+}
+
 TEST_F(DownloaderTest, SetupErrorsArriveOnATickWithTheirCodes)
 {
     writeFile(dir / "plainfile", "x");

@@ -12,7 +12,8 @@ GET /data?size=N            N bytes of the pattern below, with Content-Length
     &status=S               answer S with a short text body instead
     &cut=M                  announce N bytes, send M, close
     &stall=T                send the headers and half the body, then wait T seconds before the rest
-    &trickle=T              announce N bytes and send one every T seconds
+    &trickle=T              announce N bytes (none with &length=0) and send one every T seconds
+    &endless=1              the pattern without Content-Length, for ever (until the client leaves)
     &fail=K&key=ID          the first K requests for ID answer 500 (or &failstatus=S), then succeed
 GET /hits?key=ID            how many requests arrived for ID, as text
 GET /file/NAME              a file below the folder given as the second argument (sent with sendfile)
@@ -23,6 +24,7 @@ GET /fault?name=NAME&mode=M the next &times=K requests (every one when absent, n
     chunked                 the whole body in chunked encoding, without Content-Length
     nolength                the whole body without Content-Length, ended by closing
     delay                   wait &wait=T seconds, then answer as usual
+    endless                 the whole body without Content-Length, then the pattern for ever
     (cut, chunked and nolength wait &wait=T seconds first too)
 GET /requests               every request line's path (with its query) seen so far, one a line
 """
@@ -104,6 +106,12 @@ class Handler(http.server.BaseHTTPRequestHandler):
         self.end_headers()
         self.wfile.write(body)
 
+    # The pattern until the client goes (the caller has sent no length).
+    def send_forever(self):
+        block = pattern(251 * 256)
+        while True:
+            self.wfile.write(block)
+
     def send_data(self, q):
         key = q.get("key")
         if key is not None:
@@ -135,9 +143,14 @@ class Handler(http.server.BaseHTTPRequestHandler):
             time.sleep(float(q["stall"]))
             self.wfile.write(body[half:])
             return
+        if "endless" in q:
+            self.send_response(200)
+            self.end_headers()
+            self.send_forever()
         if "trickle" in q:
             self.send_response(200)
-            self.send_header("Content-Length", str(len(body)))
+            if q.get("length", "1") != "0":
+                self.send_header("Content-Length", str(len(body)))
             self.end_headers()
             for i in range(len(body)):
                 self.wfile.write(body[i:i + 1])
@@ -190,6 +203,9 @@ class Handler(http.server.BaseHTTPRequestHandler):
         if mode == "nolength":
             self.send_body(200, body, False)
             return True
+        if mode == "endless":
+            self.send_body(200, body, False)
+            self.send_forever()
         self.send_response(200)
         self.send_header("Content-Length", str(len(body)))
         self.end_headers()

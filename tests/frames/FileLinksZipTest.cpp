@@ -9,6 +9,7 @@
 #include <csignal>
 #include <filesystem>
 #include <functional>
+#include <map>
 #include <memory>
 #include <string>
 #include <thread>
@@ -169,6 +170,61 @@ TEST(ZipUnpack, DamagedArchivesReportFalseAndLeaveNoPartialFile) {
                 EXPECT_EQ(frames_test::readFile(target.file(f)), "first") << "whole files only";
             }
         }
+    }
+}
+
+// Every path below root with its content ("/" for a folder).
+std::map<std::string, std::string> snapshot(const std::string& root) {
+    std::map<std::string, std::string> out;
+    for (const std::string& path : listTree(root))
+        out[path] = fs::is_directory(root + "/" + path) ? "/" : frames_test::readFile(root + "/" + path);
+    return out;
+}
+
+// A folder holding older copies changes only when every entry is good: a damaged entry, or a
+// path the folder cannot take, leaves every older copy as it was; a good archive replaces them.
+TEST(ZipUnpack, ArchiveReplacesOlderCopiesAllOrNothing) {
+    std::string big(40000, 'x');
+    for (size_t i = 0; i < big.size(); ++i) big[i] = static_cast<char>('a' + (i * 7919) % 26);
+    struct Case {
+        const char* name;
+        bool damaged;        // big.txt's compressed bytes are spoilt
+        bool folderInTheWay;  // the folder holds a folder where the archive has the file d.txt
+    } cases[] = {{"good", false, false}, {"damaged entry", true, false}, {"folder in the way", false, true}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TempDir dir;
+        ASSERT_TRUE(fs::create_directory(dir.file("sub")));
+        dir.write("a.txt", "old a");
+        dir.write("big.txt", "old big");
+        dir.write("sub/c.txt", "old c");
+        if (c.folderInTheWay) fs::create_directories(dir.file("d.txt/inside"));
+        const std::string archive = dir.file("pack.zip");
+        makeZip(archive, {{"a.txt", "new a"}, {"sub/c.txt", "new c"}, {"big.txt", big}, {"d.txt", "new d"}});
+        if (c.damaged) {
+            std::string bytes = frames_test::readFile(archive);
+            const size_t at = bytes.find("big.txt") + 7 + 200;
+            bytes[at] = static_cast<char>(bytes[at] ^ 0x55);
+            bytes[at + 1] = static_cast<char>(bytes[at + 1] ^ 0x55);
+            dir.write("pack.zip", bytes);
+        }
+        const auto before = snapshot(dir.path());
+        Outcome out;
+        ASSERT_TRUE(unzipAndWait(archive, &out));
+        EXPECT_EQ(out.calls, 1);
+        const auto after = snapshot(dir.path());
+        if (c.damaged || c.folderInTheWay) {
+            EXPECT_FALSE(out.ok);
+            EXPECT_EQ(after, before);
+            continue;
+        }
+        EXPECT_TRUE(out.ok);
+        auto expected = before;
+        expected["a.txt"] = "new a";
+        expected["sub/c.txt"] = "new c";
+        expected["big.txt"] = big;
+        expected["d.txt"] = "new d";
+        EXPECT_EQ(after, expected);
     }
 }
 
