@@ -139,32 +139,35 @@ int lua_cocos2dx_csloader_CSPreload_initPreload(lua_State* L) {
     const char* notTable = "input 'initCfg' in function 'lua_cocos2dx_csloader_CSPreload_initPreload' is not a table";
     if (!lua_istable(L, 2)) return luab_error(L, "%s", notTable);
     const int n = static_cast<int>(lua_objlen(L, 2));
-    // Every element is checked before anything that must be destroyed exists.
-    for (int i = 1; i <= n; ++i) {
-        lua_rawgeti(L, 2, i);
-        const bool isTable = lua_istable(L, -1);
-        lua_pop(L, 1);
-        if (!isTable) return luab_error(L, "%s", notTable);
-    }
-    const int progress = c.argc >= 2 ? c.handler(3) : 0;
-    const int finish = c.argc >= 3 ? c.handler(4) : 0;
+    // Elements are read as scripts index them, so a list that serves them through __index works.
+    // The records live in this block only: an element that is not a table ends it before the error.
+    bool allTables = true;
     {
         std::vector<CSPreload::PreloadCfg> records(static_cast<size_t>(n));
-        for (int i = 1; i <= n; ++i) {
-            lua_rawgeti(L, 2, i);
-            CSPreload::PreloadCfg& r = records[static_cast<size_t>(i - 1)];
-            r.keyName = textField(L, "keyName");
-            r.csbName = textField(L, "csbName");
-            r.panelName = textField(L, "panelName");
-            r.maxNum = countField(L, "maxNum");
+        for (int i = 1; i <= n && allTables; ++i) {
+            lua_pushnumber(L, i);
+            lua_gettable(L, 2);
+            allTables = lua_istable(L, -1);
+            if (allTables) {
+                CSPreload::PreloadCfg& r = records[static_cast<size_t>(i - 1)];
+                r.keyName = textField(L, "keyName");
+                r.csbName = textField(L, "csbName");
+                r.panelName = textField(L, "panelName");
+                r.maxNum = countField(L, "maxNum");
+            }
             lua_pop(L, 1);
         }
-        std::function<void(int)> onProgress;
-        std::function<void()> onFinish;
-        if (progress != 0) onProgress = [progress](int built) { luab_call_handler(progress, static_cast<double>(built)); };
-        if (finish != 0) onFinish = [finish] { luab_call_handler(finish); };
-        c.self->initPreload(records.data(), n, onProgress, onFinish);
+        if (allTables) {
+            const int progress = c.argc >= 2 ? c.handler(3) : 0;
+            const int finish = c.argc >= 3 ? c.handler(4) : 0;
+            std::function<void(int)> onProgress;
+            std::function<void()> onFinish;
+            if (progress != 0) onProgress = [progress](int built) { luab_call_handler(progress, static_cast<double>(built)); };
+            if (finish != 0) onFinish = [finish] { luab_call_handler(finish); };
+            c.self->initPreload(records.data(), n, onProgress, onFinish);
+        }
     }
+    if (!allTables) return luab_error(L, "%s", notTable);
     return 1;
 }
 
