@@ -198,6 +198,28 @@ int lua_cocos2dx_Node_getRotation(lua_State* L) {
     return luab_getter(L, "cc.Node", "getRotation", __func__, &Node::getRotation);
 }
 
+int lua_cocos2dx_Node_getTag(lua_State* L) {
+    return luab_getter(L, "cc.Node", "getTag", __func__, &Node::getTag);
+}
+
+int lua_cocos2dx_Node_setTag(lua_State* L) {
+    return luab_setter(L, "cc.Node", "setTag", __func__, &Node::setTag);
+}
+
+int lua_cocos2dx_Node_getChildByTag(lua_State* L) {
+    auto c = luab_member<Node>(L, "cc.Node", "getChildByTag", __func__);
+    int tag = 0;
+    if (c.argc == 1 && c.arg(2, &tag)) return c.ret(c.self->getChildByTag(tag), "cc.Node");
+    return c.fail(1);
+}
+
+int lua_cocos2dx_Node_getChildByName(lua_State* L) {
+    auto c = luab_member<Node>(L, "cc.Node", "getChildByName", __func__);
+    std::string name;
+    if (c.argc == 1 && c.arg(2, &name)) return c.ret(c.self->getChildByName(name), "cc.Node");
+    return c.fail(1);
+}
+
 int lua_cocos2dx_Scene_create(lua_State* L) {
     return luab_static_getter(L, "cc.Scene", "create", __func__, &Scene::create);
 }
@@ -206,8 +228,7 @@ int lua_cocos2dx_Scene_create(lua_State* L) {
 
 int lua_register_cocos2dx_Node(lua_State* L) {
     luab_register_class<Node>(L, "cc.Node", "cc.Ref",
-                              {{"create", lua_cocos2dx_Node_create},
-                               {"addChild", lua_cocos2dx_Node_addChild},
+                              {{"addChild", lua_cocos2dx_Node_addChild},
                                {"removeFromParent", lua_cocos2dx_Node_removeFromParent},
                                {"getChildren", lua_cocos2dx_Node_getChildren},
                                {"getChildrenCount", lua_cocos2dx_Node_getChildrenCount},
@@ -235,7 +256,14 @@ int lua_register_cocos2dx_Node(lua_State* L) {
                                {"setScale", lua_cocos2dx_Node_setScale},
                                {"getScale", lua_cocos2dx_Node_getScale},
                                {"setRotation", lua_cocos2dx_Node_setRotation},
-                               {"getRotation", lua_cocos2dx_Node_getRotation}});
+                               {"getRotation", lua_cocos2dx_Node_getRotation},
+                               {"getTag", lua_cocos2dx_Node_getTag},
+                               {"setTag", lua_cocos2dx_Node_setTag},
+                               {"getChildByTag", lua_cocos2dx_Node_getChildByTag},
+                               {"getChildByName", lua_cocos2dx_Node_getChildByName},
+                               // The static function closes the list, as the engine's generated
+                               // registration has it; later additions are appended after it.
+                               {"create", lua_cocos2dx_Node_create}});
     return 1;
 }
 
