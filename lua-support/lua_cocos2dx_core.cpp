@@ -31,6 +31,7 @@ int register_all_cocos2dx_core(lua_State* L) {
     lua_register_cocos2dx_Node(L);
     lua_register_cocos2dx_Scene(L);
     lua_register_cocos2dx_FileUtils(L);
+    lua_register_cocos2dx_utils(L);
     register_all_cocos2dx_input(L);
 
     if (luaL_loadbuffer(L, kPrelude, sizeof(kPrelude) - 1, "=[cc prelude]") != 0 || lua_pcall(L, 0, 0, 0) != 0) {

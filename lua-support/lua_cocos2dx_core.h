@@ -23,6 +23,8 @@ int lua_register_cocos2dx_EventDispatcher(lua_State* L);
 int lua_register_cocos2dx_Node(lua_State* L);
 int lua_register_cocos2dx_Scene(lua_State* L);
 int lua_register_cocos2dx_FileUtils(lua_State* L);
+// The "utils" table of "cc" (lua_cocos2dx_utils.cpp).
+int lua_register_cocos2dx_utils(lua_State* L);
 
 // Touches, mouse and keyboard events, their listeners and the cc.Handler kinds (lua_cocos2dx_input.cpp).
 int register_all_cocos2dx_input(lua_State* L);

@@ -104,6 +104,11 @@ int lua_cocos2dx_Image_setPNGPremultipliedAlphaEnabled(lua_State* L) {
     return c.fail(1);
 }
 
+int lua_cocos2dx_Image_setPVRImagesHavePremultipliedAlpha(lua_State* L) {
+    return luab_static_setter(L, "cc.Image", "setPVRImagesHavePremultipliedAlpha", __func__,
+                              &Image::setPVRImagesHavePremultipliedAlpha);
+}
+
 // ---- cc.Texture2D ----
 
 int lua_cocos2dx_Texture2D_constructor(lua_State* L) {
@@ -259,6 +264,16 @@ int lua_cocos2dx_TextureCache_getTextureFilePath(lua_State* L) {
     return c.fail(1);
 }
 
+int lua_cocos2dx_TextureCache_setETC1AlphaFileSuffix(lua_State* L) {
+    return luab_static_setter(L, "cc.TextureCache", "setETC1AlphaFileSuffix", __func__,
+                              &TextureCache::setETC1AlphaFileSuffix);
+}
+
+int lua_cocos2dx_TextureCache_getETC1AlphaFileSuffix(lua_State* L) {
+    return luab_static_getter(L, "cc.TextureCache", "getETC1AlphaFileSuffix", __func__,
+                              &TextureCache::getETC1AlphaFileSuffix);
+}
+
 int lua_cocos2dx_Director_getTextureCache(lua_State* L) {
     return luab_getter(L, "cc.Director", "getTextureCache", __func__, &Director::getTextureCache);
 }
@@ -358,6 +373,7 @@ int register_all_cocos2dx_image(lua_State* L) {
                                 {"getFileType", lua_cocos2dx_Image_getFileType},
                                 {"getRenderFormat", lua_cocos2dx_Image_getRenderFormat},
                                 {"saveToFile", lua_cocos2dx_Image_saveToFile},
+                                {"setPVRImagesHavePremultipliedAlpha", lua_cocos2dx_Image_setPVRImagesHavePremultipliedAlpha},
                                 {"setPNGPremultipliedAlphaEnabled", lua_cocos2dx_Image_setPNGPremultipliedAlphaEnabled}});
     luab_register_class<Texture2D>(L, "cc.Texture2D", "cc.Ref",
                                    {{"new", lua_cocos2dx_Texture2D_constructor},
@@ -387,7 +403,9 @@ int register_all_cocos2dx_image(lua_State* L) {
                                        {"removeUnusedTextures", lua_cocos2dx_TextureCache_removeUnusedTextures},
                                        {"removeAllTextures", lua_cocos2dx_TextureCache_removeAllTextures},
                                        {"getCachedTextureInfo", lua_cocos2dx_TextureCache_getCachedTextureInfo},
-                                       {"getTextureFilePath", lua_cocos2dx_TextureCache_getTextureFilePath}});
+                                       {"getTextureFilePath", lua_cocos2dx_TextureCache_getTextureFilePath},
+                                       {"setETC1AlphaFileSuffix", lua_cocos2dx_TextureCache_setETC1AlphaFileSuffix},
+                                       {"getETC1AlphaFileSuffix", lua_cocos2dx_TextureCache_getETC1AlphaFileSuffix}});
     luab_register_class<Sprite>(L, "cc.Sprite", "cc.Node",
                                 {{"create", lua_cocos2dx_Sprite_create},
                                  {"createWithTexture", lua_cocos2dx_Sprite_createWithTexture},

@@ -220,6 +220,10 @@ int lua_cocos2dx_Node_getChildByName(lua_State* L) {
     return c.fail(1);
 }
 
+int lua_cocos2dx_Node_getAttachedNodeCount(lua_State* L) {
+    return luab_static_getter(L, "cc.Node", "getAttachedNodeCount", __func__, &Node::getAttachedNodeCount);
+}
+
 int lua_cocos2dx_Scene_create(lua_State* L) {
     return luab_static_getter(L, "cc.Scene", "create", __func__, &Scene::create);
 }
@@ -261,9 +265,10 @@ int lua_register_cocos2dx_Node(lua_State* L) {
                                {"setTag", lua_cocos2dx_Node_setTag},
                                {"getChildByTag", lua_cocos2dx_Node_getChildByTag},
                                {"getChildByName", lua_cocos2dx_Node_getChildByName},
-                               // The static function closes the list, as the engine's generated
-                               // registration has it; later additions are appended after it.
-                               {"create", lua_cocos2dx_Node_create}});
+                               // The static functions close the list, as the engine's generated
+                               // registration has them; later additions are appended after them.
+                               {"create", lua_cocos2dx_Node_create},
+                               {"getAttachedNodeCount", lua_cocos2dx_Node_getAttachedNodeCount}});
     return 1;
 }
 

@@ -20,6 +20,16 @@ int lua_cocos2dx_FileUtils_getInstance(lua_State* L) {
     return luab_static_getter(L, "cc.FileUtils", "getInstance", __func__, &FileUtils::getInstance);
 }
 
+// Values scripts hold for the instance lose it first, so a later call through one raises instead
+// of reaching the deleted object.
+int lua_cocos2dx_FileUtils_destroyInstance(lua_State* L) {
+    auto c = luab_static(L, "cc.FileUtils", "destroyInstance", __func__);
+    if (c.argc != 0) return c.fail(0);
+    toluafix_forget_plain(L, FileUtils::getInstance());
+    FileUtils::destroyInstance();
+    return c.returnSelf();
+}
+
 int lua_cocos2dx_FileUtils_fullPathForFilename(lua_State* L) {
     return stringQuery(L, "fullPathForFilename", __func__, &FileUtils::fullPathForFilename);
 }
@@ -55,12 +65,15 @@ int lua_cocos2dx_FileUtils_getSearchPaths(lua_State* L) {
 
 int lua_register_cocos2dx_FileUtils(lua_State* L) {
     luab_register_class<FileUtils>(L, "cc.FileUtils", nullptr,
-                                   {{"getInstance", lua_cocos2dx_FileUtils_getInstance},
-                                    {"fullPathForFilename", lua_cocos2dx_FileUtils_fullPathForFilename},
+                                   {{"fullPathForFilename", lua_cocos2dx_FileUtils_fullPathForFilename},
                                     {"isFileExist", lua_cocos2dx_FileUtils_isFileExist},
                                     {"getStringFromFile", lua_cocos2dx_FileUtils_getStringFromFile},
                                     {"getWritablePath", lua_cocos2dx_FileUtils_getWritablePath},
                                     {"addSearchPath", lua_cocos2dx_FileUtils_addSearchPath},
-                                    {"getSearchPaths", lua_cocos2dx_FileUtils_getSearchPaths}});
+                                    {"getSearchPaths", lua_cocos2dx_FileUtils_getSearchPaths},
+                                    // The static functions close the list, as the engine's generated
+                                    // registration has them; later additions are appended after them.
+                                    {"destroyInstance", lua_cocos2dx_FileUtils_destroyInstance},
+                                    {"getInstance", lua_cocos2dx_FileUtils_getInstance}});
     return 1;
 }

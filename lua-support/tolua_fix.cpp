@@ -417,6 +417,37 @@ bool toluafix_push_existing_plain(lua_State* L, void* ptr, const ToluafixClass* 
     return false;
 }
 
+void toluafix_forget_plain(lua_State* L, void* ptr) {
+    const int top = lua_gettop(L);
+    pushKeyed(L, &s_plainKey);
+    const int plain = lua_gettop(L);
+    lua_pushlightuserdata(L, ptr);
+    lua_rawget(L, plain);                            // plain ud?
+    ToluafixBox* box = toluafix_box(L, -1);
+    if (box != nullptr && box->ptr == ptr) {
+        box->ptr = nullptr;
+        // tolua keeps the value under the pointer in its class's "tolua_ubox" (or the common one).
+        if (lua_getmetatable(L, -1)) {               // plain ud mt
+            lua_pushliteral(L, "tolua_ubox");
+            lua_rawget(L, -2);
+            if (!lua_istable(L, -1)) {
+                lua_pop(L, 1);
+                lua_pushliteral(L, "tolua_ubox");
+                lua_rawget(L, LUA_REGISTRYINDEX);
+            }
+            if (lua_istable(L, -1)) {
+                lua_pushlightuserdata(L, ptr);
+                lua_pushnil(L);
+                lua_rawset(L, -3);
+            }
+        }
+        lua_pushlightuserdata(L, ptr);
+        lua_pushnil(L);
+        lua_rawset(L, plain);
+    }
+    lua_settop(L, top);
+}
+
 int toluafix_remove_ccobject_by_refid(lua_State* L, int refid) {
     if (refid == 0) return -1;
     const int top = lua_gettop(L);

@@ -48,6 +48,11 @@ void toluafix_push_plain(lua_State* L, void* ptr, const char* luaType, bool exac
 // nothing pushed, otherwise.
 bool toluafix_push_existing_plain(lua_State* L, void* ptr, const ToluafixClass* cls);
 
+// Forgets the value toluafix_push_plain made for ptr (its object is about to be deleted): the
+// value loses its payload, so later method calls raise a Lua error, and an object later made at
+// the same address gets a value of its own.
+void toluafix_forget_plain(lua_State* L, void* ptr);
+
 // Forgets the object recorded under `refid`: its userdata loses its payload and Lua fields, so
 // later method calls raise a Lua error. Returns 0, or -2 when the refid is unknown.
 int toluafix_remove_ccobject_by_refid(lua_State* L, int refid);
