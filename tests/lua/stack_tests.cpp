@@ -5,7 +5,7 @@
 
 #include "LuaFixture.h"
 #include "platform/FileUtils.h"
-#include "tolua_fix.h"
+#include "ToluaFix.h"
 
 namespace fs = std::filesystem;
 using cocos2d::FileUtils;
