@@ -16,46 +16,10 @@ int lua_cocos2dx_Ref_retain(lua_State* L) {
     return luab_action(L, "cc.Ref", "retain", __func__, &Ref::retain);
 }
 
-int lua_cocos2dx_Ref_release(lua_State* L) {
-    return luab_action(L, "cc.Ref", "release", __func__, &Ref::release);
-}
-
-int lua_cocos2dx_Ref_autorelease(lua_State* L) {
-    return luab_getter(L, "cc.Ref", "autorelease", __func__, &Ref::autorelease);
-}
-
-int lua_cocos2dx_Ref_getReferenceCount(lua_State* L) {
-    return luab_getter(L, "cc.Ref", "getReferenceCount", __func__, &Ref::getReferenceCount);
-}
-
 // ---- cc.Director ----
 
 int lua_cocos2dx_Director_getInstance(lua_State* L) {
     return luab_static_getter(L, "cc.Director", "getInstance", __func__, &Director::getInstance);
-}
-
-int lua_cocos2dx_Director_getEventDispatcher(lua_State* L) {
-    return luab_getter(L, "cc.Director", "getEventDispatcher", __func__, &Director::getEventDispatcher);
-}
-
-int lua_cocos2dx_Director_getScheduler(lua_State* L) {
-    return luab_getter(L, "cc.Director", "getScheduler", __func__, &Director::getScheduler);
-}
-
-int lua_cocos2dx_Director_runWithScene(lua_State* L) {
-    return luab_object_setter(L, "cc.Director", "runWithScene", __func__, "cc.Scene", &Director::runWithScene);
-}
-
-int lua_cocos2dx_Director_getRunningScene(lua_State* L) {
-    return luab_getter(L, "cc.Director", "getRunningScene", __func__, &Director::getRunningScene);
-}
-
-int lua_cocos2dx_Director_getWinSize(lua_State* L) {
-    return luab_getter(L, "cc.Director", "getWinSize", __func__, &Director::getWinSize);
-}
-
-int lua_cocos2dx_Director_getVisibleSize(lua_State* L) {
-    return luab_getter(L, "cc.Director", "getVisibleSize", __func__, &Director::getVisibleSize);
 }
 
 int lua_cocos2dx_Director_endToLua(lua_State* L) {
@@ -88,24 +52,30 @@ int lua_cocos2dx_Scheduler_unscheduleScriptEntry(lua_State* L) {
 
 }  // namespace
 
+// The classes whose forwarding bindings are registered in one line each (LUAB_FORWARD).
+namespace {
+const LuabClass<Ref> kRefClass{"cc.Ref", "lua_cocos2dx_Ref"};
+const LuabClass<Director> kDirectorClass{"cc.Director", "lua_cocos2dx_Director"};
+}  // namespace
+
 int lua_register_cocos2dx_Ref(lua_State* L) {
     luab_register_class<Ref>(L, "cc.Ref", nullptr,
                              {{"retain", lua_cocos2dx_Ref_retain},
-                              {"release", lua_cocos2dx_Ref_release},
-                              {"autorelease", lua_cocos2dx_Ref_autorelease},
-                              {"getReferenceCount", lua_cocos2dx_Ref_getReferenceCount}});
+                              LUAB_FORWARD(kRefClass, action, release),
+                              LUAB_FORWARD(kRefClass, getter, autorelease),
+                              LUAB_FORWARD(kRefClass, getter, getReferenceCount)});
     return 1;
 }
 
 int lua_register_cocos2dx_Director(lua_State* L) {
     luab_register_class<Director>(L, "cc.Director", nullptr,
                                   {{"getInstance", lua_cocos2dx_Director_getInstance},
-                                   {"getEventDispatcher", lua_cocos2dx_Director_getEventDispatcher},
-                                   {"getScheduler", lua_cocos2dx_Director_getScheduler},
-                                   {"runWithScene", lua_cocos2dx_Director_runWithScene},
-                                   {"getRunningScene", lua_cocos2dx_Director_getRunningScene},
-                                   {"getWinSize", lua_cocos2dx_Director_getWinSize},
-                                   {"getVisibleSize", lua_cocos2dx_Director_getVisibleSize},
+                                   LUAB_FORWARD(kDirectorClass, getter, getEventDispatcher),
+                                   LUAB_FORWARD(kDirectorClass, getter, getScheduler),
+                                   LUAB_FORWARD_OBJECT(kDirectorClass, runWithScene, "cc.Scene"),
+                                   LUAB_FORWARD(kDirectorClass, getter, getRunningScene),
+                                   LUAB_FORWARD(kDirectorClass, getter, getWinSize),
+                                   LUAB_FORWARD(kDirectorClass, getter, getVisibleSize),
                                    {"endToLua", lua_cocos2dx_Director_endToLua}});
     return 1;
 }

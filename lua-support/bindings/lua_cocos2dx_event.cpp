@@ -25,18 +25,6 @@ int lua_cocos2dx_Event_getType(lua_State* L) {
     return c.fail(0);
 }
 
-int lua_cocos2dx_Event_stopPropagation(lua_State* L) {
-    return luab_action(L, "cc.Event", "stopPropagation", __func__, &Event::stopPropagation);
-}
-
-int lua_cocos2dx_Event_isStopped(lua_State* L) {
-    return luab_getter(L, "cc.Event", "isStopped", __func__, &Event::isStopped);
-}
-
-int lua_cocos2dx_Event_getCurrentTarget(lua_State* L) {
-    return luab_getter(L, "cc.Event", "getCurrentTarget", __func__, &Event::getCurrentTarget);
-}
-
 // ---- cc.EventCustom ----
 
 int lua_cocos2dx_EventCustom_constructor(lua_State* L) {
@@ -50,22 +38,10 @@ int lua_cocos2dx_EventCustom_constructor(lua_State* L) {
     return c.fail(1);
 }
 
-int lua_cocos2dx_EventCustom_getEventName(lua_State* L) {
-    return luab_getter(L, "cc.EventCustom", "getEventName", __func__, &EventCustom::getEventName);
-}
-
 // ---- cc.EventListener ----
 
 int lua_cocos2dx_EventListener_setEnabled(lua_State* L) {
     return luab_setter(L, "cc.EventListener", "setEnabled", __func__, &EventListener::setEnabled);
-}
-
-int lua_cocos2dx_EventListener_isEnabled(lua_State* L) {
-    return luab_getter(L, "cc.EventListener", "isEnabled", __func__, &EventListener::isEnabled);
-}
-
-int lua_cocos2dx_EventListener_checkAvailable(lua_State* L) {
-    return luab_getter(L, "cc.EventListener", "checkAvailable", __func__, &EventListener::checkAvailable);
 }
 
 // ---- cc.EventListenerCustom ----
@@ -115,18 +91,6 @@ int lua_cocos2dx_EventDispatcher_addCustomEventListener(lua_State* L) {
     return c.fail(2);
 }
 
-int lua_cocos2dx_EventDispatcher_removeEventListener(lua_State* L) {
-    return luab_object_setter(L, "cc.EventDispatcher", "removeEventListener", __func__, "cc.EventListener", &EventDispatcher::removeEventListener);
-}
-
-int lua_cocos2dx_EventDispatcher_removeCustomEventListeners(lua_State* L) {
-    return luab_setter(L, "cc.EventDispatcher", "removeCustomEventListeners", __func__, &EventDispatcher::removeCustomEventListeners);
-}
-
-int lua_cocos2dx_EventDispatcher_dispatchEvent(lua_State* L) {
-    return luab_object_setter(L, "cc.EventDispatcher", "dispatchEvent", __func__, "cc.Event", &EventDispatcher::dispatchEvent);
-}
-
 int lua_cocos2dx_EventDispatcher_dispatchCustomEvent(lua_State* L) {
     auto c = luab_member<EventDispatcher>(L, "cc.EventDispatcher", "dispatchCustomEvent", __func__);
     std::string name;
@@ -135,14 +99,6 @@ int lua_cocos2dx_EventDispatcher_dispatchCustomEvent(lua_State* L) {
         return c.returnSelf();
     }
     return c.fail(1);
-}
-
-int lua_cocos2dx_EventDispatcher_setEnabled(lua_State* L) {
-    return luab_setter(L, "cc.EventDispatcher", "setEnabled", __func__, &EventDispatcher::setEnabled);
-}
-
-int lua_cocos2dx_EventDispatcher_isEnabled(lua_State* L) {
-    return luab_getter(L, "cc.EventDispatcher", "isEnabled", __func__, &EventDispatcher::isEnabled);
 }
 
 }  // namespace
@@ -159,27 +115,35 @@ int luab_push_script_listener(lua_State* L, EventListenerCustom* listener, int h
     return 1;
 }
 
+// The classes whose forwarding bindings are registered in one line each (LUAB_FORWARD).
+namespace {
+const LuabClass<Event> kEventClass{"cc.Event", "lua_cocos2dx_Event"};
+const LuabClass<EventCustom> kEventCustomClass{"cc.EventCustom", "lua_cocos2dx_EventCustom"};
+const LuabClass<EventListener> kEventListenerClass{"cc.EventListener", "lua_cocos2dx_EventListener"};
+const LuabClass<EventDispatcher> kEventDispatcherClass{"cc.EventDispatcher", "lua_cocos2dx_EventDispatcher"};
+}  // namespace
+
 int lua_register_cocos2dx_Event(lua_State* L) {
     luab_register_class<Event>(L, "cc.Event", "cc.Ref",
                                {{"getType", lua_cocos2dx_Event_getType},
-                                {"stopPropagation", lua_cocos2dx_Event_stopPropagation},
-                                {"isStopped", lua_cocos2dx_Event_isStopped},
-                                {"getCurrentTarget", lua_cocos2dx_Event_getCurrentTarget}});
+                                LUAB_FORWARD(kEventClass, action, stopPropagation),
+                                LUAB_FORWARD(kEventClass, getter, isStopped),
+                                LUAB_FORWARD(kEventClass, getter, getCurrentTarget)});
     return 1;
 }
 
 int lua_register_cocos2dx_EventCustom(lua_State* L) {
     luab_register_class<EventCustom>(L, "cc.EventCustom", "cc.Event",
                                      {{"new", lua_cocos2dx_EventCustom_constructor},
-                                      {"getEventName", lua_cocos2dx_EventCustom_getEventName}});
+                                      LUAB_FORWARD(kEventCustomClass, getter, getEventName)});
     return 1;
 }
 
 int lua_register_cocos2dx_EventListener(lua_State* L) {
     luab_register_class<EventListener>(L, "cc.EventListener", "cc.Ref",
                                        {{"setEnabled", lua_cocos2dx_EventListener_setEnabled},
-                                        {"isEnabled", lua_cocos2dx_EventListener_isEnabled},
-                                        {"checkAvailable", lua_cocos2dx_EventListener_checkAvailable}});
+                                        LUAB_FORWARD(kEventListenerClass, getter, isEnabled),
+                                        LUAB_FORWARD(kEventListenerClass, getter, checkAvailable)});
     return 1;
 }
 
@@ -195,11 +159,11 @@ int lua_register_cocos2dx_EventDispatcher(lua_State* L) {
         {{"addEventListenerWithFixedPriority", lua_cocos2dx_EventDispatcher_addEventListenerWithFixedPriority},
          {"addEventListenerWithSceneGraphPriority", lua_cocos2dx_EventDispatcher_addEventListenerWithSceneGraphPriority},
          {"addCustomEventListener", lua_cocos2dx_EventDispatcher_addCustomEventListener},
-         {"removeEventListener", lua_cocos2dx_EventDispatcher_removeEventListener},
-         {"removeCustomEventListeners", lua_cocos2dx_EventDispatcher_removeCustomEventListeners},
-         {"dispatchEvent", lua_cocos2dx_EventDispatcher_dispatchEvent},
+         LUAB_FORWARD_OBJECT(kEventDispatcherClass, removeEventListener, "cc.EventListener"),
+         LUAB_FORWARD(kEventDispatcherClass, setter, removeCustomEventListeners),
+         LUAB_FORWARD_OBJECT(kEventDispatcherClass, dispatchEvent, "cc.Event"),
          {"dispatchCustomEvent", lua_cocos2dx_EventDispatcher_dispatchCustomEvent},
-         {"setEnabled", lua_cocos2dx_EventDispatcher_setEnabled},
-         {"isEnabled", lua_cocos2dx_EventDispatcher_isEnabled}});
+         LUAB_FORWARD(kEventDispatcherClass, setter, setEnabled),
+         LUAB_FORWARD(kEventDispatcherClass, getter, isEnabled)});
     return 1;
 }

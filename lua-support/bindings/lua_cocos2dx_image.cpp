@@ -36,42 +36,6 @@ int lua_cocos2dx_Image_initWithImageFile(lua_State* L) {
     return c.fail(1);
 }
 
-int lua_cocos2dx_Image_getWidth(lua_State* L) {
-    return luab_getter(L, "cc.Image", "getWidth", __func__, &Image::getWidth);
-}
-
-int lua_cocos2dx_Image_getHeight(lua_State* L) {
-    return luab_getter(L, "cc.Image", "getHeight", __func__, &Image::getHeight);
-}
-
-int lua_cocos2dx_Image_getDataLen(lua_State* L) {
-    return luab_getter(L, "cc.Image", "getDataLen", __func__, &Image::getDataLen);
-}
-
-int lua_cocos2dx_Image_hasPremultipliedAlpha(lua_State* L) {
-    return luab_getter(L, "cc.Image", "hasPremultipliedAlpha", __func__, &Image::hasPremultipliedAlpha);
-}
-
-int lua_cocos2dx_Image_hasAlpha(lua_State* L) {
-    return luab_getter(L, "cc.Image", "hasAlpha", __func__, &Image::hasAlpha);
-}
-
-int lua_cocos2dx_Image_isCompressed(lua_State* L) {
-    return luab_getter(L, "cc.Image", "isCompressed", __func__, &Image::isCompressed);
-}
-
-int lua_cocos2dx_Image_getBitPerPixel(lua_State* L) {
-    return luab_getter(L, "cc.Image", "getBitPerPixel", __func__, &Image::getBitPerPixel);
-}
-
-int lua_cocos2dx_Image_getNumberOfMipmaps(lua_State* L) {
-    return luab_getter(L, "cc.Image", "getNumberOfMipmaps", __func__, &Image::getNumberOfMipmaps);
-}
-
-int lua_cocos2dx_Image_getFilePath(lua_State* L) {
-    return luab_getter(L, "cc.Image", "getFilePath", __func__, &Image::getFilePath);
-}
-
 int lua_cocos2dx_Image_getFileType(lua_State* L) {
     auto c = luab_member<Image>(L, "cc.Image", "getFileType", __func__);
     if (c.argc == 0) return c.ret(static_cast<int>(c.self->getFileType()));
@@ -104,11 +68,6 @@ int lua_cocos2dx_Image_setPNGPremultipliedAlphaEnabled(lua_State* L) {
     return c.fail(1);
 }
 
-int lua_cocos2dx_Image_setPVRImagesHavePremultipliedAlpha(lua_State* L) {
-    return luab_static_setter(L, "cc.Image", "setPVRImagesHavePremultipliedAlpha", __func__,
-                              &Image::setPVRImagesHavePremultipliedAlpha);
-}
-
 // ---- cc.Texture2D ----
 
 int lua_cocos2dx_Texture2D_constructor(lua_State* L) {
@@ -127,46 +86,10 @@ int lua_cocos2dx_Texture2D_initWithImage(lua_State* L) {
     return c.fail(1);
 }
 
-int lua_cocos2dx_Texture2D_getPixelsWide(lua_State* L) {
-    return luab_getter(L, "cc.Texture2D", "getPixelsWide", __func__, &Texture2D::getPixelsWide);
-}
-
-int lua_cocos2dx_Texture2D_getPixelsHigh(lua_State* L) {
-    return luab_getter(L, "cc.Texture2D", "getPixelsHigh", __func__, &Texture2D::getPixelsHigh);
-}
-
-int lua_cocos2dx_Texture2D_getContentSize(lua_State* L) {
-    return luab_getter(L, "cc.Texture2D", "getContentSize", __func__, &Texture2D::getContentSize);
-}
-
-int lua_cocos2dx_Texture2D_getContentSizeInPixels(lua_State* L) {
-    return luab_getter(L, "cc.Texture2D", "getContentSizeInPixels", __func__, &Texture2D::getContentSizeInPixels);
-}
-
 int lua_cocos2dx_Texture2D_getPixelFormat(lua_State* L) {
     auto c = luab_member<Texture2D>(L, "cc.Texture2D", "getPixelFormat", __func__);
     if (c.argc == 0) return c.ret(static_cast<int>(c.self->getPixelFormat()));
     return c.fail(0);
-}
-
-int lua_cocos2dx_Texture2D_getName(lua_State* L) {
-    return luab_getter(L, "cc.Texture2D", "getName", __func__, &Texture2D::getName);
-}
-
-int lua_cocos2dx_Texture2D_getMaxS(lua_State* L) {
-    return luab_getter(L, "cc.Texture2D", "getMaxS", __func__, &Texture2D::getMaxS);
-}
-
-int lua_cocos2dx_Texture2D_getMaxT(lua_State* L) {
-    return luab_getter(L, "cc.Texture2D", "getMaxT", __func__, &Texture2D::getMaxT);
-}
-
-int lua_cocos2dx_Texture2D_hasPremultipliedAlpha(lua_State* L) {
-    return luab_getter(L, "cc.Texture2D", "hasPremultipliedAlpha", __func__, &Texture2D::hasPremultipliedAlpha);
-}
-
-int lua_cocos2dx_Texture2D_hasMipmaps(lua_State* L) {
-    return luab_getter(L, "cc.Texture2D", "hasMipmaps", __func__, &Texture2D::hasMipmaps);
 }
 
 int lua_cocos2dx_Texture2D_getBitsPerPixelForFormat(lua_State* L) {
@@ -176,22 +99,6 @@ int lua_cocos2dx_Texture2D_getBitsPerPixelForFormat(lua_State* L) {
     if (c.argc == 1 && c.arg(2, &format))
         return c.ret(Texture2D::getBitsPerPixelForFormat(static_cast<Texture2D::PixelFormat>(format)));
     return c.fail(0);
-}
-
-int lua_cocos2dx_Texture2D_getStringForFormat(lua_State* L) {
-    return luab_getter(L, "cc.Texture2D", "getStringForFormat", __func__, &Texture2D::getStringForFormat);
-}
-
-int lua_cocos2dx_Texture2D_setAntiAliasTexParameters(lua_State* L) {
-    return luab_action(L, "cc.Texture2D", "setAntiAliasTexParameters", __func__, &Texture2D::setAntiAliasTexParameters);
-}
-
-int lua_cocos2dx_Texture2D_setAliasTexParameters(lua_State* L) {
-    return luab_action(L, "cc.Texture2D", "setAliasTexParameters", __func__, &Texture2D::setAliasTexParameters);
-}
-
-int lua_cocos2dx_Texture2D_getPath(lua_State* L) {
-    return luab_getter(L, "cc.Texture2D", "getPath", __func__, &Texture2D::getPath);
 }
 
 int lua_cocos2dx_Texture2D_setDefaultAlphaPixelFormat(lua_State* L) {
@@ -230,11 +137,6 @@ int lua_cocos2dx_TextureCache_getTextureForKey(lua_State* L) {
     return c.fail(1);
 }
 
-int lua_cocos2dx_TextureCache_removeTexture(lua_State* L) {
-    return luab_object_setter(L, "cc.TextureCache", "removeTexture", __func__, "cc.Texture2D",
-                              &TextureCache::removeTexture);
-}
-
 int lua_cocos2dx_TextureCache_removeTextureForKey(lua_State* L) {
     auto c = luab_member<TextureCache>(L, "cc.TextureCache", "removeTextureForKey", __func__);
     std::string key;
@@ -245,37 +147,11 @@ int lua_cocos2dx_TextureCache_removeTextureForKey(lua_State* L) {
     return c.fail(1);
 }
 
-int lua_cocos2dx_TextureCache_removeUnusedTextures(lua_State* L) {
-    return luab_action(L, "cc.TextureCache", "removeUnusedTextures", __func__, &TextureCache::removeUnusedTextures);
-}
-
-int lua_cocos2dx_TextureCache_removeAllTextures(lua_State* L) {
-    return luab_action(L, "cc.TextureCache", "removeAllTextures", __func__, &TextureCache::removeAllTextures);
-}
-
-int lua_cocos2dx_TextureCache_getCachedTextureInfo(lua_State* L) {
-    return luab_getter(L, "cc.TextureCache", "getCachedTextureInfo", __func__, &TextureCache::getCachedTextureInfo);
-}
-
 int lua_cocos2dx_TextureCache_getTextureFilePath(lua_State* L) {
     auto c = luab_member<TextureCache>(L, "cc.TextureCache", "getTextureFilePath", __func__);
     Texture2D* texture = nullptr;
     if (c.argc == 1 && c.argObject(2, &texture, "cc.Texture2D")) return c.ret(c.self->getTextureFilePath(texture));
     return c.fail(1);
-}
-
-int lua_cocos2dx_TextureCache_setETC1AlphaFileSuffix(lua_State* L) {
-    return luab_static_setter(L, "cc.TextureCache", "setETC1AlphaFileSuffix", __func__,
-                              &TextureCache::setETC1AlphaFileSuffix);
-}
-
-int lua_cocos2dx_TextureCache_getETC1AlphaFileSuffix(lua_State* L) {
-    return luab_static_getter(L, "cc.TextureCache", "getETC1AlphaFileSuffix", __func__,
-                              &TextureCache::getETC1AlphaFileSuffix);
-}
-
-int lua_cocos2dx_Director_getTextureCache(lua_State* L) {
-    return luab_getter(L, "cc.Director", "getTextureCache", __func__, &Director::getTextureCache);
 }
 
 // ---- cc.Sprite ----
@@ -321,10 +197,6 @@ int lua_cocos2dx_Sprite_setTexture(lua_State* L) {
     return c.fail(1);
 }
 
-int lua_cocos2dx_Sprite_getTexture(lua_State* L) {
-    return luab_getter(L, "cc.Sprite", "getTexture", __func__, &Sprite::getTexture);
-}
-
 int lua_cocos2dx_Sprite_setTextureRect(lua_State* L) {
     auto c = luab_member<Sprite>(L, "cc.Sprite", "setTextureRect", __func__);
     Rect rect;
@@ -335,88 +207,77 @@ int lua_cocos2dx_Sprite_setTextureRect(lua_State* L) {
     return c.fail(1);
 }
 
-int lua_cocos2dx_Sprite_getTextureRect(lua_State* L) {
-    return luab_getter(L, "cc.Sprite", "getTextureRect", __func__, &Sprite::getTextureRect);
-}
+}  // namespace
 
-int lua_cocos2dx_Sprite_setFlippedX(lua_State* L) {
-    return luab_setter(L, "cc.Sprite", "setFlippedX", __func__, &Sprite::setFlippedX);
-}
-
-int lua_cocos2dx_Sprite_setFlippedY(lua_State* L) {
-    return luab_setter(L, "cc.Sprite", "setFlippedY", __func__, &Sprite::setFlippedY);
-}
-
-int lua_cocos2dx_Sprite_isFlippedX(lua_State* L) {
-    return luab_getter(L, "cc.Sprite", "isFlippedX", __func__, &Sprite::isFlippedX);
-}
-
-int lua_cocos2dx_Sprite_isFlippedY(lua_State* L) {
-    return luab_getter(L, "cc.Sprite", "isFlippedY", __func__, &Sprite::isFlippedY);
-}
-
+// The classes whose forwarding bindings are registered in one line each (LUAB_FORWARD).
+namespace {
+const LuabClass<Image> kImageClass{"cc.Image", "lua_cocos2dx_Image"};
+const LuabClass<Texture2D> kTexture2DClass{"cc.Texture2D", "lua_cocos2dx_Texture2D"};
+const LuabClass<TextureCache> kTextureCacheClass{"cc.TextureCache", "lua_cocos2dx_TextureCache"};
+const LuabClass<Director> kDirectorClass{"cc.Director", "lua_cocos2dx_Director"};
+const LuabClass<Sprite> kSpriteClass{"cc.Sprite", "lua_cocos2dx_Sprite"};
 }  // namespace
 
 int register_all_cocos2dx_image(lua_State* L) {
     luab_register_class<Image>(L, "cc.Image", "cc.Ref",
                                {{"new", lua_cocos2dx_Image_constructor},
                                 {"initWithImageFile", lua_cocos2dx_Image_initWithImageFile},
-                                {"getWidth", lua_cocos2dx_Image_getWidth},
-                                {"getHeight", lua_cocos2dx_Image_getHeight},
-                                {"getDataLen", lua_cocos2dx_Image_getDataLen},
-                                {"hasPremultipliedAlpha", lua_cocos2dx_Image_hasPremultipliedAlpha},
-                                {"hasAlpha", lua_cocos2dx_Image_hasAlpha},
-                                {"isCompressed", lua_cocos2dx_Image_isCompressed},
-                                {"getBitPerPixel", lua_cocos2dx_Image_getBitPerPixel},
-                                {"getNumberOfMipmaps", lua_cocos2dx_Image_getNumberOfMipmaps},
-                                {"getFilePath", lua_cocos2dx_Image_getFilePath},
+                                LUAB_FORWARD(kImageClass, getter, getWidth),
+                                LUAB_FORWARD(kImageClass, getter, getHeight),
+                                LUAB_FORWARD(kImageClass, getter, getDataLen),
+                                LUAB_FORWARD(kImageClass, getter, hasPremultipliedAlpha),
+                                LUAB_FORWARD(kImageClass, getter, hasAlpha),
+                                LUAB_FORWARD(kImageClass, getter, isCompressed),
+                                LUAB_FORWARD(kImageClass, getter, getBitPerPixel),
+                                LUAB_FORWARD(kImageClass, getter, getNumberOfMipmaps),
+                                LUAB_FORWARD(kImageClass, getter, getFilePath),
                                 {"getFileType", lua_cocos2dx_Image_getFileType},
                                 {"getRenderFormat", lua_cocos2dx_Image_getRenderFormat},
                                 {"saveToFile", lua_cocos2dx_Image_saveToFile},
-                                {"setPVRImagesHavePremultipliedAlpha", lua_cocos2dx_Image_setPVRImagesHavePremultipliedAlpha},
+                                LUAB_FORWARD(kImageClass, static_setter, setPVRImagesHavePremultipliedAlpha),
                                 {"setPNGPremultipliedAlphaEnabled", lua_cocos2dx_Image_setPNGPremultipliedAlphaEnabled}});
     luab_register_class<Texture2D>(L, "cc.Texture2D", "cc.Ref",
                                    {{"new", lua_cocos2dx_Texture2D_constructor},
                                     {"initWithImage", lua_cocos2dx_Texture2D_initWithImage},
-                                    {"getPixelsWide", lua_cocos2dx_Texture2D_getPixelsWide},
-                                    {"getPixelsHigh", lua_cocos2dx_Texture2D_getPixelsHigh},
-                                    {"getContentSize", lua_cocos2dx_Texture2D_getContentSize},
-                                    {"getContentSizeInPixels", lua_cocos2dx_Texture2D_getContentSizeInPixels},
+                                    LUAB_FORWARD(kTexture2DClass, getter, getPixelsWide),
+                                    LUAB_FORWARD(kTexture2DClass, getter, getPixelsHigh),
+                                    LUAB_FORWARD(kTexture2DClass, getter, getContentSize),
+                                    LUAB_FORWARD(kTexture2DClass, getter, getContentSizeInPixels),
                                     {"getPixelFormat", lua_cocos2dx_Texture2D_getPixelFormat},
-                                    {"getName", lua_cocos2dx_Texture2D_getName},
-                                    {"getMaxS", lua_cocos2dx_Texture2D_getMaxS},
-                                    {"getMaxT", lua_cocos2dx_Texture2D_getMaxT},
-                                    {"hasPremultipliedAlpha", lua_cocos2dx_Texture2D_hasPremultipliedAlpha},
-                                    {"hasMipmaps", lua_cocos2dx_Texture2D_hasMipmaps},
+                                    LUAB_FORWARD(kTexture2DClass, getter, getName),
+                                    LUAB_FORWARD(kTexture2DClass, getter, getMaxS),
+                                    LUAB_FORWARD(kTexture2DClass, getter, getMaxT),
+                                    LUAB_FORWARD(kTexture2DClass, getter, hasPremultipliedAlpha),
+                                    LUAB_FORWARD(kTexture2DClass, getter, hasMipmaps),
                                     {"getBitsPerPixelForFormat", lua_cocos2dx_Texture2D_getBitsPerPixelForFormat},
-                                    {"getStringForFormat", lua_cocos2dx_Texture2D_getStringForFormat},
-                                    {"setAntiAliasTexParameters", lua_cocos2dx_Texture2D_setAntiAliasTexParameters},
-                                    {"setAliasTexParameters", lua_cocos2dx_Texture2D_setAliasTexParameters},
-                                    {"getPath", lua_cocos2dx_Texture2D_getPath},
+                                    LUAB_FORWARD(kTexture2DClass, getter, getStringForFormat),
+                                    LUAB_FORWARD(kTexture2DClass, action, setAntiAliasTexParameters),
+                                    LUAB_FORWARD(kTexture2DClass, action, setAliasTexParameters),
+                                    LUAB_FORWARD(kTexture2DClass, getter, getPath),
                                     {"setDefaultAlphaPixelFormat", lua_cocos2dx_Texture2D_setDefaultAlphaPixelFormat},
                                     {"getDefaultAlphaPixelFormat", lua_cocos2dx_Texture2D_getDefaultAlphaPixelFormat}});
     luab_register_class<TextureCache>(L, "cc.TextureCache", "cc.Ref",
                                       {{"addImage", lua_cocos2dx_TextureCache_addImage},
                                        {"getTextureForKey", lua_cocos2dx_TextureCache_getTextureForKey},
-                                       {"removeTexture", lua_cocos2dx_TextureCache_removeTexture},
+                                       LUAB_FORWARD_OBJECT(kTextureCacheClass, removeTexture, "cc.Texture2D"),
                                        {"removeTextureForKey", lua_cocos2dx_TextureCache_removeTextureForKey},
-                                       {"removeUnusedTextures", lua_cocos2dx_TextureCache_removeUnusedTextures},
-                                       {"removeAllTextures", lua_cocos2dx_TextureCache_removeAllTextures},
-                                       {"getCachedTextureInfo", lua_cocos2dx_TextureCache_getCachedTextureInfo},
+                                       LUAB_FORWARD(kTextureCacheClass, action, removeUnusedTextures),
+                                       LUAB_FORWARD(kTextureCacheClass, action, removeAllTextures),
+                                       LUAB_FORWARD(kTextureCacheClass, getter, getCachedTextureInfo),
                                        {"getTextureFilePath", lua_cocos2dx_TextureCache_getTextureFilePath},
-                                       {"setETC1AlphaFileSuffix", lua_cocos2dx_TextureCache_setETC1AlphaFileSuffix},
-                                       {"getETC1AlphaFileSuffix", lua_cocos2dx_TextureCache_getETC1AlphaFileSuffix}});
+                                       LUAB_FORWARD(kTextureCacheClass, static_setter, setETC1AlphaFileSuffix),
+                                       LUAB_FORWARD(kTextureCacheClass, static_getter, getETC1AlphaFileSuffix)});
     luab_register_class<Sprite>(L, "cc.Sprite", "cc.Node",
                                 {{"create", lua_cocos2dx_Sprite_create},
                                  {"createWithTexture", lua_cocos2dx_Sprite_createWithTexture},
                                  {"setTexture", lua_cocos2dx_Sprite_setTexture},
-                                 {"getTexture", lua_cocos2dx_Sprite_getTexture},
+                                 LUAB_FORWARD(kSpriteClass, getter, getTexture),
                                  {"setTextureRect", lua_cocos2dx_Sprite_setTextureRect},
-                                 {"getTextureRect", lua_cocos2dx_Sprite_getTextureRect},
-                                 {"setFlippedX", lua_cocos2dx_Sprite_setFlippedX},
-                                 {"setFlippedY", lua_cocos2dx_Sprite_setFlippedY},
-                                 {"isFlippedX", lua_cocos2dx_Sprite_isFlippedX},
-                                 {"isFlippedY", lua_cocos2dx_Sprite_isFlippedY}});
-    luab_add_functions(L, "cc.Director", {{"getTextureCache", lua_cocos2dx_Director_getTextureCache}});
+                                 LUAB_FORWARD(kSpriteClass, getter, getTextureRect),
+                                 LUAB_FORWARD(kSpriteClass, setter, setFlippedX),
+                                 LUAB_FORWARD(kSpriteClass, setter, setFlippedY),
+                                 LUAB_FORWARD(kSpriteClass, getter, isFlippedX),
+                                 LUAB_FORWARD(kSpriteClass, getter, isFlippedY)});
+    luab_add_functions(L, "cc.Director", {LUAB_FORWARD(kDirectorClass, getter, getTextureCache)});
     return 1;
 }

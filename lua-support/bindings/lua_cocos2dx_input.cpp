@@ -290,38 +290,16 @@ int lua_cocos2dx_EventListenerTouchOneByOne_create(lua_State* L) {
     return luab_static_getter(L, "cc.EventListenerTouchOneByOne", "create", __func__, &EventListenerTouchOneByOne::create);
 }
 
-int lua_cocos2dx_EventListenerTouchOneByOne_setSwallowTouches(lua_State* L) {
-    return luab_setter(L, "cc.EventListenerTouchOneByOne", "setSwallowTouches", __func__,
-                       &EventListenerTouchOneByOne::setSwallowTouches);
-}
-
-int lua_cocos2dx_EventListenerTouchOneByOne_isSwallowTouches(lua_State* L) {
-    return luab_getter(L, "cc.EventListenerTouchOneByOne", "isSwallowTouches", __func__,
-                       &EventListenerTouchOneByOne::isSwallowTouches);
-}
-
 int lua_cocos2dx_EventListenerTouchOneByOne_registerScriptHandler(lua_State* L) {
     return registerScriptHandler(L, "cc.EventListenerTouchOneByOne", __func__, kOneByOneKinds);
-}
-
-int lua_cocos2dx_EventListenerTouchAllAtOnce_create(lua_State* L) {
-    return luab_static_getter(L, "cc.EventListenerTouchAllAtOnce", "create", __func__, &EventListenerTouchAllAtOnce::create);
 }
 
 int lua_cocos2dx_EventListenerTouchAllAtOnce_registerScriptHandler(lua_State* L) {
     return registerScriptHandler(L, "cc.EventListenerTouchAllAtOnce", __func__, kAllAtOnceKinds);
 }
 
-int lua_cocos2dx_EventListenerMouse_create(lua_State* L) {
-    return luab_static_getter(L, "cc.EventListenerMouse", "create", __func__, &EventListenerMouse::create);
-}
-
 int lua_cocos2dx_EventListenerMouse_registerScriptHandler(lua_State* L) {
     return registerScriptHandler(L, "cc.EventListenerMouse", __func__, kMouseKinds);
-}
-
-int lua_cocos2dx_EventListenerKeyboard_create(lua_State* L) {
-    return luab_static_getter(L, "cc.EventListenerKeyboard", "create", __func__, &EventListenerKeyboard::create);
 }
 
 int lua_cocos2dx_EventListenerKeyboard_registerScriptHandler(lua_State* L) {
@@ -371,6 +349,14 @@ void registerHandlerNames(lua_State* L) {
 
 }  // namespace
 
+// The classes whose forwarding bindings are registered in one line each (LUAB_FORWARD).
+namespace {
+const LuabClass<EventListenerTouchOneByOne> kEventListenerTouchOneByOneClass{"cc.EventListenerTouchOneByOne", "lua_cocos2dx_EventListenerTouchOneByOne"};
+const LuabClass<EventListenerTouchAllAtOnce> kEventListenerTouchAllAtOnceClass{"cc.EventListenerTouchAllAtOnce", "lua_cocos2dx_EventListenerTouchAllAtOnce"};
+const LuabClass<EventListenerMouse> kEventListenerMouseClass{"cc.EventListenerMouse", "lua_cocos2dx_EventListenerMouse"};
+const LuabClass<EventListenerKeyboard> kEventListenerKeyboardClass{"cc.EventListenerKeyboard", "lua_cocos2dx_EventListenerKeyboard"};
+}  // namespace
+
 int register_all_cocos2dx_input(lua_State* L) {
     luab_register_class<Touch>(L, "cc.Touch", "cc.Ref",
                                {{"new", lua_cocos2dx_Touch_constructor},
@@ -411,20 +397,20 @@ int register_all_cocos2dx_input(lua_State* L) {
     luab_register_class<EventListenerTouchOneByOne>(
         L, "cc.EventListenerTouchOneByOne", "cc.EventListener",
         {{"create", lua_cocos2dx_EventListenerTouchOneByOne_create},
-         {"setSwallowTouches", lua_cocos2dx_EventListenerTouchOneByOne_setSwallowTouches},
-         {"isSwallowTouches", lua_cocos2dx_EventListenerTouchOneByOne_isSwallowTouches},
+         LUAB_FORWARD(kEventListenerTouchOneByOneClass, setter, setSwallowTouches),
+         LUAB_FORWARD(kEventListenerTouchOneByOneClass, getter, isSwallowTouches),
          {"registerScriptHandler", lua_cocos2dx_EventListenerTouchOneByOne_registerScriptHandler}});
     luab_register_class<EventListenerTouchAllAtOnce>(
         L, "cc.EventListenerTouchAllAtOnce", "cc.EventListener",
-        {{"create", lua_cocos2dx_EventListenerTouchAllAtOnce_create},
+        {LUAB_FORWARD(kEventListenerTouchAllAtOnceClass, static_getter, create),
          {"registerScriptHandler", lua_cocos2dx_EventListenerTouchAllAtOnce_registerScriptHandler}});
     luab_register_class<EventListenerMouse>(
         L, "cc.EventListenerMouse", "cc.EventListener",
-        {{"create", lua_cocos2dx_EventListenerMouse_create},
+        {LUAB_FORWARD(kEventListenerMouseClass, static_getter, create),
          {"registerScriptHandler", lua_cocos2dx_EventListenerMouse_registerScriptHandler}});
     luab_register_class<EventListenerKeyboard>(
         L, "cc.EventListenerKeyboard", "cc.EventListener",
-        {{"create", lua_cocos2dx_EventListenerKeyboard_create},
+        {LUAB_FORWARD(kEventListenerKeyboardClass, static_getter, create),
          {"registerScriptHandler", lua_cocos2dx_EventListenerKeyboard_registerScriptHandler}});
     registerHandlerNames(L);
     return 1;

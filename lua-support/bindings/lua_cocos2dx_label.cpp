@@ -61,8 +61,6 @@ bool argEnum(LuabCall& c, int idx, Enum* out) {
     return true;
 }
 
-int lua_cocos2dx_Label_create(lua_State* L) { return luab_static_getter(L, kLabel, "create", __func__, &Label::create); }
-
 // (config table, text [, hAlignment [, maxLineWidth]]) or (text, fontFile, fontSize [, dimensions
 // [, hAlignment [, vAlignment]]]).
 int lua_cocos2dx_Label_createWithTTF(lua_State* L) {
@@ -139,30 +137,6 @@ int lua_cocos2dx_Label_setBMFontFilePath(lua_State* L) {
     return c.fail(1);
 }
 
-int lua_cocos2dx_Label_setString(lua_State* L) {
-    return luab_setter(L, kLabel, "setString", __func__, &Label::setString);
-}
-
-int lua_cocos2dx_Label_getString(lua_State* L) {
-    return luab_getter(L, kLabel, "getString", __func__, &Label::getString);
-}
-
-int lua_cocos2dx_Label_getStringLength(lua_State* L) {
-    return luab_getter(L, kLabel, "getStringLength", __func__, &Label::getStringLength);
-}
-
-int lua_cocos2dx_Label_getStringNumLines(lua_State* L) {
-    return luab_getter(L, kLabel, "getStringNumLines", __func__, &Label::getStringNumLines);
-}
-
-int lua_cocos2dx_Label_setTextColor(lua_State* L) {
-    return luab_setter(L, kLabel, "setTextColor", __func__, &Label::setTextColor);
-}
-
-int lua_cocos2dx_Label_getTextColor(lua_State* L) {
-    return luab_getter(L, kLabel, "getTextColor", __func__, &Label::getTextColor);
-}
-
 int lua_cocos2dx_Label_enableOutline(lua_State* L) {
     return luab_enable_outline<Label>(L, kLabel, __func__, -1);
 }
@@ -181,14 +155,6 @@ int lua_cocos2dx_Label_disableEffect(lua_State* L) {
     return c.fail(0);
 }
 
-int lua_cocos2dx_Label_isShadowEnabled(lua_State* L) {
-    return luab_getter(L, kLabel, "isShadowEnabled", __func__, &Label::isShadowEnabled);
-}
-
-int lua_cocos2dx_Label_getOutlineSize(lua_State* L) {
-    return luab_getter(L, kLabel, "getOutlineSize", __func__, &Label::getOutlineSize);
-}
-
 int lua_cocos2dx_Label_setDimensions(lua_State* L) {
     auto c = luab_member<Label>(L, kLabel, "setDimensions", __func__);
     float width = 0, height = 0;
@@ -197,51 +163,6 @@ int lua_cocos2dx_Label_setDimensions(lua_State* L) {
         return c.returnSelf();
     }
     return c.fail(2);
-}
-
-int lua_cocos2dx_Label_getDimensions(lua_State* L) {
-    return luab_getter(L, kLabel, "getDimensions", __func__, &Label::getDimensions);
-}
-
-int lua_cocos2dx_Label_setWidth(lua_State* L) { return luab_setter(L, kLabel, "setWidth", __func__, &Label::setWidth); }
-int lua_cocos2dx_Label_getWidth(lua_State* L) { return luab_getter(L, kLabel, "getWidth", __func__, &Label::getWidth); }
-int lua_cocos2dx_Label_setHeight(lua_State* L) {
-    return luab_setter(L, kLabel, "setHeight", __func__, &Label::setHeight);
-}
-int lua_cocos2dx_Label_getHeight(lua_State* L) {
-    return luab_getter(L, kLabel, "getHeight", __func__, &Label::getHeight);
-}
-
-int lua_cocos2dx_Label_setMaxLineWidth(lua_State* L) {
-    return luab_setter(L, kLabel, "setMaxLineWidth", __func__, &Label::setMaxLineWidth);
-}
-
-int lua_cocos2dx_Label_getMaxLineWidth(lua_State* L) {
-    return luab_getter(L, kLabel, "getMaxLineWidth", __func__, &Label::getMaxLineWidth);
-}
-
-int lua_cocos2dx_Label_setLineBreakWithoutSpace(lua_State* L) {
-    return luab_setter(L, kLabel, "setLineBreakWithoutSpace", __func__, &Label::setLineBreakWithoutSpace);
-}
-
-int lua_cocos2dx_Label_setLineHeight(lua_State* L) {
-    return luab_setter(L, kLabel, "setLineHeight", __func__, &Label::setLineHeight);
-}
-
-int lua_cocos2dx_Label_getLineHeight(lua_State* L) {
-    return luab_getter(L, kLabel, "getLineHeight", __func__, &Label::getLineHeight);
-}
-
-int lua_cocos2dx_Label_setLineSpacing(lua_State* L) {
-    return luab_setter(L, kLabel, "setLineSpacing", __func__, &Label::setLineSpacing);
-}
-
-int lua_cocos2dx_Label_getLineSpacing(lua_State* L) {
-    return luab_getter(L, kLabel, "getLineSpacing", __func__, &Label::getLineSpacing);
-}
-
-int lua_cocos2dx_Label_setAdditionalKerning(lua_State* L) {
-    return luab_setter(L, kLabel, "setAdditionalKerning", __func__, &Label::setAdditionalKerning);
 }
 
 int lua_cocos2dx_Label_setAlignment(lua_State* L) {
@@ -287,22 +208,6 @@ int lua_cocos2dx_Label_getVerticalAlignment(lua_State* L) {
     return c.fail(0);
 }
 
-int lua_cocos2dx_Label_setSystemFontName(lua_State* L) {
-    return luab_setter(L, kLabel, "setSystemFontName", __func__, &Label::setSystemFontName);
-}
-
-int lua_cocos2dx_Label_getSystemFontName(lua_State* L) {
-    return luab_getter(L, kLabel, "getSystemFontName", __func__, &Label::getSystemFontName);
-}
-
-int lua_cocos2dx_Label_setSystemFontSize(lua_State* L) {
-    return luab_setter(L, kLabel, "setSystemFontSize", __func__, &Label::setSystemFontSize);
-}
-
-int lua_cocos2dx_Label_getSystemFontSize(lua_State* L) {
-    return luab_getter(L, kLabel, "getSystemFontSize", __func__, &Label::getSystemFontSize);
-}
-
 // The letter goes out under "cc.Sprite"; the push gives it its most derived registered type.
 int lua_cocos2dx_Label_getLetter(lua_State* L) {
     auto c = luab_member<Label>(L, kLabel, "getLetter", __func__);
@@ -329,48 +234,53 @@ int lua_register_cocos2dx_LabelLetter(lua_State* L) {
     return 1;
 }
 
+// The classes whose forwarding bindings are registered in one line each (LUAB_FORWARD).
+namespace {
+const LuabClass<Label> kLabelClass{kLabel, "lua_cocos2dx_Label"};
+}  // namespace
+
 int register_all_cocos2dx_label(lua_State* L) {
     luab_register_class<Label>(L, kLabel, "cc.Node",
-                               {{"create", lua_cocos2dx_Label_create},
+                               {LUAB_FORWARD(kLabelClass, static_getter, create),
                                 {"createWithTTF", lua_cocos2dx_Label_createWithTTF},
                                 {"createWithSystemFont", lua_cocos2dx_Label_createWithSystemFont},
                                 {"createWithBMFont", lua_cocos2dx_Label_createWithBMFont},
                                 {"setTTFConfig", lua_cocos2dx_Label_setTTFConfig},
                                 {"setBMFontFilePath", lua_cocos2dx_Label_setBMFontFilePath},
-                                {"setString", lua_cocos2dx_Label_setString},
-                                {"getString", lua_cocos2dx_Label_getString},
-                                {"getStringLength", lua_cocos2dx_Label_getStringLength},
-                                {"getStringNumLines", lua_cocos2dx_Label_getStringNumLines},
-                                {"setTextColor", lua_cocos2dx_Label_setTextColor},
-                                {"getTextColor", lua_cocos2dx_Label_getTextColor},
+                                LUAB_FORWARD(kLabelClass, setter, setString),
+                                LUAB_FORWARD(kLabelClass, getter, getString),
+                                LUAB_FORWARD(kLabelClass, getter, getStringLength),
+                                LUAB_FORWARD(kLabelClass, getter, getStringNumLines),
+                                LUAB_FORWARD(kLabelClass, setter, setTextColor),
+                                LUAB_FORWARD(kLabelClass, getter, getTextColor),
                                 {"enableOutline", lua_cocos2dx_Label_enableOutline},
                                 {"enableShadow", lua_cocos2dx_Label_enableShadow},
                                 {"disableEffect", lua_cocos2dx_Label_disableEffect},
-                                {"isShadowEnabled", lua_cocos2dx_Label_isShadowEnabled},
-                                {"getOutlineSize", lua_cocos2dx_Label_getOutlineSize},
+                                LUAB_FORWARD(kLabelClass, getter, isShadowEnabled),
+                                LUAB_FORWARD(kLabelClass, getter, getOutlineSize),
                                 {"setDimensions", lua_cocos2dx_Label_setDimensions},
-                                {"getDimensions", lua_cocos2dx_Label_getDimensions},
-                                {"setWidth", lua_cocos2dx_Label_setWidth},
-                                {"getWidth", lua_cocos2dx_Label_getWidth},
-                                {"setHeight", lua_cocos2dx_Label_setHeight},
-                                {"getHeight", lua_cocos2dx_Label_getHeight},
-                                {"setMaxLineWidth", lua_cocos2dx_Label_setMaxLineWidth},
-                                {"getMaxLineWidth", lua_cocos2dx_Label_getMaxLineWidth},
-                                {"setLineBreakWithoutSpace", lua_cocos2dx_Label_setLineBreakWithoutSpace},
-                                {"setLineHeight", lua_cocos2dx_Label_setLineHeight},
-                                {"getLineHeight", lua_cocos2dx_Label_getLineHeight},
-                                {"setLineSpacing", lua_cocos2dx_Label_setLineSpacing},
-                                {"getLineSpacing", lua_cocos2dx_Label_getLineSpacing},
-                                {"setAdditionalKerning", lua_cocos2dx_Label_setAdditionalKerning},
+                                LUAB_FORWARD(kLabelClass, getter, getDimensions),
+                                LUAB_FORWARD(kLabelClass, setter, setWidth),
+                                LUAB_FORWARD(kLabelClass, getter, getWidth),
+                                LUAB_FORWARD(kLabelClass, setter, setHeight),
+                                LUAB_FORWARD(kLabelClass, getter, getHeight),
+                                LUAB_FORWARD(kLabelClass, setter, setMaxLineWidth),
+                                LUAB_FORWARD(kLabelClass, getter, getMaxLineWidth),
+                                LUAB_FORWARD(kLabelClass, setter, setLineBreakWithoutSpace),
+                                LUAB_FORWARD(kLabelClass, setter, setLineHeight),
+                                LUAB_FORWARD(kLabelClass, getter, getLineHeight),
+                                LUAB_FORWARD(kLabelClass, setter, setLineSpacing),
+                                LUAB_FORWARD(kLabelClass, getter, getLineSpacing),
+                                LUAB_FORWARD(kLabelClass, setter, setAdditionalKerning),
                                 {"setAlignment", lua_cocos2dx_Label_setAlignment},
                                 {"setHorizontalAlignment", lua_cocos2dx_Label_setHorizontalAlignment},
                                 {"setVerticalAlignment", lua_cocos2dx_Label_setVerticalAlignment},
                                 {"getHorizontalAlignment", lua_cocos2dx_Label_getHorizontalAlignment},
                                 {"getVerticalAlignment", lua_cocos2dx_Label_getVerticalAlignment},
-                                {"setSystemFontName", lua_cocos2dx_Label_setSystemFontName},
-                                {"getSystemFontName", lua_cocos2dx_Label_getSystemFontName},
-                                {"setSystemFontSize", lua_cocos2dx_Label_setSystemFontSize},
-                                {"getSystemFontSize", lua_cocos2dx_Label_getSystemFontSize},
+                                LUAB_FORWARD(kLabelClass, setter, setSystemFontName),
+                                LUAB_FORWARD(kLabelClass, getter, getSystemFontName),
+                                LUAB_FORWARD(kLabelClass, setter, setSystemFontSize),
+                                LUAB_FORWARD(kLabelClass, getter, getSystemFontSize),
                                 {"getLetter", lua_cocos2dx_Label_getLetter}});
     if (luaL_loadbuffer(L, kConstants, sizeof(kConstants) - 1, "=[cc label constants]") != 0 ||
         lua_pcall(L, 0, 0, 0) != 0) {

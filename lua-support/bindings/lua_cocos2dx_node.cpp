@@ -10,10 +10,6 @@ using namespace cocos2d;
 
 namespace {
 
-int lua_cocos2dx_Node_create(lua_State* L) {
-    return luab_static_getter(L, "cc.Node", "create", __func__, &Node::create);
-}
-
 // addChild(child), addChild(child, z), addChild(child, z, tag) and addChild(child, z, name).
 int lua_cocos2dx_Node_addChild(lua_State* L) {
     auto c = luab_member<Node>(L, "cc.Node", "addChild", __func__);
@@ -42,18 +38,10 @@ int lua_cocos2dx_Node_addChild(lua_State* L) {
     return c.fail(1);
 }
 
-int lua_cocos2dx_Node_removeFromParent(lua_State* L) {
-    return luab_action(L, "cc.Node", "removeFromParent", __func__, &Node::removeFromParent);
-}
-
 int lua_cocos2dx_Node_getChildren(lua_State* L) {
     auto c = luab_member<Node>(L, "cc.Node", "getChildren", __func__);
     if (c.argc == 0) return c.ret(c.self->getChildren());
     return c.fail(0);
-}
-
-int lua_cocos2dx_Node_getChildrenCount(lua_State* L) {
-    return luab_getter(L, "cc.Node", "getChildrenCount", __func__, &Node::getChildrenCount);
 }
 
 // setPosition({x=, y=}) or setPosition(x, y).
@@ -83,42 +71,6 @@ int lua_cocos2dx_Node_getPosition(lua_State* L) {
     return c.fail(0);
 }
 
-int lua_cocos2dx_Node_setLocalZOrder(lua_State* L) {
-    return luab_setter(L, "cc.Node", "setLocalZOrder", __func__, &Node::setLocalZOrder);
-}
-
-int lua_cocos2dx_Node_getLocalZOrder(lua_State* L) {
-    return luab_getter(L, "cc.Node", "getLocalZOrder", __func__, &Node::getLocalZOrder);
-}
-
-int lua_cocos2dx_Node_setVisible(lua_State* L) {
-    return luab_setter(L, "cc.Node", "setVisible", __func__, &Node::setVisible);
-}
-
-int lua_cocos2dx_Node_isVisible(lua_State* L) {
-    return luab_getter(L, "cc.Node", "isVisible", __func__, &Node::isVisible);
-}
-
-int lua_cocos2dx_Node_getEventDispatcher(lua_State* L) {
-    return luab_getter(L, "cc.Node", "getEventDispatcher", __func__, &Node::getEventDispatcher);
-}
-
-int lua_cocos2dx_Node_setEventDispatcher(lua_State* L) {
-    return luab_object_setter(L, "cc.Node", "setEventDispatcher", __func__, "cc.EventDispatcher", &Node::setEventDispatcher);
-}
-
-int lua_cocos2dx_Node_setName(lua_State* L) {
-    return luab_setter(L, "cc.Node", "setName", __func__, &Node::setName);
-}
-
-int lua_cocos2dx_Node_getName(lua_State* L) {
-    return luab_getter(L, "cc.Node", "getName", __func__, &Node::getName);
-}
-
-int lua_cocos2dx_Node_getParent(lua_State* L) {
-    return luab_getter(L, "cc.Node", "getParent", __func__, &Node::getParent);
-}
-
 // The node's NODE handler, told of enter/exit/cleanup (hand-written in the engine, hence the text).
 int lua_cocos2dx_Node_registerScriptHandler(lua_State* L) {
     auto c = luab_member<Node>(L, "cc.Node", "registerScriptHandler", __func__);
@@ -138,38 +90,6 @@ int lua_cocos2dx_Node_unregisterScriptHandler(lua_State* L) {
     return luab_wrong_count(L, "Node", "unregisterScriptHandler", c.argc, 0, LuabCountText::HandWritten);
 }
 
-int lua_cocos2dx_Node_setColor(lua_State* L) {
-    return luab_setter(L, "cc.Node", "setColor", __func__, &Node::setColor);
-}
-
-int lua_cocos2dx_Node_getColor(lua_State* L) {
-    return luab_getter(L, "cc.Node", "getColor", __func__, &Node::getColor);
-}
-
-int lua_cocos2dx_Node_setOpacity(lua_State* L) {
-    return luab_setter(L, "cc.Node", "setOpacity", __func__, &Node::setOpacity);
-}
-
-int lua_cocos2dx_Node_getOpacity(lua_State* L) {
-    return luab_getter(L, "cc.Node", "getOpacity", __func__, &Node::getOpacity);
-}
-
-int lua_cocos2dx_Node_setContentSize(lua_State* L) {
-    return luab_setter(L, "cc.Node", "setContentSize", __func__, &Node::setContentSize);
-}
-
-int lua_cocos2dx_Node_getContentSize(lua_State* L) {
-    return luab_getter(L, "cc.Node", "getContentSize", __func__, &Node::getContentSize);
-}
-
-int lua_cocos2dx_Node_setAnchorPoint(lua_State* L) {
-    return luab_setter(L, "cc.Node", "setAnchorPoint", __func__, &Node::setAnchorPoint);
-}
-
-int lua_cocos2dx_Node_getAnchorPoint(lua_State* L) {
-    return luab_getter(L, "cc.Node", "getAnchorPoint", __func__, &Node::getAnchorPoint);
-}
-
 // setScale(scale) or setScale(scaleX, scaleY).
 int lua_cocos2dx_Node_setScale(lua_State* L) {
     auto c = luab_member<Node>(L, "cc.Node", "setScale", __func__);
@@ -186,26 +106,6 @@ int lua_cocos2dx_Node_setScale(lua_State* L) {
     return c.fail(1);
 }
 
-int lua_cocos2dx_Node_getScale(lua_State* L) {
-    return luab_getter(L, "cc.Node", "getScale", __func__, &Node::getScale);
-}
-
-int lua_cocos2dx_Node_setRotation(lua_State* L) {
-    return luab_setter(L, "cc.Node", "setRotation", __func__, &Node::setRotation);
-}
-
-int lua_cocos2dx_Node_getRotation(lua_State* L) {
-    return luab_getter(L, "cc.Node", "getRotation", __func__, &Node::getRotation);
-}
-
-int lua_cocos2dx_Node_getTag(lua_State* L) {
-    return luab_getter(L, "cc.Node", "getTag", __func__, &Node::getTag);
-}
-
-int lua_cocos2dx_Node_setTag(lua_State* L) {
-    return luab_setter(L, "cc.Node", "setTag", __func__, &Node::setTag);
-}
-
 int lua_cocos2dx_Node_getChildByTag(lua_State* L) {
     auto c = luab_member<Node>(L, "cc.Node", "getChildByTag", __func__);
     int tag = 0;
@@ -220,59 +120,57 @@ int lua_cocos2dx_Node_getChildByName(lua_State* L) {
     return c.fail(1);
 }
 
-int lua_cocos2dx_Node_getAttachedNodeCount(lua_State* L) {
-    return luab_static_getter(L, "cc.Node", "getAttachedNodeCount", __func__, &Node::getAttachedNodeCount);
-}
+}  // namespace
 
-int lua_cocos2dx_Scene_create(lua_State* L) {
-    return luab_static_getter(L, "cc.Scene", "create", __func__, &Scene::create);
-}
-
+// The classes whose forwarding bindings are registered in one line each (LUAB_FORWARD).
+namespace {
+const LuabClass<Node> kNodeClass{"cc.Node", "lua_cocos2dx_Node"};
+const LuabClass<Scene> kSceneClass{"cc.Scene", "lua_cocos2dx_Scene"};
 }  // namespace
 
 int lua_register_cocos2dx_Node(lua_State* L) {
     luab_register_class<Node>(L, "cc.Node", "cc.Ref",
                               {{"addChild", lua_cocos2dx_Node_addChild},
-                               {"removeFromParent", lua_cocos2dx_Node_removeFromParent},
+                               LUAB_FORWARD(kNodeClass, action, removeFromParent),
                                {"getChildren", lua_cocos2dx_Node_getChildren},
-                               {"getChildrenCount", lua_cocos2dx_Node_getChildrenCount},
+                               LUAB_FORWARD(kNodeClass, getter, getChildrenCount),
                                {"setPosition", lua_cocos2dx_Node_setPosition},
                                {"getPosition", lua_cocos2dx_Node_getPosition},
-                               {"setLocalZOrder", lua_cocos2dx_Node_setLocalZOrder},
-                               {"getLocalZOrder", lua_cocos2dx_Node_getLocalZOrder},
-                               {"setVisible", lua_cocos2dx_Node_setVisible},
-                               {"isVisible", lua_cocos2dx_Node_isVisible},
-                               {"getEventDispatcher", lua_cocos2dx_Node_getEventDispatcher},
-                               {"setEventDispatcher", lua_cocos2dx_Node_setEventDispatcher},
-                               {"setName", lua_cocos2dx_Node_setName},
-                               {"getName", lua_cocos2dx_Node_getName},
-                               {"getParent", lua_cocos2dx_Node_getParent},
+                               LUAB_FORWARD(kNodeClass, setter, setLocalZOrder),
+                               LUAB_FORWARD(kNodeClass, getter, getLocalZOrder),
+                               LUAB_FORWARD(kNodeClass, setter, setVisible),
+                               LUAB_FORWARD(kNodeClass, getter, isVisible),
+                               LUAB_FORWARD(kNodeClass, getter, getEventDispatcher),
+                               LUAB_FORWARD_OBJECT(kNodeClass, setEventDispatcher, "cc.EventDispatcher"),
+                               LUAB_FORWARD(kNodeClass, setter, setName),
+                               LUAB_FORWARD(kNodeClass, getter, getName),
+                               LUAB_FORWARD(kNodeClass, getter, getParent),
                                {"registerScriptHandler", lua_cocos2dx_Node_registerScriptHandler},
                                {"unregisterScriptHandler", lua_cocos2dx_Node_unregisterScriptHandler},
-                               {"setColor", lua_cocos2dx_Node_setColor},
-                               {"getColor", lua_cocos2dx_Node_getColor},
-                               {"setOpacity", lua_cocos2dx_Node_setOpacity},
-                               {"getOpacity", lua_cocos2dx_Node_getOpacity},
-                               {"setContentSize", lua_cocos2dx_Node_setContentSize},
-                               {"getContentSize", lua_cocos2dx_Node_getContentSize},
-                               {"setAnchorPoint", lua_cocos2dx_Node_setAnchorPoint},
-                               {"getAnchorPoint", lua_cocos2dx_Node_getAnchorPoint},
+                               LUAB_FORWARD(kNodeClass, setter, setColor),
+                               LUAB_FORWARD(kNodeClass, getter, getColor),
+                               LUAB_FORWARD(kNodeClass, setter, setOpacity),
+                               LUAB_FORWARD(kNodeClass, getter, getOpacity),
+                               LUAB_FORWARD(kNodeClass, setter, setContentSize),
+                               LUAB_FORWARD(kNodeClass, getter, getContentSize),
+                               LUAB_FORWARD(kNodeClass, setter, setAnchorPoint),
+                               LUAB_FORWARD(kNodeClass, getter, getAnchorPoint),
                                {"setScale", lua_cocos2dx_Node_setScale},
-                               {"getScale", lua_cocos2dx_Node_getScale},
-                               {"setRotation", lua_cocos2dx_Node_setRotation},
-                               {"getRotation", lua_cocos2dx_Node_getRotation},
-                               {"getTag", lua_cocos2dx_Node_getTag},
-                               {"setTag", lua_cocos2dx_Node_setTag},
+                               LUAB_FORWARD(kNodeClass, getter, getScale),
+                               LUAB_FORWARD(kNodeClass, setter, setRotation),
+                               LUAB_FORWARD(kNodeClass, getter, getRotation),
+                               LUAB_FORWARD(kNodeClass, getter, getTag),
+                               LUAB_FORWARD(kNodeClass, setter, setTag),
                                {"getChildByTag", lua_cocos2dx_Node_getChildByTag},
                                {"getChildByName", lua_cocos2dx_Node_getChildByName},
                                // The static functions close the list, as the engine's generated
                                // registration has them; later additions are appended after them.
-                               {"create", lua_cocos2dx_Node_create},
-                               {"getAttachedNodeCount", lua_cocos2dx_Node_getAttachedNodeCount}});
+                               LUAB_FORWARD(kNodeClass, static_getter, create),
+                               LUAB_FORWARD(kNodeClass, static_getter, getAttachedNodeCount)});
     return 1;
 }
 
 int lua_register_cocos2dx_Scene(lua_State* L) {
-    luab_register_class<Scene>(L, "cc.Scene", "cc.Node", {{"create", lua_cocos2dx_Scene_create}});
+    luab_register_class<Scene>(L, "cc.Scene", "cc.Node", {LUAB_FORWARD(kSceneClass, static_getter, create)});
     return 1;
 }

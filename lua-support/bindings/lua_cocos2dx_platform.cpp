@@ -16,10 +16,6 @@ int stringQuery(lua_State* L, const char* method, const char* binding, Query que
     return c.fail(1);
 }
 
-int lua_cocos2dx_FileUtils_getInstance(lua_State* L) {
-    return luab_static_getter(L, "cc.FileUtils", "getInstance", __func__, &FileUtils::getInstance);
-}
-
 // Values scripts hold for the instance lose it first, so a later call through one raises instead
 // of reaching the deleted object.
 int lua_cocos2dx_FileUtils_destroyInstance(lua_State* L) {
@@ -42,10 +38,6 @@ int lua_cocos2dx_FileUtils_getStringFromFile(lua_State* L) {
     return stringQuery(L, "getStringFromFile", __func__, &FileUtils::getStringFromFile);
 }
 
-int lua_cocos2dx_FileUtils_getWritablePath(lua_State* L) {
-    return luab_getter(L, "cc.FileUtils", "getWritablePath", __func__, &FileUtils::getWritablePath);
-}
-
 int lua_cocos2dx_FileUtils_addSearchPath(lua_State* L) {
     auto c = luab_member<FileUtils>(L, "cc.FileUtils", "addSearchPath", __func__);
     std::string path;
@@ -57,10 +49,11 @@ int lua_cocos2dx_FileUtils_addSearchPath(lua_State* L) {
     return c.fail(1);
 }
 
-int lua_cocos2dx_FileUtils_getSearchPaths(lua_State* L) {
-    return luab_getter(L, "cc.FileUtils", "getSearchPaths", __func__, &FileUtils::getSearchPaths);
-}
+}  // namespace
 
+// The classes whose forwarding bindings are registered in one line each (LUAB_FORWARD).
+namespace {
+const LuabClass<FileUtils> kFileUtilsClass{"cc.FileUtils", "lua_cocos2dx_FileUtils"};
 }  // namespace
 
 int lua_register_cocos2dx_FileUtils(lua_State* L) {
@@ -68,12 +61,12 @@ int lua_register_cocos2dx_FileUtils(lua_State* L) {
                                    {{"fullPathForFilename", lua_cocos2dx_FileUtils_fullPathForFilename},
                                     {"isFileExist", lua_cocos2dx_FileUtils_isFileExist},
                                     {"getStringFromFile", lua_cocos2dx_FileUtils_getStringFromFile},
-                                    {"getWritablePath", lua_cocos2dx_FileUtils_getWritablePath},
+                                    LUAB_FORWARD(kFileUtilsClass, getter, getWritablePath),
                                     {"addSearchPath", lua_cocos2dx_FileUtils_addSearchPath},
-                                    {"getSearchPaths", lua_cocos2dx_FileUtils_getSearchPaths},
+                                    LUAB_FORWARD(kFileUtilsClass, getter, getSearchPaths),
                                     // The static functions close the list, as the engine's generated
                                     // registration has them; later additions are appended after them.
                                     {"destroyInstance", lua_cocos2dx_FileUtils_destroyInstance},
-                                    {"getInstance", lua_cocos2dx_FileUtils_getInstance}});
+                                    LUAB_FORWARD(kFileUtilsClass, static_getter, getInstance)});
     return 1;
 }

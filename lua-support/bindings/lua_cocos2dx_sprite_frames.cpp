@@ -91,43 +91,6 @@ int lua_cocos2dx_SpriteFrame_createWithTexture(lua_State* L) {
     return c.wrongCount(5);
 }
 
-int lua_cocos2dx_SpriteFrame_getRect(lua_State* L) {
-    return luab_getter(L, "cc.SpriteFrame", "getRect", __func__, &SpriteFrame::getRect);
-}
-int lua_cocos2dx_SpriteFrame_setRect(lua_State* L) {
-    return luab_setter(L, "cc.SpriteFrame", "setRect", __func__, &SpriteFrame::setRect);
-}
-int lua_cocos2dx_SpriteFrame_getRectInPixels(lua_State* L) {
-    return luab_getter(L, "cc.SpriteFrame", "getRectInPixels", __func__, &SpriteFrame::getRectInPixels);
-}
-int lua_cocos2dx_SpriteFrame_isRotated(lua_State* L) {
-    return luab_getter(L, "cc.SpriteFrame", "isRotated", __func__, &SpriteFrame::isRotated);
-}
-int lua_cocos2dx_SpriteFrame_setRotated(lua_State* L) {
-    return luab_setter(L, "cc.SpriteFrame", "setRotated", __func__, &SpriteFrame::setRotated);
-}
-int lua_cocos2dx_SpriteFrame_getOffset(lua_State* L) {
-    return luab_getter(L, "cc.SpriteFrame", "getOffset", __func__, &SpriteFrame::getOffset);
-}
-int lua_cocos2dx_SpriteFrame_setOffset(lua_State* L) {
-    return luab_setter(L, "cc.SpriteFrame", "setOffset", __func__, &SpriteFrame::setOffset);
-}
-int lua_cocos2dx_SpriteFrame_getOriginalSize(lua_State* L) {
-    return luab_getter(L, "cc.SpriteFrame", "getOriginalSize", __func__, &SpriteFrame::getOriginalSize);
-}
-int lua_cocos2dx_SpriteFrame_setOriginalSize(lua_State* L) {
-    return luab_setter(L, "cc.SpriteFrame", "setOriginalSize", __func__, &SpriteFrame::setOriginalSize);
-}
-int lua_cocos2dx_SpriteFrame_getTexture(lua_State* L) {
-    return luab_getter(L, "cc.SpriteFrame", "getTexture", __func__, &SpriteFrame::getTexture);
-}
-int lua_cocos2dx_SpriteFrame_setTexture(lua_State* L) {
-    return luab_object_setter(L, "cc.SpriteFrame", "setTexture", __func__, "cc.Texture2D", &SpriteFrame::setTexture);
-}
-int lua_cocos2dx_SpriteFrame_clone(lua_State* L) {
-    return luab_getter(L, "cc.SpriteFrame", "clone", __func__, &SpriteFrame::clone);
-}
-
 // ---- cc.SpriteFrameCache ----
 
 int lua_cocos2dx_SpriteFrameCache_getInstance(lua_State* L) {
@@ -222,22 +185,6 @@ int lua_cocos2dx_SpriteFrameCache_removeSpriteFramesFromFileContent(lua_State* L
     return removeByName(L, "removeSpriteFramesFromFileContent", __func__,
                         &SpriteFrameCache::removeSpriteFramesFromFileContent);
 }
-int lua_cocos2dx_SpriteFrameCache_removeSpriteFramesFromTexture(lua_State* L) {
-    return luab_object_setter(L, "cc.SpriteFrameCache", "removeSpriteFramesFromTexture", __func__, "cc.Texture2D",
-                              &SpriteFrameCache::removeSpriteFramesFromTexture);
-}
-int lua_cocos2dx_SpriteFrameCache_removeUnusedSpriteFrames(lua_State* L) {
-    return luab_action(L, "cc.SpriteFrameCache", "removeUnusedSpriteFrames", __func__,
-                       &SpriteFrameCache::removeUnusedSpriteFrames);
-}
-int lua_cocos2dx_SpriteFrameCache_removeSpriteFrames(lua_State* L) {
-    return luab_action(L, "cc.SpriteFrameCache", "removeSpriteFrames", __func__, &SpriteFrameCache::removeSpriteFrames);
-}
-int lua_cocos2dx_SpriteFrameCache_removeAllSpriteFrames(lua_State* L) {
-    return luab_action(L, "cc.SpriteFrameCache", "removeAllSpriteFrames", __func__,
-                       &SpriteFrameCache::removeAllSpriteFrames);
-}
-
 // ---- cc.AnimationFrame ----
 
 // create(spriteFrame, delayUnits[, userInfo]).
@@ -252,29 +199,12 @@ int lua_cocos2dx_AnimationFrame_create(lua_State* L) {
     }
     return c.fail(3);
 }
-int lua_cocos2dx_AnimationFrame_getSpriteFrame(lua_State* L) {
-    return luab_getter(L, "cc.AnimationFrame", "getSpriteFrame", __func__, &AnimationFrame::getSpriteFrame);
-}
-int lua_cocos2dx_AnimationFrame_setSpriteFrame(lua_State* L) {
-    return luab_object_setter(L, "cc.AnimationFrame", "setSpriteFrame", __func__, "cc.SpriteFrame",
-                              &AnimationFrame::setSpriteFrame);
-}
-int lua_cocos2dx_AnimationFrame_getDelayUnits(lua_State* L) {
-    return luab_getter(L, "cc.AnimationFrame", "getDelayUnits", __func__, &AnimationFrame::getDelayUnits);
-}
-int lua_cocos2dx_AnimationFrame_setDelayUnits(lua_State* L) {
-    return luab_setter(L, "cc.AnimationFrame", "setDelayUnits", __func__, &AnimationFrame::setDelayUnits);
-}
 int lua_cocos2dx_AnimationFrame_getUserInfo(lua_State* L) {
     auto c = luab_member<AnimationFrame>(L, "cc.AnimationFrame", "getUserInfo", __func__);
     if (c.argc != 0) return c.fail(0);
     string_map_to_luaval(L, c.self->getUserInfo());
     return 1;
 }
-int lua_cocos2dx_AnimationFrame_clone(lua_State* L) {
-    return luab_getter(L, "cc.AnimationFrame", "clone", __func__, &AnimationFrame::clone);
-}
-
 // ---- cc.Animation ----
 
 // create() or create({AnimationFrame...}, delayPerUnit[, loops]).
@@ -307,9 +237,6 @@ int lua_cocos2dx_Animation_createWithSpriteFrames(lua_State* L) {
     return c.wrongCount(3);
 }
 
-int lua_cocos2dx_Animation_addSpriteFrame(lua_State* L) {
-    return luab_object_setter(L, "cc.Animation", "addSpriteFrame", __func__, "cc.SpriteFrame", &Animation::addSpriteFrame);
-}
 int lua_cocos2dx_Animation_addSpriteFrameWithFile(lua_State* L) {
     auto c = luab_member<Animation>(L, "cc.Animation", "addSpriteFrameWithFile", __func__);
     std::string file;
@@ -329,9 +256,6 @@ int lua_cocos2dx_Animation_addSpriteFrameWithTexture(lua_State* L) {
     }
     return c.fail(2);
 }
-int lua_cocos2dx_Animation_getFrames(lua_State* L) {
-    return luab_getter(L, "cc.Animation", "getFrames", __func__, &Animation::getFrames);
-}
 int lua_cocos2dx_Animation_setFrames(lua_State* L) {
     auto c = luab_member<Animation>(L, "cc.Animation", "setFrames", __func__);
     Vector<AnimationFrame*> frames;
@@ -342,34 +266,6 @@ int lua_cocos2dx_Animation_setFrames(lua_State* L) {
     }
     return c.fail(1);
 }
-int lua_cocos2dx_Animation_getTotalDelayUnits(lua_State* L) {
-    return luab_getter(L, "cc.Animation", "getTotalDelayUnits", __func__, &Animation::getTotalDelayUnits);
-}
-int lua_cocos2dx_Animation_getDelayPerUnit(lua_State* L) {
-    return luab_getter(L, "cc.Animation", "getDelayPerUnit", __func__, &Animation::getDelayPerUnit);
-}
-int lua_cocos2dx_Animation_setDelayPerUnit(lua_State* L) {
-    return luab_setter(L, "cc.Animation", "setDelayPerUnit", __func__, &Animation::setDelayPerUnit);
-}
-int lua_cocos2dx_Animation_getDuration(lua_State* L) {
-    return luab_getter(L, "cc.Animation", "getDuration", __func__, &Animation::getDuration);
-}
-int lua_cocos2dx_Animation_getLoops(lua_State* L) {
-    return luab_getter(L, "cc.Animation", "getLoops", __func__, &Animation::getLoops);
-}
-int lua_cocos2dx_Animation_setLoops(lua_State* L) {
-    return luab_setter(L, "cc.Animation", "setLoops", __func__, &Animation::setLoops);
-}
-int lua_cocos2dx_Animation_getRestoreOriginalFrame(lua_State* L) {
-    return luab_getter(L, "cc.Animation", "getRestoreOriginalFrame", __func__, &Animation::getRestoreOriginalFrame);
-}
-int lua_cocos2dx_Animation_setRestoreOriginalFrame(lua_State* L) {
-    return luab_setter(L, "cc.Animation", "setRestoreOriginalFrame", __func__, &Animation::setRestoreOriginalFrame);
-}
-int lua_cocos2dx_Animation_clone(lua_State* L) {
-    return luab_getter(L, "cc.Animation", "clone", __func__, &Animation::clone);
-}
-
 // ---- cc.AnimationCache ----
 
 int lua_cocos2dx_AnimationCache_getInstance(lua_State* L) {
@@ -397,16 +293,9 @@ int lua_cocos2dx_AnimationCache_getAnimation(lua_State* L) {
     if (c.argc == 1 && c.arg(2, &name)) return c.ret(c.self->getAnimation(name));
     return c.fail(1);
 }
-int lua_cocos2dx_AnimationCache_removeAnimation(lua_State* L) {
-    return luab_setter(L, "cc.AnimationCache", "removeAnimation", __func__, &AnimationCache::removeAnimation);
-}
 int lua_cocos2dx_AnimationCache_addAnimations(lua_State* L) {
     return luab_setter(L, "cc.AnimationCache", "addAnimations", __func__, &AnimationCache::addAnimationsWithFile);
 }
-int lua_cocos2dx_AnimationCache_removeAllAnimation(lua_State* L) {
-    return luab_action(L, "cc.AnimationCache", "removeAllAnimation", __func__, &AnimationCache::removeAllAnimation);
-}
-
 // ---- cc.Sprite frame methods ----
 
 int lua_cocos2dx_Sprite_createWithSpriteFrameName(lua_State* L) {
@@ -449,28 +338,34 @@ int lua_cocos2dx_Sprite_isFrameDisplayed(lua_State* L) {
     if (c.argc == 1 && c.arg(2, &frame, "cc.SpriteFrame")) return c.ret(c.self->isFrameDisplayed(frame));
     return c.fail(1);
 }
-int lua_cocos2dx_Sprite_getOffsetPosition(lua_State* L) {
-    return luab_getter(L, "cc.Sprite", "getOffsetPosition", __func__, &Sprite::getOffsetPosition);
-}
+}  // namespace
 
+// The classes whose forwarding bindings are registered in one line each (LUAB_FORWARD).
+namespace {
+const LuabClass<SpriteFrame> kSpriteFrameClass{"cc.SpriteFrame", "lua_cocos2dx_SpriteFrame"};
+const LuabClass<SpriteFrameCache> kSpriteFrameCacheClass{"cc.SpriteFrameCache", "lua_cocos2dx_SpriteFrameCache"};
+const LuabClass<AnimationFrame> kAnimationFrameClass{"cc.AnimationFrame", "lua_cocos2dx_AnimationFrame"};
+const LuabClass<Animation> kAnimationClass{"cc.Animation", "lua_cocos2dx_Animation"};
+const LuabClass<AnimationCache> kAnimationCacheClass{"cc.AnimationCache", "lua_cocos2dx_AnimationCache"};
+const LuabClass<Sprite> kSpriteClass{"cc.Sprite", "lua_cocos2dx_Sprite"};
 }  // namespace
 
 int lua_register_cocos2dx_SpriteFrames(lua_State* L) {
     luab_register_class<SpriteFrame>(L, "cc.SpriteFrame", "cc.Ref",
                                      {{"create", lua_cocos2dx_SpriteFrame_create},
                                       {"createWithTexture", lua_cocos2dx_SpriteFrame_createWithTexture},
-                                      {"getRect", lua_cocos2dx_SpriteFrame_getRect},
-                                      {"setRect", lua_cocos2dx_SpriteFrame_setRect},
-                                      {"getRectInPixels", lua_cocos2dx_SpriteFrame_getRectInPixels},
-                                      {"isRotated", lua_cocos2dx_SpriteFrame_isRotated},
-                                      {"setRotated", lua_cocos2dx_SpriteFrame_setRotated},
-                                      {"getOffset", lua_cocos2dx_SpriteFrame_getOffset},
-                                      {"setOffset", lua_cocos2dx_SpriteFrame_setOffset},
-                                      {"getOriginalSize", lua_cocos2dx_SpriteFrame_getOriginalSize},
-                                      {"setOriginalSize", lua_cocos2dx_SpriteFrame_setOriginalSize},
-                                      {"getTexture", lua_cocos2dx_SpriteFrame_getTexture},
-                                      {"setTexture", lua_cocos2dx_SpriteFrame_setTexture},
-                                      {"clone", lua_cocos2dx_SpriteFrame_clone}});
+                                      LUAB_FORWARD(kSpriteFrameClass, getter, getRect),
+                                      LUAB_FORWARD(kSpriteFrameClass, setter, setRect),
+                                      LUAB_FORWARD(kSpriteFrameClass, getter, getRectInPixels),
+                                      LUAB_FORWARD(kSpriteFrameClass, getter, isRotated),
+                                      LUAB_FORWARD(kSpriteFrameClass, setter, setRotated),
+                                      LUAB_FORWARD(kSpriteFrameClass, getter, getOffset),
+                                      LUAB_FORWARD(kSpriteFrameClass, setter, setOffset),
+                                      LUAB_FORWARD(kSpriteFrameClass, getter, getOriginalSize),
+                                      LUAB_FORWARD(kSpriteFrameClass, setter, setOriginalSize),
+                                      LUAB_FORWARD(kSpriteFrameClass, getter, getTexture),
+                                      LUAB_FORWARD_OBJECT(kSpriteFrameClass, setTexture, "cc.Texture2D"),
+                                      LUAB_FORWARD(kSpriteFrameClass, getter, clone)});
     luab_register_class<SpriteFrameCache>(
         L, "cc.SpriteFrameCache", "cc.Ref",
         {{"addSpriteFrames", lua_cocos2dx_SpriteFrameCache_addSpriteFrames},
@@ -483,52 +378,52 @@ int lua_register_cocos2dx_SpriteFrames(lua_State* L) {
          {"removeSpriteFrameByName", lua_cocos2dx_SpriteFrameCache_removeSpriteFrameByName},
          {"removeSpriteFramesFromFile", lua_cocos2dx_SpriteFrameCache_removeSpriteFramesFromFile},
          {"removeSpriteFramesFromFileContent", lua_cocos2dx_SpriteFrameCache_removeSpriteFramesFromFileContent},
-         {"removeSpriteFramesFromTexture", lua_cocos2dx_SpriteFrameCache_removeSpriteFramesFromTexture},
-         {"removeUnusedSpriteFrames", lua_cocos2dx_SpriteFrameCache_removeUnusedSpriteFrames},
-         {"removeSpriteFrames", lua_cocos2dx_SpriteFrameCache_removeSpriteFrames},
+         LUAB_FORWARD_OBJECT(kSpriteFrameCacheClass, removeSpriteFramesFromTexture, "cc.Texture2D"),
+         LUAB_FORWARD(kSpriteFrameCacheClass, action, removeUnusedSpriteFrames),
+         LUAB_FORWARD(kSpriteFrameCacheClass, action, removeSpriteFrames),
          {"destroyInstance", lua_cocos2dx_SpriteFrameCache_destroyInstance},
          {"getInstance", lua_cocos2dx_SpriteFrameCache_getInstance},
-         {"removeAllSpriteFrames", lua_cocos2dx_SpriteFrameCache_removeAllSpriteFrames}});
+         LUAB_FORWARD(kSpriteFrameCacheClass, action, removeAllSpriteFrames)});
     luab_register_class<AnimationFrame>(L, "cc.AnimationFrame", "cc.Ref",
                                         {{"create", lua_cocos2dx_AnimationFrame_create},
-                                         {"getSpriteFrame", lua_cocos2dx_AnimationFrame_getSpriteFrame},
-                                         {"setSpriteFrame", lua_cocos2dx_AnimationFrame_setSpriteFrame},
-                                         {"getDelayUnits", lua_cocos2dx_AnimationFrame_getDelayUnits},
-                                         {"setDelayUnits", lua_cocos2dx_AnimationFrame_setDelayUnits},
+                                         LUAB_FORWARD(kAnimationFrameClass, getter, getSpriteFrame),
+                                         LUAB_FORWARD_OBJECT(kAnimationFrameClass, setSpriteFrame, "cc.SpriteFrame"),
+                                         LUAB_FORWARD(kAnimationFrameClass, getter, getDelayUnits),
+                                         LUAB_FORWARD(kAnimationFrameClass, setter, setDelayUnits),
                                          {"getUserInfo", lua_cocos2dx_AnimationFrame_getUserInfo},
-                                         {"clone", lua_cocos2dx_AnimationFrame_clone}});
+                                         LUAB_FORWARD(kAnimationFrameClass, getter, clone)});
     luab_register_class<Animation>(L, "cc.Animation", "cc.Ref",
                                    {{"create", lua_cocos2dx_Animation_create},
                                     {"createWithSpriteFrames", lua_cocos2dx_Animation_createWithSpriteFrames},
-                                    {"addSpriteFrame", lua_cocos2dx_Animation_addSpriteFrame},
+                                    LUAB_FORWARD_OBJECT(kAnimationClass, addSpriteFrame, "cc.SpriteFrame"),
                                     {"addSpriteFrameWithFile", lua_cocos2dx_Animation_addSpriteFrameWithFile},
                                     {"addSpriteFrameWithTexture", lua_cocos2dx_Animation_addSpriteFrameWithTexture},
-                                    {"getFrames", lua_cocos2dx_Animation_getFrames},
+                                    LUAB_FORWARD(kAnimationClass, getter, getFrames),
                                     {"setFrames", lua_cocos2dx_Animation_setFrames},
-                                    {"getTotalDelayUnits", lua_cocos2dx_Animation_getTotalDelayUnits},
-                                    {"getDelayPerUnit", lua_cocos2dx_Animation_getDelayPerUnit},
-                                    {"setDelayPerUnit", lua_cocos2dx_Animation_setDelayPerUnit},
-                                    {"getDuration", lua_cocos2dx_Animation_getDuration},
-                                    {"getLoops", lua_cocos2dx_Animation_getLoops},
-                                    {"setLoops", lua_cocos2dx_Animation_setLoops},
-                                    {"getRestoreOriginalFrame", lua_cocos2dx_Animation_getRestoreOriginalFrame},
-                                    {"setRestoreOriginalFrame", lua_cocos2dx_Animation_setRestoreOriginalFrame},
-                                    {"clone", lua_cocos2dx_Animation_clone}});
+                                    LUAB_FORWARD(kAnimationClass, getter, getTotalDelayUnits),
+                                    LUAB_FORWARD(kAnimationClass, getter, getDelayPerUnit),
+                                    LUAB_FORWARD(kAnimationClass, setter, setDelayPerUnit),
+                                    LUAB_FORWARD(kAnimationClass, getter, getDuration),
+                                    LUAB_FORWARD(kAnimationClass, getter, getLoops),
+                                    LUAB_FORWARD(kAnimationClass, setter, setLoops),
+                                    LUAB_FORWARD(kAnimationClass, getter, getRestoreOriginalFrame),
+                                    LUAB_FORWARD(kAnimationClass, setter, setRestoreOriginalFrame),
+                                    LUAB_FORWARD(kAnimationClass, getter, clone)});
     luab_register_class<AnimationCache>(L, "cc.AnimationCache", "cc.Ref",
                                         {{"addAnimation", lua_cocos2dx_AnimationCache_addAnimation},
                                          {"getAnimation", lua_cocos2dx_AnimationCache_getAnimation},
-                                         {"removeAnimation", lua_cocos2dx_AnimationCache_removeAnimation},
+                                         LUAB_FORWARD(kAnimationCacheClass, setter, removeAnimation),
                                          {"addAnimations", lua_cocos2dx_AnimationCache_addAnimations},
                                          {"addAnimationsWithFile", lua_cocos2dx_AnimationCache_addAnimations},
                                          {"destroyInstance", lua_cocos2dx_AnimationCache_destroyInstance},
                                          {"getInstance", lua_cocos2dx_AnimationCache_getInstance},
-                                         {"removeAllAnimation", lua_cocos2dx_AnimationCache_removeAllAnimation}});
+                                         LUAB_FORWARD(kAnimationCacheClass, action, removeAllAnimation)});
     luab_add_functions(L, "cc.Sprite",
                        {{"createWithSpriteFrameName", lua_cocos2dx_Sprite_createWithSpriteFrameName},
                         {"createWithSpriteFrame", lua_cocos2dx_Sprite_createWithSpriteFrame},
                         {"setSpriteFrame", lua_cocos2dx_Sprite_setSpriteFrame},
                         {"getSpriteFrame", lua_cocos2dx_Sprite_getSpriteFrame},
                         {"isFrameDisplayed", lua_cocos2dx_Sprite_isFrameDisplayed},
-                        {"getOffsetPosition", lua_cocos2dx_Sprite_getOffsetPosition}});
+                        LUAB_FORWARD(kSpriteClass, getter, getOffsetPosition)});
     return 1;
 }

@@ -20,10 +20,6 @@ int lua_cocos2dx_TextureCache_getCachedTextureMapMem(lua_State* L) {
     return 1;
 }
 
-int lua_cocos2dx_TextureCache_checkReleaseTex(lua_State* L) {
-    return luab_action(L, "cc.TextureCache", "checkReleaseTex", __func__, &TextureCache::checkReleaseTex);
-}
-
 // Megabytes to bytes. Up to 2047 MB this is the 32-bit shift scripts were written against; larger
 // values are taken as the megabytes they say rather than a wrapped 32-bit product.
 int64_t megabytesToBytes(int megabytes) {
@@ -51,10 +47,15 @@ int lua_cocos2dx_TextureCache_initTexFormat(lua_State* L) {
 
 }  // namespace
 
+// The classes whose forwarding bindings are registered in one line each (LUAB_FORWARD).
+namespace {
+const LuabClass<TextureCache> kTextureCacheClass{"cc.TextureCache", "lua_cocos2dx_TextureCache"};
+}  // namespace
+
 int lua_register_cocos2dx_TextureMemory(lua_State* L) {
     luab_add_functions(L, "cc.TextureCache",
                        {{"getCachedTextureMapMem", lua_cocos2dx_TextureCache_getCachedTextureMapMem},
-                        {"checkReleaseTex", lua_cocos2dx_TextureCache_checkReleaseTex},
+                        LUAB_FORWARD(kTextureCacheClass, action, checkReleaseTex),
                         {"setMaxMem", lua_cocos2dx_TextureCache_setMaxMem},
                         {"initTexFormat", lua_cocos2dx_TextureCache_initTexFormat}});
     return 1;

@@ -101,10 +101,6 @@ int lua_cocos2dx_experimental_TMXTiledMap_createWithShowSize(lua_State* L) {
     return c.fail(2);
 }
 
-int lua_cocos2dx_experimental_TMXTiledMap_setShowWinSize(lua_State* L) {
-    return luab_setter(L, kMap, "setShowWinSize", __func__, &TMXTiledMap::setShowWinSize);
-}
-
 int lua_cocos2dx_experimental_TMXTiledMap_getLayer(lua_State* L) {
     auto c = luab_member<TMXTiledMap>(L, kMap, "getLayer", __func__);
     std::string name;
@@ -137,22 +133,6 @@ int lua_cocos2dx_experimental_TMXTiledMap_getPropertiesForGID(lua_State* L) {
         return 1;
     }
     return c.fail(1);
-}
-
-int lua_cocos2dx_experimental_TMXTiledMap_getMapSize(lua_State* L) {
-    return luab_getter(L, kMap, "getMapSize", __func__, &TMXTiledMap::getMapSize);
-}
-int lua_cocos2dx_experimental_TMXTiledMap_getTileSize(lua_State* L) {
-    return luab_getter(L, kMap, "getTileSize", __func__, &TMXTiledMap::getTileSize);
-}
-int lua_cocos2dx_experimental_TMXTiledMap_getMapOrientation(lua_State* L) {
-    return luab_getter(L, kMap, "getMapOrientation", __func__, &TMXTiledMap::getMapOrientation);
-}
-int lua_cocos2dx_experimental_TMXTiledMap_getLayerNum(lua_State* L) {
-    return luab_getter(L, kMap, "getLayerNum", __func__, &TMXTiledMap::getLayerNum);
-}
-int lua_cocos2dx_experimental_TMXTiledMap_getResourceFile(lua_State* L) {
-    return luab_getter(L, kMap, "getResourceFile", __func__, &TMXTiledMap::getResourceFile);
 }
 
 // ---- ccexp.TMXLayer
@@ -203,29 +183,10 @@ int lua_cocos2dx_experimental_TMXLayer_getProperty(lua_State* L) { return proper
 
 int lua_cocos2dx_experimental_TMXLayer_getProperties(lua_State* L) { return propertiesOf<TMXLayer>(L, kLayer, __func__); }
 
-int lua_cocos2dx_experimental_TMXLayer_getLayerName(lua_State* L) {
-    return luab_getter(L, kLayer, "getLayerName", __func__, &TMXLayer::getLayerName);
-}
-int lua_cocos2dx_experimental_TMXLayer_setLayerName(lua_State* L) {
-    return luab_setter(L, kLayer, "setLayerName", __func__, &TMXLayer::setLayerName);
-}
-int lua_cocos2dx_experimental_TMXLayer_getLayerSize(lua_State* L) {
-    return luab_getter(L, kLayer, "getLayerSize", __func__, &TMXLayer::getLayerSize);
-}
-int lua_cocos2dx_experimental_TMXLayer_getMapTileSize(lua_State* L) {
-    return luab_getter(L, kLayer, "getMapTileSize", __func__, &TMXLayer::getMapTileSize);
-}
-int lua_cocos2dx_experimental_TMXLayer_getLayerOrientation(lua_State* L) {
-    return luab_getter(L, kLayer, "getLayerOrientation", __func__, &TMXLayer::getLayerOrientation);
-}
-
 // ---- cc.TMXObjectGroup
 
 int lua_cocos2dx_TMXObjectGroup_getGroupName(lua_State* L) {
     return luab_getter(L, kGroup, "getGroupName", __func__, &TMXObjectGroup::getGroupName);
-}
-int lua_cocos2dx_TMXObjectGroup_getPositionOffset(lua_State* L) {
-    return luab_getter(L, kGroup, "getPositionOffset", __func__, &TMXObjectGroup::getPositionOffset);
 }
 int lua_cocos2dx_TMXObjectGroup_getProperty(lua_State* L) { return propertyOf<TMXObjectGroup>(L, kGroup, __func__); }
 int lua_cocos2dx_TMXObjectGroup_getProperties(lua_State* L) { return propertiesOf<TMXObjectGroup>(L, kGroup, __func__); }
@@ -263,10 +224,17 @@ cc.TMX_TILE_HORIZONTAL_FLAG, cc.TMX_TILE_VERTICAL_FLAG, cc.TMX_TILE_DIAGONAL_FLA
 
 }  // namespace
 
+// The classes whose forwarding bindings are registered in one line each (LUAB_FORWARD).
+namespace {
+const LuabClass<TMXTiledMap> kTMXTiledMapClass{kMap, "lua_cocos2dx_experimental_TMXTiledMap"};
+const LuabClass<TMXLayer> kTMXLayerClass{kLayer, "lua_cocos2dx_experimental_TMXLayer"};
+const LuabClass<TMXObjectGroup> kTMXObjectGroupClass{kGroup, "lua_cocos2dx_TMXObjectGroup"};
+}  // namespace
+
 int register_all_cocos2dx_tmx(lua_State* L) {
     luab_register_class<TMXObjectGroup>(L, kGroup, "cc.Ref",
                                         {{"getGroupName", lua_cocos2dx_TMXObjectGroup_getGroupName},
-                                         {"getPositionOffset", lua_cocos2dx_TMXObjectGroup_getPositionOffset},
+                                         LUAB_FORWARD(kTMXObjectGroupClass, getter, getPositionOffset),
                                          {"getProperty", lua_cocos2dx_TMXObjectGroup_getProperty},
                                          {"getProperties", lua_cocos2dx_TMXObjectGroup_getProperties},
                                          {"getObject", lua_cocos2dx_TMXObjectGroup_getObject},
@@ -279,11 +247,11 @@ int register_all_cocos2dx_tmx(lua_State* L) {
                                    {"getPositionAt", lua_cocos2dx_experimental_TMXLayer_getPositionAt},
                                    {"getProperty", lua_cocos2dx_experimental_TMXLayer_getProperty},
                                    {"getProperties", lua_cocos2dx_experimental_TMXLayer_getProperties},
-                                   {"getLayerName", lua_cocos2dx_experimental_TMXLayer_getLayerName},
-                                   {"setLayerName", lua_cocos2dx_experimental_TMXLayer_setLayerName},
-                                   {"getLayerSize", lua_cocos2dx_experimental_TMXLayer_getLayerSize},
-                                   {"getMapTileSize", lua_cocos2dx_experimental_TMXLayer_getMapTileSize},
-                                   {"getLayerOrientation", lua_cocos2dx_experimental_TMXLayer_getLayerOrientation}});
+                                   LUAB_FORWARD(kTMXLayerClass, getter, getLayerName),
+                                   LUAB_FORWARD(kTMXLayerClass, setter, setLayerName),
+                                   LUAB_FORWARD(kTMXLayerClass, getter, getLayerSize),
+                                   LUAB_FORWARD(kTMXLayerClass, getter, getMapTileSize),
+                                   LUAB_FORWARD(kTMXLayerClass, getter, getLayerOrientation)});
     luab_register_class<TMXTiledMap>(L, kMap, "cc.Node",
                                      {{"getLayer", lua_cocos2dx_experimental_TMXTiledMap_getLayer},
                                       {"getObjectGroup", lua_cocos2dx_experimental_TMXTiledMap_getObjectGroup},
@@ -291,15 +259,15 @@ int register_all_cocos2dx_tmx(lua_State* L) {
                                       {"getProperty", lua_cocos2dx_experimental_TMXTiledMap_getProperty},
                                       {"getProperties", lua_cocos2dx_experimental_TMXTiledMap_getProperties},
                                       {"getPropertiesForGID", lua_cocos2dx_experimental_TMXTiledMap_getPropertiesForGID},
-                                      {"getMapSize", lua_cocos2dx_experimental_TMXTiledMap_getMapSize},
-                                      {"getTileSize", lua_cocos2dx_experimental_TMXTiledMap_getTileSize},
-                                      {"getMapOrientation", lua_cocos2dx_experimental_TMXTiledMap_getMapOrientation},
-                                      {"getLayerNum", lua_cocos2dx_experimental_TMXTiledMap_getLayerNum},
-                                      {"getResourceFile", lua_cocos2dx_experimental_TMXTiledMap_getResourceFile},
+                                      LUAB_FORWARD(kTMXTiledMapClass, getter, getMapSize),
+                                      LUAB_FORWARD(kTMXTiledMapClass, getter, getTileSize),
+                                      LUAB_FORWARD(kTMXTiledMapClass, getter, getMapOrientation),
+                                      LUAB_FORWARD(kTMXTiledMapClass, getter, getLayerNum),
+                                      LUAB_FORWARD(kTMXTiledMapClass, getter, getResourceFile),
                                       {"create", lua_cocos2dx_experimental_TMXTiledMap_create},
                                       {"createWithXML", lua_cocos2dx_experimental_TMXTiledMap_createWithXML},
                                       {"createWithShowSize", lua_cocos2dx_experimental_TMXTiledMap_createWithShowSize},
-                                      {"setShowWinSize", lua_cocos2dx_experimental_TMXTiledMap_setShowWinSize}});
+                                      LUAB_FORWARD(kTMXTiledMapClass, setter, setShowWinSize)});
     if (luaL_loadbuffer(L, kConstants, sizeof(kConstants) - 1, "=[cc tmx constants]") != 0 || lua_pcall(L, 0, 0, 0) != 0)
         lua_pop(L, 1);
     return 1;

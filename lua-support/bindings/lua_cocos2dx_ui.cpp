@@ -86,32 +86,29 @@ int fileLoader(lua_State* L, const char* type, const char* method, const char* b
     return c.fail(1);
 }
 
+// The enum forms of the one-line shapes (LUAB_FORWARD): an enum argument taken from its number,
+// an enum result given as its number.
+template <class T, class E>
+int luab_enum_setter(lua_State* L, const char* type, const char* method, const char* binding, void (T::*set)(E)) {
+    auto c = luab_member<T>(L, type, method, binding);
+    E value{};
+    if (c.argc == 1 && argEnum(c, 2, &value)) {
+        (c.self->*set)(value);
+        return c.returnSelf();
+    }
+    return c.fail(1);
+}
+template <class T, class E>
+int luab_enum_getter(lua_State* L, const char* type, const char* method, const char* binding, E (T::*get)() const) {
+    auto c = luab_member<T>(L, type, method, binding);
+    if (c.argc == 0) return c.ret(static_cast<int>((c.self->*get)()));
+    return c.fail(0);
+}
+
 }  // namespace
 
 void handleUIEvent(int handler, Ref* sender, int eventType) { luab_call_handler(handler, sender, eventType); }
 
-#define UI_GET(Cls, type, m) \
-    int lua_cocos2dx_ui_##Cls##_##m(lua_State* L) { return luab_getter(L, type, #m, __func__, &Cls::m); }
-#define UI_SET(Cls, type, m) \
-    int lua_cocos2dx_ui_##Cls##_##m(lua_State* L) { return luab_setter(L, type, #m, __func__, &Cls::m); }
-#define UI_ACT(Cls, type, m) \
-    int lua_cocos2dx_ui_##Cls##_##m(lua_State* L) { return luab_action(L, type, #m, __func__, &Cls::m); }
-#define UI_ENUM_SET(Cls, type, m, Enum)                                         \
-    int lua_cocos2dx_ui_##Cls##_##m(lua_State* L) {                           \
-        auto c = luab_member<Cls>(L, type, #m, __func__);                      \
-        Enum v{};                                                              \
-        if (c.argc == 1 && argEnum(c, 2, &v)) {                                \
-            c.self->m(v);                                                      \
-            return c.returnSelf();                                             \
-        }                                                                      \
-        return c.fail(1);                                                      \
-    }
-#define UI_ENUM_GET(Cls, type, m)                                              \
-    int lua_cocos2dx_ui_##Cls##_##m(lua_State* L) {                           \
-        auto c = luab_member<Cls>(L, type, #m, __func__);                      \
-        if (c.argc == 0) return c.ret(static_cast<int>(c.self->m()));         \
-        return c.fail(0);                                                      \
-    }
 // create() and create(file [, texType]) for the image widgets.
 #define UI_CREATE_FILE(Cls, type)                                                              \
     int lua_cocos2dx_ui_##Cls##_create(lua_State* L) {                                         \
@@ -129,30 +126,6 @@ void handleUIEvent(int handler, Ref* sender, int eventType) { luab_call_handler(
 int lua_cocos2dx_ui_Widget_create(lua_State* L) {
     return luab_static_getter(L, kWidget, "create", __func__, &Widget::create);
 }
-UI_SET(Widget, kWidget, setEnabled)
-UI_GET(Widget, kWidget, isEnabled)
-UI_SET(Widget, kWidget, setBright)
-UI_GET(Widget, kWidget, isBright)
-UI_SET(Widget, kWidget, setHighlighted)
-UI_GET(Widget, kWidget, isHighlighted)
-UI_SET(Widget, kWidget, setTouchEnabled)
-UI_GET(Widget, kWidget, isTouchEnabled)
-UI_SET(Widget, kWidget, setSwallowTouches)
-UI_GET(Widget, kWidget, isSwallowTouches)
-UI_SET(Widget, kWidget, setPropagateTouchEvents)
-UI_GET(Widget, kWidget, isPropagateTouchEvents)
-UI_SET(Widget, kWidget, ignoreContentAdaptWithSize)
-UI_GET(Widget, kWidget, isIgnoreContentAdaptWithSize)
-UI_SET(Widget, kWidget, setCallbackName)
-UI_GET(Widget, kWidget, getCallbackName)
-UI_SET(Widget, kWidget, setCallbackType)
-UI_GET(Widget, kWidget, getCallbackType)
-UI_GET(Widget, kWidget, getTouchBeganPosition)
-UI_GET(Widget, kWidget, getTouchMovePosition)
-UI_GET(Widget, kWidget, getTouchEndPosition)
-UI_GET(Widget, kWidget, getWorldPosition)
-UI_GET(Widget, kWidget, getVirtualRendererSize)
-UI_GET(Widget, kWidget, getLayoutParameter)
 
 int lua_cocos2dx_ui_Widget_clone(lua_State* L) {
     auto c = luab_member<Widget>(L, kWidget, "clone", __func__);
@@ -190,11 +163,6 @@ int lua_cocos2dx_ui_Widget_hitTest(lua_State* L) {
     return c.fail(1);
 }
 
-int lua_cocos2dx_ui_Widget_setLayoutParameter(lua_State* L) {
-    return luab_object_setter(L, kWidget, "setLayoutParameter", __func__, "ccui.LayoutParameter",
-                              &Widget::setLayoutParameter);
-}
-
 int lua_cocos2dx_ui_Widget_addTouchEventListener(lua_State* L) {
     return eventListener<Widget>(L, kWidget, "addTouchEventListener", __func__, [](Widget* w, int handler) {
         w->addTouchEventListener([handler](Ref* sender, Widget::TouchEventType type) {
@@ -214,8 +182,6 @@ int lua_cocos2dx_ui_Widget_addClickEventListener(lua_State* L) {
 int lua_cocos2dx_ui_LinearLayoutParameter_create(lua_State* L) {
     return luab_static_getter(L, "ccui.LinearLayoutParameter", "create", __func__, &LinearLayoutParameter::create);
 }
-UI_ENUM_SET(LinearLayoutParameter, "ccui.LinearLayoutParameter", setGravity, LinearLayoutParameter::LinearGravity)
-UI_ENUM_GET(LinearLayoutParameter, "ccui.LinearLayoutParameter", getGravity)
 
 int lua_cocos2dx_ui_LayoutParameter_setMargin(lua_State* L) {
     auto c = luab_member<LayoutParameter>(L, "ccui.LayoutParameter", "setMargin", __func__);
@@ -253,19 +219,6 @@ int lua_cocos2dx_ui_LayoutParameter_getMargin(lua_State* L) {
 int lua_cocos2dx_ui_Layout_create(lua_State* L) {
     return luab_static_getter(L, kLayout, "create", __func__, &Layout::create);
 }
-UI_SET(Layout, kLayout, setClippingEnabled)
-UI_GET(Layout, kLayout, isClippingEnabled)
-UI_ENUM_SET(Layout, kLayout, setClippingType, Layout::ClippingType)
-UI_ENUM_SET(Layout, kLayout, setLayoutType, Layout::Type)
-UI_ENUM_GET(Layout, kLayout, getLayoutType)
-UI_ENUM_SET(Layout, kLayout, setBackGroundColorType, Layout::BackGroundColorType)
-UI_SET(Layout, kLayout, setBackGroundColorOpacity)
-UI_SET(Layout, kLayout, setBackGroundColorVector)
-UI_SET(Layout, kLayout, setBackGroundImageScale9Enabled)
-UI_SET(Layout, kLayout, setBackGroundImageCapInsets)
-UI_ACT(Layout, kLayout, removeBackGroundImage)
-UI_ACT(Layout, kLayout, forceDoLayout)
-UI_ACT(Layout, kLayout, requestDoLayout)
 
 int lua_cocos2dx_ui_Layout_setBackGroundColor(lua_State* L) {
     auto c = luab_member<Layout>(L, kLayout, "setBackGroundColor", __func__);
@@ -290,45 +243,6 @@ int lua_cocos2dx_ui_Layout_setBackGroundImage(lua_State* L) {
 int lua_cocos2dx_ui_ScrollView_create(lua_State* L) {
     return luab_static_getter(L, kScrollView, "create", __func__, &ScrollView::create);
 }
-UI_ENUM_SET(ScrollView, kScrollView, setDirection, ScrollView::Direction)
-UI_ENUM_GET(ScrollView, kScrollView, getDirection)
-UI_GET(ScrollView, kScrollView, getInnerContainer)
-UI_SET(ScrollView, kScrollView, setInnerContainerSize)
-UI_GET(ScrollView, kScrollView, getInnerContainerSize)
-UI_SET(ScrollView, kScrollView, setInnerContainerPosition)
-UI_GET(ScrollView, kScrollView, getInnerContainerPosition)
-UI_SET(ScrollView, kScrollView, setBounceEnabled)
-UI_GET(ScrollView, kScrollView, isBounceEnabled)
-UI_SET(ScrollView, kScrollView, setInertiaScrollEnabled)
-UI_GET(ScrollView, kScrollView, isInertiaScrollEnabled)
-UI_SET(ScrollView, kScrollView, setScrollBarEnabled)
-UI_SET(ScrollView, kScrollView, setScrollBarColor)
-UI_SET(ScrollView, kScrollView, setScrollBarOpacity)
-UI_SET(ScrollView, kScrollView, setScrollBarWidth)
-UI_SET(ScrollView, kScrollView, setScrollBarAutoHideEnabled)
-UI_SET(ScrollView, kScrollView, setScrollBarAutoHideTime)
-UI_SET(ScrollView, kScrollView, setScrollBarPositionFromCorner)
-UI_GET(ScrollView, kScrollView, getScrolledPercentVertical)
-UI_GET(ScrollView, kScrollView, getScrolledPercentHorizontal)
-UI_GET(ScrollView, kScrollView, isScrolling)
-UI_GET(ScrollView, kScrollView, isAutoScrolling)
-UI_ACT(ScrollView, kScrollView, stopAutoScroll)
-UI_ACT(ScrollView, kScrollView, jumpToTop)
-UI_ACT(ScrollView, kScrollView, jumpToBottom)
-UI_ACT(ScrollView, kScrollView, jumpToLeft)
-UI_ACT(ScrollView, kScrollView, jumpToRight)
-UI_ACT(ScrollView, kScrollView, jumpToTopLeft)
-UI_ACT(ScrollView, kScrollView, jumpToTopRight)
-UI_ACT(ScrollView, kScrollView, jumpToBottomLeft)
-UI_ACT(ScrollView, kScrollView, jumpToBottomRight)
-UI_SET(ScrollView, kScrollView, jumpToPercentVertical)
-UI_SET(ScrollView, kScrollView, jumpToPercentHorizontal)
-UI_SET(ScrollView, kScrollView, jumpToPercentBothDirection)
-UI_GET(ScrollView, kScrollView, getAutoScrollTimeFactor)
-UI_GET(ScrollView, kScrollView, getAutoScrollVelocityFactor)
-UI_SET(ScrollView, kScrollView, setAutoScrollTimeFactor)
-UI_SET(ScrollView, kScrollView, setAutoScrollVelocityFactor)
-UI_SET(ScrollView, kScrollView, setMaxSpeed)
 
 // scrollTo*(time, attenuated)
 #define UI_SCROLL_TO(m)                                                                  \
@@ -380,21 +294,6 @@ int lua_cocos2dx_ui_ScrollView_addEventListener(lua_State* L) {
 int lua_cocos2dx_ui_ListView_create(lua_State* L) {
     return luab_static_getter(L, kListView, "create", __func__, &ListView::create);
 }
-UI_ENUM_SET(ListView, kListView, setGravity, ListView::Gravity)
-UI_SET(ListView, kListView, setItemsMargin)
-UI_GET(ListView, kListView, getItemsMargin)
-UI_ACT(ListView, kListView, pushBackDefaultItem)
-UI_ACT(ListView, kListView, removeLastItem)
-UI_ACT(ListView, kListView, removeAllItems)
-UI_ACT(ListView, kListView, refreshView)
-UI_ACT(ListView, kListView, requestRefreshView)
-UI_GET(ListView, kListView, getCurSelectedIndex)
-UI_SET(ListView, kListView, setScrollDuration)
-UI_ENUM_SET(ListView, kListView, setMagneticType, ListView::MagneticType)
-UI_ENUM_GET(ListView, kListView, getMagneticType)
-UI_SET(ListView, kListView, setMagneticAllowedOutOfBoundary)
-UI_GET(ListView, kListView, getMagneticAllowedOutOfBoundary)
-UI_GET(ListView, kListView, getItems)
 
 int lua_cocos2dx_ui_ListView_setItemModel(lua_State* L) {
     return luab_object_setter(L, kListView, "setItemModel", __func__, kWidget, &ListView::setItemModel);
@@ -558,10 +457,6 @@ int lua_cocos2dx_ListView_setExModelPosEndFunc(lua_State* L) {
     return 0;
 }
 
-int lua_cocos2dx_ui_ListView_pushBackExModel(lua_State* L) {
-    return luab_setter(L, kListView, "pushBackExModel", __func__, &ListView::pushBackExModel);
-}
-
 int lua_cocos2dx_ui_ListView_insertExModel(lua_State* L) {
     auto c = luab_member<ListView>(L, kListView, "insertExModel", __func__);
     int index = 0, type = 0, count = 1;
@@ -597,20 +492,12 @@ UI_ANY_ARGS(clearExModel)
 UI_ANY_ARGS(refreshAllExModelItem)
 UI_ANY_ARGS(resetExModelPos)
 
-int lua_cocos2dx_ui_ListView_refreshExModelItem(lua_State* L) {
-    return luab_setter(L, kListView, "refreshExModelItem", __func__, &ListView::refreshExModelItem);
-}
-
-UI_SET(ListView, kListView, setItemAlignToBottom)
-
 // ---------------------------------------------------------------- leaf widgets
 
 UI_CREATE_FILE(ImageView, "ccui.ImageView")
 int lua_cocos2dx_ui_ImageView_loadTexture(lua_State* L) {
     return fileLoader(L, "ccui.ImageView", "loadTexture", __func__, &ImageView::loadTexture);
 }
-UI_SET(ImageView, "ccui.ImageView", setScale9Enabled)
-UI_SET(ImageView, "ccui.ImageView", setCapInsets)
 
 int lua_cocos2dx_ui_Text_create(lua_State* L) {
     auto c = luab_static(L, "ccui.Text", "create", __func__);
@@ -621,17 +508,6 @@ int lua_cocos2dx_ui_Text_create(lua_State* L) {
         return c.ret(Text::create(text, font, size), "ccui.Text");
     return c.fail(3);
 }
-UI_SET(Text, "ccui.Text", setString)
-UI_GET(Text, "ccui.Text", getString)
-UI_SET(Text, "ccui.Text", setFontSize)
-UI_GET(Text, "ccui.Text", getFontSize)
-UI_SET(Text, "ccui.Text", setFontName)
-UI_GET(Text, "ccui.Text", getFontName)
-UI_SET(Text, "ccui.Text", setTextColor)
-UI_SET(Text, "ccui.Text", setTextAreaSize)
-UI_ENUM_SET(Text, "ccui.Text", setTextHorizontalAlignment, TextHAlignment)
-UI_ENUM_SET(Text, "ccui.Text", setTextVerticalAlignment, TextVAlignment)
-UI_ACT(Text, "ccui.Text", disableEffect)
 int lua_cocos2dx_ui_Text_enableOutline(lua_State* L) {
     return luab_enable_outline<Text>(L, "ccui.Text", __func__, 1);
 }
@@ -646,9 +522,6 @@ int lua_cocos2dx_ui_TextBMFont_create(lua_State* L) {
     if (c.argc == 2 && c.arg(2, &text) && c.arg(3, &fnt)) return c.ret(TextBMFont::create(text, fnt), "ccui.TextBMFont");
     return c.fail(2);
 }
-UI_SET(TextBMFont, "ccui.TextBMFont", setString)
-UI_GET(TextBMFont, "ccui.TextBMFont", getString)
-UI_SET(TextBMFont, "ccui.TextBMFont", setFntFile)
 
 int lua_cocos2dx_ui_Button_create(lua_State* L) {
     auto c = luab_static(L, "ccui.Button", "create", __func__);
@@ -671,19 +544,6 @@ int lua_cocos2dx_ui_Button_loadTextures(lua_State* L) {
     }
     return c.fail(2);
 }
-UI_SET(Button, "ccui.Button", setTitleText)
-UI_GET(Button, "ccui.Button", getTitleText)
-UI_SET(Button, "ccui.Button", setTitleColor)
-UI_GET(Button, "ccui.Button", getTitleColor)
-UI_SET(Button, "ccui.Button", setTitleFontSize)
-UI_GET(Button, "ccui.Button", getTitleFontSize)
-UI_SET(Button, "ccui.Button", setTitleFontName)
-UI_SET(Button, "ccui.Button", setPressedActionEnabled)
-UI_SET(Button, "ccui.Button", setZoomScale)
-UI_GET(Button, "ccui.Button", getZoomScale)
-UI_SET(Button, "ccui.Button", setScale9Enabled)
-UI_SET(Button, "ccui.Button", setCapInsets)
-UI_GET(Button, "ccui.Button", getTitleRenderer)
 
 int lua_cocos2dx_ui_CheckBox_create(lua_State* L) {
     auto c = luab_static(L, "ccui.CheckBox", "create", __func__);
@@ -694,8 +554,6 @@ int lua_cocos2dx_ui_CheckBox_create(lua_State* L) {
         return c.ret(CheckBox::create(bg, cross, t), "ccui.CheckBox");
     return c.fail(2);
 }
-UI_SET(CheckBox, "ccui.CheckBox", setSelected)
-UI_GET(CheckBox, "ccui.CheckBox", isSelected)
 int lua_cocos2dx_ui_CheckBox_addEventListener(lua_State* L) {
     return eventListener<CheckBox>(L, "ccui.CheckBox", "addEventListener", __func__, [](CheckBox* b, int handler) {
         b->addEventListener([handler](Ref* sender, CheckBox::EventType type) {
@@ -713,11 +571,6 @@ int lua_cocos2dx_ui_LoadingBar_create(lua_State* L) {
         return c.ret(LoadingBar::create(file, percent), "ccui.LoadingBar");
     return c.fail(1);
 }
-UI_SET(LoadingBar, "ccui.LoadingBar", setPercent)
-UI_GET(LoadingBar, "ccui.LoadingBar", getPercent)
-UI_ENUM_SET(LoadingBar, "ccui.LoadingBar", setDirection, LoadingBar::Direction)
-UI_SET(LoadingBar, "ccui.LoadingBar", setScale9Enabled)
-UI_SET(LoadingBar, "ccui.LoadingBar", setCapInsets)
 int lua_cocos2dx_ui_LoadingBar_loadTexture(lua_State* L) {
     return fileLoader(L, "ccui.LoadingBar", "loadTexture", __func__, &LoadingBar::loadTexture);
 }
@@ -732,11 +585,6 @@ int lua_cocos2dx_ui_Scale9Sprite_create(lua_State* L) {
         return c.ret(Scale9Sprite::create(file, rect, insets), "ccui.Scale9Sprite");
     return c.fail(1);
 }
-UI_SET(Scale9Sprite, "ccui.Scale9Sprite", setCapInsets)
-UI_GET(Scale9Sprite, "ccui.Scale9Sprite", getCapInsets)
-UI_SET(Scale9Sprite, "ccui.Scale9Sprite", setPreferredSize)
-UI_GET(Scale9Sprite, "ccui.Scale9Sprite", getOriginalSize)
-UI_SET(Scale9Sprite, "ccui.Scale9Sprite", setScale9Enabled)
 
 int lua_cocos2dx_LayerColor_create(lua_State* L) {
     auto c = luab_static(L, "cc.LayerColor", "create", __func__);
@@ -763,10 +611,6 @@ int lua_cocos2dx_LayerGradient_create(lua_State* L) {
 
 const char kRichText[] = "ccui.RichText";
 
-int lua_cocos2dx_ui_RichText_create(lua_State* L) {
-    return luab_static_getter(L, kRichText, "create", __func__, &RichText::create);
-}
-
 // (xml [, defaults table [, link handler]]); nil for bad markup (a log line says why).
 int lua_cocos2dx_ui_RichText_createWithXML(lua_State* L) {
     auto c = luab_static(L, kRichText, "createWithXML", __func__);
@@ -785,9 +629,6 @@ int lua_cocos2dx_ui_RichText_createWithXML(lua_State* L) {
     return c.ret(RichText::createWithXML(xml, defaults), kRichText);
 }
 
-int lua_cocos2dx_ui_RichText_pushBackElement(lua_State* L) {
-    return luab_object_setter(L, kRichText, "pushBackElement", __func__, "ccui.RichElement", &RichText::pushBackElement);
-}
 int lua_cocos2dx_ui_RichText_insertElement(lua_State* L) {
     auto c = luab_member<RichText>(L, kRichText, "insertElement", __func__);
     RichElement* e = nullptr;
@@ -812,17 +653,12 @@ int lua_cocos2dx_ui_RichText_removeElement(lua_State* L) {
     }
     return c.fail(1);
 }
-UI_ACT(RichText, kRichText, formatText)
-UI_SET(RichText, kRichText, setVerticalSpace)
-UI_ENUM_SET(RichText, kRichText, setWrapMode, RichText::WrapMode)
-UI_ENUM_SET(RichText, kRichText, setHorizontalAlignment, RichText::HorizontalAlignment)
 
 int lua_cocos2dx_ui_RichText_getItemList(lua_State* L) {
     auto c = luab_member<RichText>(L, kRichText, "getItemList", __func__);
     if (c.argc == 0) return c.ret(c.self->getItemList());
     return c.fail(0);
 }
-UI_GET(RichText, kRichText, getRenderSize)
 
 int lua_cocos2dx_ui_RichElementText_create(lua_State* L) {
     auto c = luab_static(L, "ccui.RichElementText", "create", __func__);
@@ -870,6 +706,23 @@ int lua_cocos2dx_ui_RichElementNewLine_create(lua_State* L) {
 
 // ---------------------------------------------------------------- registration
 
+// The classes whose forwarding bindings are registered in one line each (LUAB_FORWARD).
+namespace {
+const LuabClass<Button> kButtonClass{"ccui.Button", "lua_cocos2dx_ui_Button"};
+const LuabClass<CheckBox> kCheckBoxClass{"ccui.CheckBox", "lua_cocos2dx_ui_CheckBox"};
+const LuabClass<ImageView> kImageViewClass{"ccui.ImageView", "lua_cocos2dx_ui_ImageView"};
+const LuabClass<Layout> kLayoutClass{kLayout, "lua_cocos2dx_ui_Layout"};
+const LuabClass<LinearLayoutParameter> kLinearLayoutParameterClass{"ccui.LinearLayoutParameter", "lua_cocos2dx_ui_LinearLayoutParameter"};
+const LuabClass<ListView> kListViewClass{kListView, "lua_cocos2dx_ui_ListView"};
+const LuabClass<LoadingBar> kLoadingBarClass{"ccui.LoadingBar", "lua_cocos2dx_ui_LoadingBar"};
+const LuabClass<RichText> kRichTextClass{kRichText, "lua_cocos2dx_ui_RichText"};
+const LuabClass<Scale9Sprite> kScale9SpriteClass{"ccui.Scale9Sprite", "lua_cocos2dx_ui_Scale9Sprite"};
+const LuabClass<ScrollView> kScrollViewClass{kScrollView, "lua_cocos2dx_ui_ScrollView"};
+const LuabClass<Text> kTextClass{"ccui.Text", "lua_cocos2dx_ui_Text"};
+const LuabClass<TextBMFont> kTextBMFontClass{"ccui.TextBMFont", "lua_cocos2dx_ui_TextBMFont"};
+const LuabClass<Widget> kWidgetClass{kWidget, "lua_cocos2dx_ui_Widget"};
+}  // namespace
+
 int register_all_cocos2dx_ui(lua_State* L) {
     luab_register_class<LayerColor>(L, "cc.LayerColor", "cc.Node", {{"create", lua_cocos2dx_LayerColor_create}});
     luab_register_class<LayerGradient>(L, "cc.LayerGradient", "cc.LayerColor",
@@ -879,122 +732,251 @@ int register_all_cocos2dx_ui(lua_State* L) {
                                           {"getMargin", lua_cocos2dx_ui_LayoutParameter_getMargin}});
     luab_register_class<LinearLayoutParameter>(
         L, "ccui.LinearLayoutParameter", "ccui.LayoutParameter",
-        {{"setGravity", lua_cocos2dx_ui_LinearLayoutParameter_setGravity},
-         {"getGravity", lua_cocos2dx_ui_LinearLayoutParameter_getGravity},
+        {LUAB_FORWARD(kLinearLayoutParameterClass, enum_setter, setGravity),
+         LUAB_FORWARD(kLinearLayoutParameterClass, enum_getter, getGravity),
          {"create", lua_cocos2dx_ui_LinearLayoutParameter_create}});
     luab_register_class<Scale9Sprite>(L, "ccui.Scale9Sprite", "cc.Node",
-                                      {{"setCapInsets", lua_cocos2dx_ui_Scale9Sprite_setCapInsets},
-                                       {"getCapInsets", lua_cocos2dx_ui_Scale9Sprite_getCapInsets},
-                                       {"setPreferredSize", lua_cocos2dx_ui_Scale9Sprite_setPreferredSize},
-                                       {"getOriginalSize", lua_cocos2dx_ui_Scale9Sprite_getOriginalSize},
-                                       {"setScale9Enabled", lua_cocos2dx_ui_Scale9Sprite_setScale9Enabled},
+                                      {LUAB_FORWARD(kScale9SpriteClass, setter, setCapInsets),
+                                       LUAB_FORWARD(kScale9SpriteClass, getter, getCapInsets),
+                                       LUAB_FORWARD(kScale9SpriteClass, setter, setPreferredSize),
+                                       LUAB_FORWARD(kScale9SpriteClass, getter, getOriginalSize),
+                                       LUAB_FORWARD(kScale9SpriteClass, setter, setScale9Enabled),
                                        {"create", lua_cocos2dx_ui_Scale9Sprite_create}});
-#define W(Cls, m) {#m, lua_cocos2dx_ui_##Cls##_##m}
-    luab_register_class<Widget>(
-        L, kWidget, "cc.Node",
-        {W(Widget, setEnabled), W(Widget, isEnabled), W(Widget, setBright), W(Widget, isBright),
-         W(Widget, setHighlighted), W(Widget, isHighlighted), W(Widget, setTouchEnabled), W(Widget, isTouchEnabled),
-         W(Widget, setSwallowTouches), W(Widget, isSwallowTouches), W(Widget, setPropagateTouchEvents),
-         W(Widget, isPropagateTouchEvents), W(Widget, ignoreContentAdaptWithSize),
-         W(Widget, isIgnoreContentAdaptWithSize), W(Widget, setCallbackName), W(Widget, getCallbackName),
-         W(Widget, setCallbackType), W(Widget, getCallbackType), W(Widget, getTouchBeganPosition),
-         W(Widget, getTouchMovePosition), W(Widget, getTouchEndPosition), W(Widget, getWorldPosition),
-         W(Widget, getVirtualRendererSize), W(Widget, getLayoutParameter), W(Widget, setLayoutParameter),
-         W(Widget, clone), W(Widget, setContentSize), W(Widget, hitTest), W(Widget, getChildByName), W(Widget, addTouchEventListener),
-         W(Widget, addClickEventListener), W(Widget, create)});
-    luab_register_class<Layout>(
-        L, kLayout, kWidget,
-        {W(Layout, setClippingEnabled), W(Layout, isClippingEnabled), W(Layout, setClippingType),
-         W(Layout, setLayoutType), W(Layout, getLayoutType), W(Layout, setBackGroundColorType),
-         W(Layout, setBackGroundColor), W(Layout, setBackGroundColorOpacity), W(Layout, setBackGroundColorVector),
-         W(Layout, setBackGroundImage), W(Layout, setBackGroundImageScale9Enabled),
-         W(Layout, setBackGroundImageCapInsets), W(Layout, removeBackGroundImage), W(Layout, forceDoLayout),
-         W(Layout, requestDoLayout), W(Layout, create)});
-    luab_register_class<ScrollView>(
-        L, kScrollView, kLayout,
-        {W(ScrollView, setDirection), W(ScrollView, getDirection), W(ScrollView, getInnerContainer),
-         W(ScrollView, setInnerContainerSize), W(ScrollView, getInnerContainerSize),
-         W(ScrollView, setInnerContainerPosition), W(ScrollView, getInnerContainerPosition),
-         W(ScrollView, setBounceEnabled), W(ScrollView, isBounceEnabled), W(ScrollView, setInertiaScrollEnabled),
-         W(ScrollView, isInertiaScrollEnabled), W(ScrollView, setScrollBarEnabled), W(ScrollView, setScrollBarColor),
-         W(ScrollView, setScrollBarOpacity), W(ScrollView, setScrollBarWidth),
-         W(ScrollView, setScrollBarAutoHideEnabled), W(ScrollView, setScrollBarAutoHideTime),
-         W(ScrollView, setScrollBarPositionFromCorner), W(ScrollView, getScrolledPercentVertical),
-         W(ScrollView, getScrolledPercentHorizontal), W(ScrollView, isScrolling), W(ScrollView, isAutoScrolling),
-         W(ScrollView, stopAutoScroll), W(ScrollView, jumpToTop), W(ScrollView, jumpToBottom),
-         W(ScrollView, jumpToLeft), W(ScrollView, jumpToRight), W(ScrollView, jumpToTopLeft),
-         W(ScrollView, jumpToTopRight), W(ScrollView, jumpToBottomLeft), W(ScrollView, jumpToBottomRight),
-         W(ScrollView, jumpToPercentVertical), W(ScrollView, jumpToPercentHorizontal),
-         W(ScrollView, jumpToPercentBothDirection), W(ScrollView, scrollToTop), W(ScrollView, scrollToBottom),
-         W(ScrollView, scrollToLeft), W(ScrollView, scrollToRight), W(ScrollView, scrollToTopLeft),
-         W(ScrollView, scrollToTopRight), W(ScrollView, scrollToBottomLeft), W(ScrollView, scrollToBottomRight),
-         W(ScrollView, scrollToPercentVertical), W(ScrollView, scrollToPercentHorizontal),
-         W(ScrollView, scrollToPercentBothDirection), W(ScrollView, addEventListener),
-         W(ScrollView, getAutoScrollTimeFactor), W(ScrollView, getAutoScrollVelocityFactor),
-         W(ScrollView, setAutoScrollTimeFactor), W(ScrollView, setAutoScrollVelocityFactor),
-         W(ScrollView, setMaxSpeed), W(ScrollView, create)});
-    luab_register_class<ListView>(
-        L, kListView, kScrollView,
-        {W(ListView, setGravity), W(ListView, setItemsMargin), W(ListView, getItemsMargin),
-         W(ListView, setItemModel), W(ListView, pushBackDefaultItem), W(ListView, pushBackCustomItem),
-         W(ListView, insertCustomItem), W(ListView, removeLastItem), W(ListView, removeItem),
-         W(ListView, removeAllItems), W(ListView, getItem), W(ListView, getItems), W(ListView, getIndex),
-         W(ListView, refreshView), W(ListView, requestRefreshView), W(ListView, getCurSelectedIndex),
-         W(ListView, setScrollDuration), W(ListView, jumpToItem), W(ListView, scrollToItem),
-         W(ListView, setMagneticType), W(ListView, getMagneticType), W(ListView, setMagneticAllowedOutOfBoundary),
-         W(ListView, getMagneticAllowedOutOfBoundary),
-         W(ListView, pushBackExModel), W(ListView, insertExModel), W(ListView, removeExModel),
-         W(ListView, clearExModel), W(ListView, refreshExModelItem), W(ListView, refreshAllExModelItem),
-         W(ListView, resetExModelPos), W(ListView, setItemAlignToBottom), W(ListView, create)});
+    luab_register_class<Widget>(L, kWidget, "cc.Node", {
+        LUAB_FORWARD(kWidgetClass, setter, setEnabled),
+        LUAB_FORWARD(kWidgetClass, getter, isEnabled),
+        LUAB_FORWARD(kWidgetClass, setter, setBright),
+        LUAB_FORWARD(kWidgetClass, getter, isBright),
+        LUAB_FORWARD(kWidgetClass, setter, setHighlighted),
+        LUAB_FORWARD(kWidgetClass, getter, isHighlighted),
+        LUAB_FORWARD(kWidgetClass, setter, setTouchEnabled),
+        LUAB_FORWARD(kWidgetClass, getter, isTouchEnabled),
+        LUAB_FORWARD(kWidgetClass, setter, setSwallowTouches),
+        LUAB_FORWARD(kWidgetClass, getter, isSwallowTouches),
+        LUAB_FORWARD(kWidgetClass, setter, setPropagateTouchEvents),
+        LUAB_FORWARD(kWidgetClass, getter, isPropagateTouchEvents),
+        LUAB_FORWARD(kWidgetClass, setter, ignoreContentAdaptWithSize),
+        LUAB_FORWARD(kWidgetClass, getter, isIgnoreContentAdaptWithSize),
+        LUAB_FORWARD(kWidgetClass, setter, setCallbackName),
+        LUAB_FORWARD(kWidgetClass, getter, getCallbackName),
+        LUAB_FORWARD(kWidgetClass, setter, setCallbackType),
+        LUAB_FORWARD(kWidgetClass, getter, getCallbackType),
+        LUAB_FORWARD(kWidgetClass, getter, getTouchBeganPosition),
+        LUAB_FORWARD(kWidgetClass, getter, getTouchMovePosition),
+        LUAB_FORWARD(kWidgetClass, getter, getTouchEndPosition),
+        LUAB_FORWARD(kWidgetClass, getter, getWorldPosition),
+        LUAB_FORWARD(kWidgetClass, getter, getVirtualRendererSize),
+        LUAB_FORWARD(kWidgetClass, getter, getLayoutParameter),
+        LUAB_FORWARD_OBJECT(kWidgetClass, setLayoutParameter, "ccui.LayoutParameter"),
+        {"clone", lua_cocos2dx_ui_Widget_clone},
+        {"setContentSize", lua_cocos2dx_ui_Widget_setContentSize},
+        {"hitTest", lua_cocos2dx_ui_Widget_hitTest},
+        {"getChildByName", lua_cocos2dx_ui_Widget_getChildByName},
+        {"addTouchEventListener", lua_cocos2dx_ui_Widget_addTouchEventListener},
+        {"addClickEventListener", lua_cocos2dx_ui_Widget_addClickEventListener},
+        {"create", lua_cocos2dx_ui_Widget_create}
+    });
+    luab_register_class<Layout>(L, kLayout, kWidget, {
+        LUAB_FORWARD(kLayoutClass, setter, setClippingEnabled),
+        LUAB_FORWARD(kLayoutClass, getter, isClippingEnabled),
+        LUAB_FORWARD(kLayoutClass, enum_setter, setClippingType),
+        LUAB_FORWARD(kLayoutClass, enum_setter, setLayoutType),
+        LUAB_FORWARD(kLayoutClass, enum_getter, getLayoutType),
+        LUAB_FORWARD(kLayoutClass, enum_setter, setBackGroundColorType),
+        {"setBackGroundColor", lua_cocos2dx_ui_Layout_setBackGroundColor},
+        LUAB_FORWARD(kLayoutClass, setter, setBackGroundColorOpacity),
+        LUAB_FORWARD(kLayoutClass, setter, setBackGroundColorVector),
+        {"setBackGroundImage", lua_cocos2dx_ui_Layout_setBackGroundImage},
+        LUAB_FORWARD(kLayoutClass, setter, setBackGroundImageScale9Enabled),
+        LUAB_FORWARD(kLayoutClass, setter, setBackGroundImageCapInsets),
+        LUAB_FORWARD(kLayoutClass, action, removeBackGroundImage),
+        LUAB_FORWARD(kLayoutClass, action, forceDoLayout),
+        LUAB_FORWARD(kLayoutClass, action, requestDoLayout),
+        {"create", lua_cocos2dx_ui_Layout_create}
+    });
+    luab_register_class<ScrollView>(L, kScrollView, kLayout, {
+        LUAB_FORWARD(kScrollViewClass, enum_setter, setDirection),
+        LUAB_FORWARD(kScrollViewClass, enum_getter, getDirection),
+        LUAB_FORWARD(kScrollViewClass, getter, getInnerContainer),
+        LUAB_FORWARD(kScrollViewClass, setter, setInnerContainerSize),
+        LUAB_FORWARD(kScrollViewClass, getter, getInnerContainerSize),
+        LUAB_FORWARD(kScrollViewClass, setter, setInnerContainerPosition),
+        LUAB_FORWARD(kScrollViewClass, getter, getInnerContainerPosition),
+        LUAB_FORWARD(kScrollViewClass, setter, setBounceEnabled),
+        LUAB_FORWARD(kScrollViewClass, getter, isBounceEnabled),
+        LUAB_FORWARD(kScrollViewClass, setter, setInertiaScrollEnabled),
+        LUAB_FORWARD(kScrollViewClass, getter, isInertiaScrollEnabled),
+        LUAB_FORWARD(kScrollViewClass, setter, setScrollBarEnabled),
+        LUAB_FORWARD(kScrollViewClass, setter, setScrollBarColor),
+        LUAB_FORWARD(kScrollViewClass, setter, setScrollBarOpacity),
+        LUAB_FORWARD(kScrollViewClass, setter, setScrollBarWidth),
+        LUAB_FORWARD(kScrollViewClass, setter, setScrollBarAutoHideEnabled),
+        LUAB_FORWARD(kScrollViewClass, setter, setScrollBarAutoHideTime),
+        LUAB_FORWARD(kScrollViewClass, setter, setScrollBarPositionFromCorner),
+        LUAB_FORWARD(kScrollViewClass, getter, getScrolledPercentVertical),
+        LUAB_FORWARD(kScrollViewClass, getter, getScrolledPercentHorizontal),
+        LUAB_FORWARD(kScrollViewClass, getter, isScrolling),
+        LUAB_FORWARD(kScrollViewClass, getter, isAutoScrolling),
+        LUAB_FORWARD(kScrollViewClass, action, stopAutoScroll),
+        LUAB_FORWARD(kScrollViewClass, action, jumpToTop),
+        LUAB_FORWARD(kScrollViewClass, action, jumpToBottom),
+        LUAB_FORWARD(kScrollViewClass, action, jumpToLeft),
+        LUAB_FORWARD(kScrollViewClass, action, jumpToRight),
+        LUAB_FORWARD(kScrollViewClass, action, jumpToTopLeft),
+        LUAB_FORWARD(kScrollViewClass, action, jumpToTopRight),
+        LUAB_FORWARD(kScrollViewClass, action, jumpToBottomLeft),
+        LUAB_FORWARD(kScrollViewClass, action, jumpToBottomRight),
+        LUAB_FORWARD(kScrollViewClass, setter, jumpToPercentVertical),
+        LUAB_FORWARD(kScrollViewClass, setter, jumpToPercentHorizontal),
+        LUAB_FORWARD(kScrollViewClass, setter, jumpToPercentBothDirection),
+        {"scrollToTop", lua_cocos2dx_ui_ScrollView_scrollToTop},
+        {"scrollToBottom", lua_cocos2dx_ui_ScrollView_scrollToBottom},
+        {"scrollToLeft", lua_cocos2dx_ui_ScrollView_scrollToLeft},
+        {"scrollToRight", lua_cocos2dx_ui_ScrollView_scrollToRight},
+        {"scrollToTopLeft", lua_cocos2dx_ui_ScrollView_scrollToTopLeft},
+        {"scrollToTopRight", lua_cocos2dx_ui_ScrollView_scrollToTopRight},
+        {"scrollToBottomLeft", lua_cocos2dx_ui_ScrollView_scrollToBottomLeft},
+        {"scrollToBottomRight", lua_cocos2dx_ui_ScrollView_scrollToBottomRight},
+        {"scrollToPercentVertical", lua_cocos2dx_ui_ScrollView_scrollToPercentVertical},
+        {"scrollToPercentHorizontal", lua_cocos2dx_ui_ScrollView_scrollToPercentHorizontal},
+        {"scrollToPercentBothDirection", lua_cocos2dx_ui_ScrollView_scrollToPercentBothDirection},
+        {"addEventListener", lua_cocos2dx_ui_ScrollView_addEventListener},
+        LUAB_FORWARD(kScrollViewClass, getter, getAutoScrollTimeFactor),
+        LUAB_FORWARD(kScrollViewClass, getter, getAutoScrollVelocityFactor),
+        LUAB_FORWARD(kScrollViewClass, setter, setAutoScrollTimeFactor),
+        LUAB_FORWARD(kScrollViewClass, setter, setAutoScrollVelocityFactor),
+        LUAB_FORWARD(kScrollViewClass, setter, setMaxSpeed),
+        {"create", lua_cocos2dx_ui_ScrollView_create}
+    });
+    luab_register_class<ListView>(L, kListView, kScrollView, {
+        LUAB_FORWARD(kListViewClass, enum_setter, setGravity),
+        LUAB_FORWARD(kListViewClass, setter, setItemsMargin),
+        LUAB_FORWARD(kListViewClass, getter, getItemsMargin),
+        {"setItemModel", lua_cocos2dx_ui_ListView_setItemModel},
+        LUAB_FORWARD(kListViewClass, action, pushBackDefaultItem),
+        {"pushBackCustomItem", lua_cocos2dx_ui_ListView_pushBackCustomItem},
+        {"insertCustomItem", lua_cocos2dx_ui_ListView_insertCustomItem},
+        LUAB_FORWARD(kListViewClass, action, removeLastItem),
+        {"removeItem", lua_cocos2dx_ui_ListView_removeItem},
+        LUAB_FORWARD(kListViewClass, action, removeAllItems),
+        {"getItem", lua_cocos2dx_ui_ListView_getItem},
+        LUAB_FORWARD(kListViewClass, getter, getItems),
+        {"getIndex", lua_cocos2dx_ui_ListView_getIndex},
+        LUAB_FORWARD(kListViewClass, action, refreshView),
+        LUAB_FORWARD(kListViewClass, action, requestRefreshView),
+        LUAB_FORWARD(kListViewClass, getter, getCurSelectedIndex),
+        LUAB_FORWARD(kListViewClass, setter, setScrollDuration),
+        {"jumpToItem", lua_cocos2dx_ui_ListView_jumpToItem},
+        {"scrollToItem", lua_cocos2dx_ui_ListView_scrollToItem},
+        LUAB_FORWARD(kListViewClass, enum_setter, setMagneticType),
+        LUAB_FORWARD(kListViewClass, enum_getter, getMagneticType),
+        LUAB_FORWARD(kListViewClass, setter, setMagneticAllowedOutOfBoundary),
+        LUAB_FORWARD(kListViewClass, getter, getMagneticAllowedOutOfBoundary),
+        LUAB_FORWARD(kListViewClass, setter, pushBackExModel),
+        {"insertExModel", lua_cocos2dx_ui_ListView_insertExModel},
+        {"removeExModel", lua_cocos2dx_ui_ListView_removeExModel},
+        {"clearExModel", lua_cocos2dx_ui_ListView_clearExModel},
+        LUAB_FORWARD(kListViewClass, setter, refreshExModelItem),
+        {"refreshAllExModelItem", lua_cocos2dx_ui_ListView_refreshAllExModelItem},
+        {"resetExModelPos", lua_cocos2dx_ui_ListView_resetExModelPos},
+        LUAB_FORWARD(kListViewClass, setter, setItemAlignToBottom),
+        {"create", lua_cocos2dx_ui_ListView_create}
+    });
     // The manual extension: the stock listeners, then the hand-written virtual list methods.
-    luab_add_functions(L, kListView,
-                       {W(ListView, addEventListener), W(ListView, addScrollViewEventListener),
-                        {"setExModel", lua_cocos2dx_ListView_setExModel},
-                        {"addExModelInfo", lua_cocos2dx_ListView_addExModelInfo},
-                        {"addExModelPreload", lua_cocos2dx_ListView_addExModelPreload},
-                        {"setExModelPosEndFunc", lua_cocos2dx_ListView_setExModelPosEndFunc}});
-    luab_register_class<ImageView>(L, "ccui.ImageView", kWidget,
-                                   {W(ImageView, loadTexture), W(ImageView, setScale9Enabled),
-                                    W(ImageView, setCapInsets), W(ImageView, create)});
-    luab_register_class<Text>(
-        L, "ccui.Text", kWidget,
-        {W(Text, setString), W(Text, getString), W(Text, setFontSize), W(Text, getFontSize), W(Text, setFontName),
-         W(Text, getFontName), W(Text, setTextColor), W(Text, setTextAreaSize), W(Text, setTextHorizontalAlignment),
-         W(Text, setTextVerticalAlignment), W(Text, enableOutline), W(Text, enableShadow), W(Text, disableEffect),
-         W(Text, create)});
-    luab_register_class<TextBMFont>(L, "ccui.TextBMFont", kWidget,
-                                    {W(TextBMFont, setString), W(TextBMFont, getString), W(TextBMFont, setFntFile),
-                                     W(TextBMFont, create)});
-    luab_register_class<Button>(
-        L, "ccui.Button", kWidget,
-        {W(Button, loadTextures), W(Button, setTitleText), W(Button, getTitleText), W(Button, setTitleColor),
-         W(Button, getTitleColor), W(Button, setTitleFontSize), W(Button, getTitleFontSize),
-         W(Button, setTitleFontName), W(Button, setPressedActionEnabled), W(Button, setZoomScale),
-         W(Button, getZoomScale), W(Button, setScale9Enabled), W(Button, setCapInsets), W(Button, getTitleRenderer),
-         W(Button, create)});
-    luab_register_class<CheckBox>(L, "ccui.CheckBox", kWidget,
-                                  {W(CheckBox, setSelected), W(CheckBox, isSelected), W(CheckBox, addEventListener),
-                                   W(CheckBox, create)});
-    luab_register_class<LoadingBar>(L, "ccui.LoadingBar", kWidget,
-                                    {W(LoadingBar, setPercent), W(LoadingBar, getPercent), W(LoadingBar, setDirection),
-                                     W(LoadingBar, setScale9Enabled), W(LoadingBar, setCapInsets),
-                                     W(LoadingBar, loadTexture), W(LoadingBar, create)});
+    luab_add_functions(L, kListView, {
+        {"addEventListener", lua_cocos2dx_ui_ListView_addEventListener},
+        {"addScrollViewEventListener", lua_cocos2dx_ui_ListView_addScrollViewEventListener},
+        {"setExModel", lua_cocos2dx_ListView_setExModel},
+        {"addExModelInfo", lua_cocos2dx_ListView_addExModelInfo},
+        {"addExModelPreload", lua_cocos2dx_ListView_addExModelPreload},
+        {"setExModelPosEndFunc", lua_cocos2dx_ListView_setExModelPosEndFunc}
+    });
+    luab_register_class<ImageView>(L, "ccui.ImageView", kWidget, {
+        {"loadTexture", lua_cocos2dx_ui_ImageView_loadTexture},
+        LUAB_FORWARD(kImageViewClass, setter, setScale9Enabled),
+        LUAB_FORWARD(kImageViewClass, setter, setCapInsets),
+        {"create", lua_cocos2dx_ui_ImageView_create}
+    });
+    luab_register_class<Text>(L, "ccui.Text", kWidget, {
+        LUAB_FORWARD(kTextClass, setter, setString),
+        LUAB_FORWARD(kTextClass, getter, getString),
+        LUAB_FORWARD(kTextClass, setter, setFontSize),
+        LUAB_FORWARD(kTextClass, getter, getFontSize),
+        LUAB_FORWARD(kTextClass, setter, setFontName),
+        LUAB_FORWARD(kTextClass, getter, getFontName),
+        LUAB_FORWARD(kTextClass, setter, setTextColor),
+        LUAB_FORWARD(kTextClass, setter, setTextAreaSize),
+        LUAB_FORWARD(kTextClass, enum_setter, setTextHorizontalAlignment),
+        LUAB_FORWARD(kTextClass, enum_setter, setTextVerticalAlignment),
+        {"enableOutline", lua_cocos2dx_ui_Text_enableOutline},
+        {"enableShadow", lua_cocos2dx_ui_Text_enableShadow},
+        LUAB_FORWARD(kTextClass, action, disableEffect),
+        {"create", lua_cocos2dx_ui_Text_create}
+    });
+    luab_register_class<TextBMFont>(L, "ccui.TextBMFont", kWidget, {
+        LUAB_FORWARD(kTextBMFontClass, setter, setString),
+        LUAB_FORWARD(kTextBMFontClass, getter, getString),
+        LUAB_FORWARD(kTextBMFontClass, setter, setFntFile),
+        {"create", lua_cocos2dx_ui_TextBMFont_create}
+    });
+    luab_register_class<Button>(L, "ccui.Button", kWidget, {
+        {"loadTextures", lua_cocos2dx_ui_Button_loadTextures},
+        LUAB_FORWARD(kButtonClass, setter, setTitleText),
+        LUAB_FORWARD(kButtonClass, getter, getTitleText),
+        LUAB_FORWARD(kButtonClass, setter, setTitleColor),
+        LUAB_FORWARD(kButtonClass, getter, getTitleColor),
+        LUAB_FORWARD(kButtonClass, setter, setTitleFontSize),
+        LUAB_FORWARD(kButtonClass, getter, getTitleFontSize),
+        LUAB_FORWARD(kButtonClass, setter, setTitleFontName),
+        LUAB_FORWARD(kButtonClass, setter, setPressedActionEnabled),
+        LUAB_FORWARD(kButtonClass, setter, setZoomScale),
+        LUAB_FORWARD(kButtonClass, getter, getZoomScale),
+        LUAB_FORWARD(kButtonClass, setter, setScale9Enabled),
+        LUAB_FORWARD(kButtonClass, setter, setCapInsets),
+        LUAB_FORWARD(kButtonClass, getter, getTitleRenderer),
+        {"create", lua_cocos2dx_ui_Button_create}
+    });
+    luab_register_class<CheckBox>(L, "ccui.CheckBox", kWidget, {
+        LUAB_FORWARD(kCheckBoxClass, setter, setSelected),
+        LUAB_FORWARD(kCheckBoxClass, getter, isSelected),
+        {"addEventListener", lua_cocos2dx_ui_CheckBox_addEventListener},
+        {"create", lua_cocos2dx_ui_CheckBox_create}
+    });
+    luab_register_class<LoadingBar>(L, "ccui.LoadingBar", kWidget, {
+        LUAB_FORWARD(kLoadingBarClass, setter, setPercent),
+        LUAB_FORWARD(kLoadingBarClass, getter, getPercent),
+        LUAB_FORWARD(kLoadingBarClass, enum_setter, setDirection),
+        LUAB_FORWARD(kLoadingBarClass, setter, setScale9Enabled),
+        LUAB_FORWARD(kLoadingBarClass, setter, setCapInsets),
+        {"loadTexture", lua_cocos2dx_ui_LoadingBar_loadTexture},
+        {"create", lua_cocos2dx_ui_LoadingBar_create}
+    });
     luab_register_class<RichElement>(L, "ccui.RichElement", "cc.Ref", {});
-    luab_register_class<RichElementText>(L, "ccui.RichElementText", "ccui.RichElement",
-                                         {W(RichElementText, create)});
-    luab_register_class<RichElementImage>(L, "ccui.RichElementImage", "ccui.RichElement",
-                                          {W(RichElementImage, create)});
-    luab_register_class<RichElementCustomNode>(L, "ccui.RichElementCustomNode", "ccui.RichElement",
-                                               {W(RichElementCustomNode, create)});
-    luab_register_class<RichElementNewLine>(L, "ccui.RichElementNewLine", "ccui.RichElement",
-                                            {W(RichElementNewLine, create)});
-    luab_register_class<RichText>(
-        L, kRichText, kWidget,
-        {W(RichText, pushBackElement), W(RichText, insertElement), W(RichText, removeElement),
-         W(RichText, formatText), W(RichText, setVerticalSpace), W(RichText, setWrapMode),
-         W(RichText, setHorizontalAlignment), W(RichText, getItemList), W(RichText, create),
-         W(RichText, createWithXML), W(RichText, getRenderSize)});
-#undef W
+    luab_register_class<RichElementText>(L, "ccui.RichElementText", "ccui.RichElement", {
+        {"create", lua_cocos2dx_ui_RichElementText_create}
+    });
+    luab_register_class<RichElementImage>(L, "ccui.RichElementImage", "ccui.RichElement", {
+        {"create", lua_cocos2dx_ui_RichElementImage_create}
+    });
+    luab_register_class<RichElementCustomNode>(L, "ccui.RichElementCustomNode", "ccui.RichElement", {
+        {"create", lua_cocos2dx_ui_RichElementCustomNode_create}
+    });
+    luab_register_class<RichElementNewLine>(L, "ccui.RichElementNewLine", "ccui.RichElement", {
+        {"create", lua_cocos2dx_ui_RichElementNewLine_create}
+    });
+    luab_register_class<RichText>(L, kRichText, kWidget, {
+        LUAB_FORWARD_OBJECT(kRichTextClass, pushBackElement, "ccui.RichElement"),
+        {"insertElement", lua_cocos2dx_ui_RichText_insertElement},
+        {"removeElement", lua_cocos2dx_ui_RichText_removeElement},
+        LUAB_FORWARD(kRichTextClass, action, formatText),
+        LUAB_FORWARD(kRichTextClass, setter, setVerticalSpace),
+        LUAB_FORWARD(kRichTextClass, enum_setter, setWrapMode),
+        LUAB_FORWARD(kRichTextClass, enum_setter, setHorizontalAlignment),
+        {"getItemList", lua_cocos2dx_ui_RichText_getItemList},
+        LUAB_FORWARD(kRichTextClass, static_getter, create),
+        {"createWithXML", lua_cocos2dx_ui_RichText_createWithXML},
+        LUAB_FORWARD(kRichTextClass, getter, getRenderSize)
+    });
     if (luaL_loadbuffer(L, kConstants, sizeof(kConstants) - 1, "=[ccui constants]") != 0 ||
         lua_pcall(L, 0, 0, 0) != 0) {
         lua_pop(L, 1);

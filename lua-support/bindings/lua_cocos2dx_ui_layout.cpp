@@ -126,27 +126,6 @@ int lua_cocos2dx_ui_Helper_doLayout(lua_State* L) {
     }
     return c.fail(1);
 }
-int lua_cocos2dx_ui_Helper_changeLayoutSystemActiveState(lua_State* L) {
-    return luab_static_setter(L, "ccui.Helper", "changeLayoutSystemActiveState", __func__,
-                              &Helper::changeLayoutSystemActiveState);
-}
-
-int lua_cocos2dx_Component_getName(lua_State* L) {
-    return luab_getter(L, kComponent, "getName", __func__, &Component::getName);
-}
-int lua_cocos2dx_Component_setName(lua_State* L) {
-    return luab_setter(L, kComponent, "setName", __func__, &Component::setName);
-}
-int lua_cocos2dx_Component_isEnabled(lua_State* L) {
-    return luab_getter(L, kComponent, "isEnabled", __func__, &Component::isEnabled);
-}
-int lua_cocos2dx_Component_setEnabled(lua_State* L) {
-    return luab_setter(L, kComponent, "setEnabled", __func__, &Component::setEnabled);
-}
-int lua_cocos2dx_Component_getOwner(lua_State* L) {
-    return luab_getter(L, kComponent, "getOwner", __func__, &Component::getOwner);
-}
-
 int lua_cocos2dx_Node_addComponent(lua_State* L) {
     auto c = luab_member<Node>(L, "cc.Node", "addComponent", __func__);
     Component* component = nullptr;
@@ -171,22 +150,25 @@ int lua_cocos2dx_Node_removeComponent(lua_State* L) {
     }
     return c.fail(1);
 }
-int lua_cocos2dx_Node_removeAllComponents(lua_State* L) {
-    return luab_action(L, "cc.Node", "removeAllComponents", __func__, &Node::removeAllComponents);
-}
+// The classes whose forwarding bindings are registered in one line each (LUAB_FORWARD).
+namespace {
+const LuabClass<Helper> kHelperClass{"ccui.Helper", "lua_cocos2dx_ui_Helper"};
+const LuabClass<Component> kComponentClass{kComponent, "lua_cocos2dx_Component"};
+const LuabClass<Node> kNodeClass{"cc.Node", "lua_cocos2dx_Node"};
+}  // namespace
 
 int register_all_cocos2dx_ui_layout(lua_State* L) {
     luab_register_class<Component>(L, kComponent, "cc.Ref",
-                                   {{"getName", lua_cocos2dx_Component_getName},
-                                    {"setName", lua_cocos2dx_Component_setName},
-                                    {"isEnabled", lua_cocos2dx_Component_isEnabled},
-                                    {"setEnabled", lua_cocos2dx_Component_setEnabled},
-                                    {"getOwner", lua_cocos2dx_Component_getOwner}});
+                                   {LUAB_FORWARD(kComponentClass, getter, getName),
+                                    LUAB_FORWARD(kComponentClass, setter, setName),
+                                    LUAB_FORWARD(kComponentClass, getter, isEnabled),
+                                    LUAB_FORWARD(kComponentClass, setter, setEnabled),
+                                    LUAB_FORWARD(kComponentClass, getter, getOwner)});
     luab_add_functions(L, "cc.Node",
                        {{"addComponent", lua_cocos2dx_Node_addComponent},
                         {"getComponent", lua_cocos2dx_Node_getComponent},
                         {"removeComponent", lua_cocos2dx_Node_removeComponent},
-                        {"removeAllComponents", lua_cocos2dx_Node_removeAllComponents}});
+                        LUAB_FORWARD(kNodeClass, action, removeAllComponents)});
 #define W(m) {#m, lua_cocos2dx_ui_LayoutComponent_##m}
     luab_register_class<LayoutComponent>(
         L, kLayoutComponent, kComponent,
@@ -205,7 +187,7 @@ int register_all_cocos2dx_ui_layout(lua_State* L) {
 #undef W
     luab_register_class_raw(L, "ccui.Helper", "",
                             {{"doLayout", lua_cocos2dx_ui_Helper_doLayout},
-                             {"changeLayoutSystemActiveState", lua_cocos2dx_ui_Helper_changeLayoutSystemActiveState}});
+                             LUAB_FORWARD(kHelperClass, static_setter, changeLayoutSystemActiveState)});
     if (luaL_loadbuffer(L, kConstants, sizeof(kConstants) - 1, "=[ccui layout constants]") != 0 ||
         lua_pcall(L, 0, 0, 0) != 0) {
         lua_pop(L, 1);

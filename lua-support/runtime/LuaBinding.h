@@ -321,6 +321,40 @@ int luab_object_setter(lua_State* L, const char* luaType, const char* method, co
     return c.fail(1);
 }
 
+// A bound class as its bindings name it: its Lua type, and the name its binding functions start
+// with (the binding of setEnabled in "lua_cocos2dx_ui_Widget" is lua_cocos2dx_ui_Widget_setEnabled,
+// the name its error texts give).
+template <class T>
+struct LuabClass {
+    using Native = T;
+    const char* luaType;  // "ccui.Widget"
+    const char* prefix;   // "lua_cocos2dx_ui_Widget"
+};
+
+// The registration entry of a binding that only forwards to a member of K's class, in one line:
+//   LUAB_FORWARD(kWidget, setter, setEnabled)
+// gives {"setEnabled", f} where f is luab_setter over &Widget::setEnabled, checking self and the
+// count and raising the texts of a written-out binding named lua_cocos2dx_ui_Widget_setEnabled.
+// The shape is one of the one-line forms above or below: getter, setter, action, static_getter,
+// static_action, static_setter.
+#define LUAB_FORWARD(K, shape, m)                                                                     \
+    LuabReg {                                                                                         \
+        #m, [](lua_State* state) {                                                                      \
+            static const std::string binding = std::string((K).prefix) + "_" #m;                      \
+            return luab_##shape(state, (K).luaType, #m, binding.c_str(),                                  \
+                                &std::decay_t<decltype(K)>::Native::m);                               \
+        }                                                                                             \
+    }
+// The same for a setter of one live object of Lua type argType.
+#define LUAB_FORWARD_OBJECT(K, m, argType)                                                            \
+    LuabReg {                                                                                         \
+        #m, [](lua_State* state) {                                                                      \
+            static const std::string binding = std::string((K).prefix) + "_" #m;                      \
+            return luab_object_setter(state, (K).luaType, #m, binding.c_str(), argType,                   \
+                                      &std::decay_t<decltype(K)>::Native::m);                         \
+        }                                                                                             \
+    }
+
 // A text result pushed as a C string is: cut at its first zero byte.
 struct LuabCText {
     std::string text;
