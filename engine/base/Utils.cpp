@@ -74,21 +74,21 @@ Sprite* createSpriteFromBase64(const char* base64String) {
 
 namespace {
 
-// Visits the children of node matched by parts[at..] in turn; false once visit asked to stop.
-bool walkPath(const Node& node, const std::vector<std::regex>& parts, size_t at,
+// Visits the children of node matched by steps[at..] in turn; false once visit asked to stop.
+bool walkPath(const Node& node, const std::vector<std::regex>& steps, size_t at,
               const std::function<bool(Node*)>& visit) {
     for (Node* child : node.getChildren()) {
-        if (!std::regex_match(child->getName(), parts[at])) continue;
-        if (at + 1 == parts.size() ? !visit(child) : !walkPath(*child, parts, at + 1, visit)) return false;
+        if (!std::regex_match(child->getName(), steps[at])) continue;
+        if (at + 1 == steps.size() ? !visit(child) : !walkPath(*child, steps, at + 1, visit)) return false;
     }
     return true;
 }
 
 // walkPath from node and then from every node below it, depth first.
-bool walkSubtree(const Node& node, const std::vector<std::regex>& parts, const std::function<bool(Node*)>& visit) {
-    if (!walkPath(node, parts, 0, visit)) return false;
+bool walkSubtree(const Node& node, const std::vector<std::regex>& steps, const std::function<bool(Node*)>& visit) {
+    if (!walkPath(node, steps, 0, visit)) return false;
     for (Node* child : node.getChildren()) {
-        if (!walkSubtree(*child, parts, visit)) return false;
+        if (!walkSubtree(*child, steps, visit)) return false;
     }
     return true;
 }
@@ -102,12 +102,12 @@ std::vector<Node*> findChildren(const Node& node, const std::string& name) {
     if (everywhere) path.erase(0, 2);
     const bool parents = path.size() >= 3 && path.compare(path.size() - 3, 3, "/..") == 0;
     if (parents) path.erase(path.size() - 3);
-    std::vector<std::regex> parts;
+    std::vector<std::regex> steps;
     try {
         size_t start = 0;
         for (;;) {
             const size_t slash = path.find('/', start);
-            parts.emplace_back(path.substr(start, slash == std::string::npos ? std::string::npos : slash - start));
+            steps.emplace_back(path.substr(start, slash == std::string::npos ? std::string::npos : slash - start));
             if (slash == std::string::npos) break;
             start = slash + 1;
         }
@@ -121,9 +121,9 @@ std::vector<Node*> findChildren(const Node& node, const std::string& name) {
         return true;
     };
     if (everywhere) {
-        walkSubtree(node, parts, collect);
+        walkSubtree(node, steps, collect);
     } else {
-        walkPath(node, parts, 0, collect);
+        walkPath(node, steps, 0, collect);
     }
     return found;
 }
