@@ -1,6 +1,9 @@
 // Lua API of the ui widgets in the stock shapes.
 #include "lua_cocos2dx_ui.h"
 
+#include <tuple>
+#include <utility>
+
 #include "2d/LayerColor.h"
 #include "LuaBinding.h"
 #include "LuaScriptHandlerMgr.h"
@@ -103,6 +106,30 @@ int luab_enum_getter(lua_State* L, const char* type, const char* method, const c
     auto c = luab_member<T>(L, type, method, binding);
     if (c.argc == 0) return c.ret(static_cast<int>((c.self->*get)()));
     return c.fail(0);
+}
+
+// A method of value arguments, all required and converted in order, whose result is dropped:
+// returns self. The wrong-count text expects the number of arguments.
+template <class C, class Tuple, size_t... I>
+bool convertInOrder(C& c, Tuple& args, std::index_sequence<I...>) {
+    return (c.arg(static_cast<int>(I) + 2, &std::get<I>(args)) && ...);
+}
+template <class T, class R, class... A>
+int luab_with_arguments(lua_State* L, const char* type, const char* method, const char* binding, R (T::*m)(A...)) {
+    auto c = luab_member<T>(L, type, method, binding);
+    std::tuple<std::decay_t<A>...> args{};
+    if (c.argc == static_cast<int>(sizeof...(A)) && convertInOrder(c, args, std::index_sequence_for<A...>{})) {
+        std::apply([&](auto&... value) { (c.self->*m)(value...); }, args);
+        return c.returnSelf();
+    }
+    return c.fail(static_cast<int>(sizeof...(A)));
+}
+// A method without arguments that takes whatever is passed and ignores it: returns self.
+template <class T, class R>
+int luab_action_any_arguments(lua_State* L, const char* type, const char* method, const char* binding, R (T::*act)()) {
+    auto c = luab_member<T>(L, type, method, binding);
+    (c.self->*act)();
+    return c.returnSelf();
 }
 
 }  // namespace
@@ -243,43 +270,6 @@ int lua_cocos2dx_ui_Layout_setBackGroundImage(lua_State* L) {
 int lua_cocos2dx_ui_ScrollView_create(lua_State* L) {
     return luab_static_getter(L, kScrollView, "create", __func__, &ScrollView::create);
 }
-
-// scrollTo*(time, attenuated)
-#define UI_SCROLL_TO(m)                                                                  \
-    int lua_cocos2dx_ui_ScrollView_##m(lua_State* L) {                                   \
-        auto c = luab_member<ScrollView>(L, kScrollView, #m, __func__);                  \
-        float t = 0;                                                                     \
-        bool a = false;                                                                  \
-        if (c.argc == 2 && c.arg(2, &t) && c.arg(3, &a)) {                               \
-            c.self->m(t, a);                                                             \
-            return c.returnSelf();                                                       \
-        }                                                                                \
-        return c.fail(2);                                                                \
-    }
-UI_SCROLL_TO(scrollToTop)
-UI_SCROLL_TO(scrollToBottom)
-UI_SCROLL_TO(scrollToLeft)
-UI_SCROLL_TO(scrollToRight)
-UI_SCROLL_TO(scrollToTopLeft)
-UI_SCROLL_TO(scrollToTopRight)
-UI_SCROLL_TO(scrollToBottomLeft)
-UI_SCROLL_TO(scrollToBottomRight)
-
-#define UI_SCROLL_TO_PERCENT(m, P)                                                       \
-    int lua_cocos2dx_ui_ScrollView_##m(lua_State* L) {                                   \
-        auto c = luab_member<ScrollView>(L, kScrollView, #m, __func__);                  \
-        P p{};                                                                           \
-        float t = 0;                                                                     \
-        bool a = false;                                                                  \
-        if (c.argc == 3 && c.arg(2, &p) && c.arg(3, &t) && c.arg(4, &a)) {               \
-            c.self->m(p, t, a);                                                          \
-            return c.returnSelf();                                                       \
-        }                                                                                \
-        return c.fail(3);                                                                \
-    }
-UI_SCROLL_TO_PERCENT(scrollToPercentVertical, float)
-UI_SCROLL_TO_PERCENT(scrollToPercentHorizontal, float)
-UI_SCROLL_TO_PERCENT(scrollToPercentBothDirection, Vec2)
 
 int lua_cocos2dx_ui_ScrollView_addEventListener(lua_State* L) {
     return eventListener<ScrollView>(L, kScrollView, "addEventListener", __func__, [](ScrollView* v, int handler) {
@@ -480,17 +470,6 @@ int lua_cocos2dx_ui_ListView_removeExModel(lua_State* L) {
     }
     return c.fail(2);
 }
-
-// These three take whatever is passed.
-#define UI_ANY_ARGS(m)                                                         \
-    int lua_cocos2dx_ui_ListView_##m(lua_State* L) {                           \
-        auto c = luab_member<ListView>(L, kListView, #m, __func__);            \
-        c.self->m();                                                           \
-        return c.returnSelf();                                                 \
-    }
-UI_ANY_ARGS(clearExModel)
-UI_ANY_ARGS(refreshAllExModelItem)
-UI_ANY_ARGS(resetExModelPos)
 
 // ---------------------------------------------------------------- leaf widgets
 
@@ -829,17 +808,17 @@ int register_all_cocos2dx_ui(lua_State* L) {
         LUAB_FORWARD(kScrollViewClass, setter, jumpToPercentVertical),
         LUAB_FORWARD(kScrollViewClass, setter, jumpToPercentHorizontal),
         LUAB_FORWARD(kScrollViewClass, setter, jumpToPercentBothDirection),
-        {"scrollToTop", lua_cocos2dx_ui_ScrollView_scrollToTop},
-        {"scrollToBottom", lua_cocos2dx_ui_ScrollView_scrollToBottom},
-        {"scrollToLeft", lua_cocos2dx_ui_ScrollView_scrollToLeft},
-        {"scrollToRight", lua_cocos2dx_ui_ScrollView_scrollToRight},
-        {"scrollToTopLeft", lua_cocos2dx_ui_ScrollView_scrollToTopLeft},
-        {"scrollToTopRight", lua_cocos2dx_ui_ScrollView_scrollToTopRight},
-        {"scrollToBottomLeft", lua_cocos2dx_ui_ScrollView_scrollToBottomLeft},
-        {"scrollToBottomRight", lua_cocos2dx_ui_ScrollView_scrollToBottomRight},
-        {"scrollToPercentVertical", lua_cocos2dx_ui_ScrollView_scrollToPercentVertical},
-        {"scrollToPercentHorizontal", lua_cocos2dx_ui_ScrollView_scrollToPercentHorizontal},
-        {"scrollToPercentBothDirection", lua_cocos2dx_ui_ScrollView_scrollToPercentBothDirection},
+        LUAB_FORWARD(kScrollViewClass, with_arguments, scrollToTop),
+        LUAB_FORWARD(kScrollViewClass, with_arguments, scrollToBottom),
+        LUAB_FORWARD(kScrollViewClass, with_arguments, scrollToLeft),
+        LUAB_FORWARD(kScrollViewClass, with_arguments, scrollToRight),
+        LUAB_FORWARD(kScrollViewClass, with_arguments, scrollToTopLeft),
+        LUAB_FORWARD(kScrollViewClass, with_arguments, scrollToTopRight),
+        LUAB_FORWARD(kScrollViewClass, with_arguments, scrollToBottomLeft),
+        LUAB_FORWARD(kScrollViewClass, with_arguments, scrollToBottomRight),
+        LUAB_FORWARD(kScrollViewClass, with_arguments, scrollToPercentVertical),
+        LUAB_FORWARD(kScrollViewClass, with_arguments, scrollToPercentHorizontal),
+        LUAB_FORWARD(kScrollViewClass, with_arguments, scrollToPercentBothDirection),
         {"addEventListener", lua_cocos2dx_ui_ScrollView_addEventListener},
         LUAB_FORWARD(kScrollViewClass, getter, getAutoScrollTimeFactor),
         LUAB_FORWARD(kScrollViewClass, getter, getAutoScrollVelocityFactor),
@@ -875,10 +854,10 @@ int register_all_cocos2dx_ui(lua_State* L) {
         LUAB_FORWARD(kListViewClass, setter, pushBackExModel),
         {"insertExModel", lua_cocos2dx_ui_ListView_insertExModel},
         {"removeExModel", lua_cocos2dx_ui_ListView_removeExModel},
-        {"clearExModel", lua_cocos2dx_ui_ListView_clearExModel},
+        LUAB_FORWARD(kListViewClass, action_any_arguments, clearExModel),
         LUAB_FORWARD(kListViewClass, setter, refreshExModelItem),
-        {"refreshAllExModelItem", lua_cocos2dx_ui_ListView_refreshAllExModelItem},
-        {"resetExModelPos", lua_cocos2dx_ui_ListView_resetExModelPos},
+        LUAB_FORWARD(kListViewClass, action_any_arguments, refreshAllExModelItem),
+        LUAB_FORWARD(kListViewClass, action_any_arguments, resetExModelPos),
         LUAB_FORWARD(kListViewClass, setter, setItemAlignToBottom),
         {"create", lua_cocos2dx_ui_ListView_create}
     });
