@@ -5,6 +5,12 @@
 #include <openssl/evp.h>
 
 #include <cstring>
+// GCC 12 reports std::function members inside std::regex's automaton as maybe uninitialised when
+// the sanitizers instrument it (a known false positive of that compiler); nothing here reads one.
+#if defined(__GNUC__) && !defined(__clang__)
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
+#endif
 #include <regex>
 
 #include "2d/Sprite.h"
@@ -150,3 +156,7 @@ std::string getDataMD5Hash(const Data& data) {
 
 }  // namespace utils
 }  // namespace cocos2d
+
+#if defined(__GNUC__) && !defined(__clang__)
+#pragma GCC diagnostic pop
+#endif
