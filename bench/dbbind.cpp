@@ -9,6 +9,7 @@
 
 #include "LuaBinding.h"
 #include "LuaEngine.h"
+#include "lua_module_register.h"
 #include "animation/Animation.h"
 #include "2d/Node.h"
 #include "base/ScriptSupport.h"
@@ -33,6 +34,7 @@ struct DbBench {
         engine = LuaEngine::getInstance();
         cocos2d::ScriptEngineManager::getInstance()->setScriptEngine(engine);
         L = engine->getLuaStack()->getLuaState();
+        lua_module_register(L);
         register_db_module(L);
         std::ifstream in(sourceDir() + "tests/fixtures/dragonbones/mecha_1406/mecha_1406_ske.json");
         std::stringstream text;

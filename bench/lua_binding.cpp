@@ -4,6 +4,7 @@
 
 #include "LuaBinding.h"
 #include "LuaEngine.h"
+#include "lua_module_register.h"
 #include "2d/Node.h"
 #include "2d/Scene.h"
 #include "base/ScriptSupport.h"
@@ -26,6 +27,7 @@ struct LuaBench {
         engine = LuaEngine::getInstance();
         ScriptEngineManager::getInstance()->setScriptEngine(engine);
         L = engine->getLuaStack()->getLuaState();
+        lua_module_register(L);
         parent = Scene::create();
         parent->retain();
         node = Node::create();

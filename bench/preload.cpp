@@ -5,9 +5,9 @@
 
 #include <string>
 
-#include "extensions/lua_cjson_nil.h"
-#include "extensions/lua_extensions.h"
-#include "extensions/published_openers.h"
+#include "extensions/CjsonNil.h"
+#include "extensions/LuaExtensions.h"
+#include "extensions/PublishedOpeners.h"
 #include "lua.hpp"
 
 namespace {

@@ -114,4 +114,4 @@ inline const char* clientScriptSign()
 }
 ]] @ONLY)
 
-target_include_directories(lua_support PUBLIC ${CLIENT_KEYS_DIR})
+target_include_directories(lua_runtime PUBLIC ${CLIENT_KEYS_DIR})

@@ -3,7 +3,7 @@
 #include <cstdint>
 #include <cstdlib>
 
-#include "extensions/lua_cjson_nil.h"
+#include "extensions/CjsonNil.h"
 #include "lua.hpp"
 
 namespace {

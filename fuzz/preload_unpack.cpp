@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <cstdlib>
 
-#include "extensions/lpack.h"
+#include "extensions/Lpack.h"
 #include "lua.hpp"
 
 namespace {

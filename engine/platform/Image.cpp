@@ -26,6 +26,7 @@ extern "C" {
 namespace cocos2d {
 
 bool Image::s_pngPremultiply = true;
+bool Image::s_pvrPremultiplied = false;
 
 namespace {
 

@@ -54,6 +54,10 @@ public:
     // Whether RGBA PNGs get their alpha premultiplied into the colour (on by default).
     static void setPNGPremultipliedAlphaEnabled(bool enabled) { s_pngPremultiply = enabled; }
     static bool isPNGPremultipliedAlphaEnabled() { return s_pngPremultiply; }
+    // Whether PVR images hold premultiplied alpha (off by default). Kept for scripts that set it:
+    // PVR files are not decoded here.
+    static void setPVRImagesHavePremultipliedAlpha(bool haveAlphaPremultiplied) { s_pvrPremultiplied = haveAlphaPremultiplied; }
+    static bool isPVRImagesHavePremultipliedAlpha() { return s_pvrPremultiplied; }
 
 private:
     bool decode(const unsigned char* data, ssize_t dataLen, int depth);
@@ -71,6 +75,7 @@ private:
     std::string _filePath;
 
     static bool s_pngPremultiply;
+    static bool s_pvrPremultiplied;
 };
 
 }  // namespace cocos2d

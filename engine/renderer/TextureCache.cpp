@@ -13,6 +13,8 @@
 
 namespace cocos2d {
 
+std::string TextureCache::s_etc1AlphaFileSuffix = "@alpha";
+
 TextureCache::TextureCache() = default;
 
 TextureCache::~TextureCache() { removeAllTextures(); }

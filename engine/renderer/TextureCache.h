@@ -64,12 +64,18 @@ public:
     // RGBA8888); compressed images keep their own format.
     void initTexFormat();
 
+    // The suffix that names the alpha file beside an ETC1 texture ("@alpha" by default). Kept for
+    // scripts that set it: ETC1 files are not decoded here.
+    static void setETC1AlphaFileSuffix(const std::string& suffix) { s_etc1AlphaFileSuffix = suffix; }
+    static std::string getETC1AlphaFileSuffix() { return s_etc1AlphaFileSuffix; }
+
 private:
     // Records a texture under key, with its memory figure.
     void insert(const std::string& key, Texture2D* texture);
 
     std::unordered_map<std::string, TexInfo> _textures;
     int64_t _maxMem = std::numeric_limits<int64_t>::max();
+    static std::string s_etc1AlphaFileSuffix;
 };
 
 }  // namespace cocos2d

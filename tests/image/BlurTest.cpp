@@ -6,6 +6,7 @@
 #include "GLWindow.h"
 #include "GaussianBlur.h"
 #include "LuaFixture.h"
+#include "RedOverBlueFrame.h"
 #include "2d/Scene.h"
 #include "2d/Sprite.h"
 #include "base/AutoreleasePool.h"
@@ -233,41 +234,7 @@ TEST(BlurCapture, RefusalsReportFalseAndNoImage) {
 }
 
 // A real frame under X: the top half red, the bottom half blue, read back blurred.
-class BlurGLTest : public ::testing::Test {
-protected:
-    void SetUp() override {
-        const std::string skip = _window.open("blur", 64, 48);
-        if (!skip.empty()) GTEST_SKIP() << skip;
-        Director* director = Director::getInstance();
-        director->setClearColor(Color4F(0, 0, 1, 1));
-
-        const unsigned char red[4] = {255, 0, 0, 255};
-        _texture = new Texture2D();
-        ASSERT_TRUE(_texture->initWithData(red, 4, Texture2D::PixelFormat::RGBA8888, 1, 1, Size(1, 1)));
-        ASSERT_NE(_texture->getName(), 0u);
-        Scene* scene = Scene::create();
-        Sprite* top = Sprite::createWithTexture(_texture);
-        top->setScale(64, 24);
-        top->setPosition(32, 36);
-        scene->addChild(top);
-        if (director->getRunningScene())
-            director->replaceScene(scene);
-        else
-            director->runWithScene(scene);
-    }
-    void TearDown() override {
-        CC_SAFE_RELEASE_NULL(_texture);
-        if (Texture2D::isGLAvailable()) {
-            Director* director = Director::getInstance();
-            director->replaceScene(Scene::create());
-            director->drawScene();
-        }
-        _window.close();
-    }
-
-    testsupport::GLWindow _window;
-    Texture2D* _texture = nullptr;
-};
+using BlurGLTest = RedOverBlueFrame;
 
 TEST_F(BlurGLTest, CapturesTheDrawnFrameUpright) {
     struct Result {

@@ -93,3 +93,52 @@ TEST_F(NodeProperties, BadCallsRaiseTheConventionalTexts) {
     EXPECT_EQ(node->getColor(), Color3B::WHITE);
     EXPECT_EQ(node->getOpacity(), 255);
 }
+
+// Tags and child look-ups: what a loaded node file carries can be found and checked from a script.
+TEST_F(NodeProperties, TagsAndChildLookUps) {
+    std::string error;
+    ASSERT_TRUE(run(R"(
+        n:setTag(7)
+        tag = n:getTag()
+        local scene = cc.Scene:create()
+        n:addChild(scene, 0, 'inner')
+        scene:setTag(42)
+        local plain = cc.Node:create()
+        n:addChild(plain, 0, 5)
+        byTag = tolua.type(n:getChildByTag(42))
+        byName = tolua.type(n:getChildByName('inner'))
+        plainTag = n:getChildByTag(5) == plain
+        noTag = n:getChildByTag(99) == nil
+        noName = n:getChildByName('none') == nil
+        chained = n:setTag(-3) == n and n:getTag() == -3
+        truncated = n:setTag(2.9):getTag()
+    )", &error)) << error;
+    EXPECT_EQ(globalNumber("tag"), 7);
+    EXPECT_EQ(globalString("byTag"), "cc.Scene");
+    EXPECT_EQ(globalString("byName"), "cc.Scene");
+    EXPECT_TRUE(globalBool("plainTag"));
+    EXPECT_TRUE(globalBool("noTag"));
+    EXPECT_TRUE(globalBool("noName"));
+    EXPECT_TRUE(globalBool("chained"));
+    EXPECT_EQ(globalNumber("truncated"), 2);
+    EXPECT_EQ(node->getTag(), 2);
+
+    struct Case {
+        const char* code;
+        const char* message;
+    };
+    const Case cases[] = {
+        {"n:getTag(1)", "cc.Node:getTag has wrong number of arguments: 1, was expecting 0 \n"},
+        {"n:setTag()", "cc.Node:setTag has wrong number of arguments: 0, was expecting 1 \n"},
+        {"n:setTag('x')", "invalid arguments in function 'lua_cocos2dx_Node_setTag'"},
+        {"n:getChildByTag()", "cc.Node:getChildByTag has wrong number of arguments: 0, was expecting 1 \n"},
+        {"n:getChildByTag({})", "invalid arguments in function 'lua_cocos2dx_Node_getChildByTag'"},
+        {"n:getChildByName('a', 'b')", "cc.Node:getChildByName has wrong number of arguments: 2, was expecting 1 \n"},
+        {"n:getChildByName({})", "invalid arguments in function 'lua_cocos2dx_Node_getChildByName'"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.code);
+        EXPECT_EQ(runError(c.code), c.message);
+    }
+    EXPECT_EQ(node->getTag(), 2);
+}

@@ -5,7 +5,8 @@
 
 #include "LuaFixture.h"
 #include "platform/FileUtils.h"
-#include "tolua_fix.h"
+#include "ToluaFix.h"
+#include "lua_module_register.h"
 
 namespace fs = std::filesystem;
 using cocos2d::FileUtils;
@@ -212,4 +213,17 @@ TEST_F(ScriptFileTest, AddSearchPathExtendsPackagePath) {
     ASSERT_TRUE(run("p = package.path"));
     const std::string path = globalString("p");
     EXPECT_EQ(path.substr(path.size() - std::string(";extra/dir/?.lua").size()), ";extra/dir/?.lua");
+}
+
+// A stack brings only what the runtime owns; the engine's classes come with lua_module_register.
+TEST(BareStack, RegistersNoEngineClassesOfItsOwn) {
+    LuaStack* bare = LuaStack::create();
+    ASSERT_NE(bare, nullptr);
+    lua_State* S = bare->getLuaState();
+    EXPECT_EQ(luaEval(S, "return type(ScriptHandlerMgr), type(cc), type(package.loaders[2])"),
+              "\"table\",\"nil\",\"function\"");
+    lua_module_register(S);
+    EXPECT_EQ(luaEval(S, "return type(cc.Node.create), type(cc.utils.findChild), type(ccui.Widget)"),
+              "\"function\",\"function\",\"table\"");
+    delete bare;
 }

@@ -6,8 +6,8 @@
 
 #include <string>
 
-#include "extensions/lpack.h"
-#include "extensions/lua_extensions.h"
+#include "extensions/Lpack.h"
+#include "extensions/LuaExtensions.h"
 #include "LuaRun.h"
 #include "lua.hpp"
 

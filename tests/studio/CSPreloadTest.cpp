@@ -176,3 +176,25 @@ TEST_F(LuaCSPreloadTest, RecordsCountsAndTexts) {
     // The failed call with a string element changed nothing.
     EXPECT_EQ(eval("return p:getPanelMaxNum('x')"), "0");
 }
+
+// Elements are read as a script indexes them: holes of a list filled by __index are records too.
+TEST_F(LuaCSPreloadTest, ListElementsComeThroughIndex) {
+    ASSERT_TRUE(run(R"(
+        p = cc.CSPreload:getInstance()
+        local defaults = {{keyName = 'first', maxNum = 4}, {keyName = 'second', maxNum = 5}}
+        local list = setmetatable({nil, nil, {keyName = 'third', maxNum = 6}}, {__index = defaults})
+        length = #list
+        p:initPreload(list)
+        first, second, third = p:getPanelMaxNum('first'), p:getPanelMaxNum('second'), p:getPanelMaxNum('third')
+        local bad = setmetatable({nil, {keyName = 'late', maxNum = 7}}, {__index = function() return 'x' end})
+        ok, err = pcall(p.initPreload, p, bad)
+        late = p:getPanelMaxNum('late')
+    )"));
+    ASSERT_EQ(globalNumber("length"), 3);
+    EXPECT_EQ(globalNumber("first"), 4);
+    EXPECT_EQ(globalNumber("second"), 5);
+    EXPECT_EQ(globalNumber("third"), 6);
+    EXPECT_FALSE(globalBool("ok"));
+    EXPECT_EQ(globalString("err"), "input 'initCfg' in function 'lua_cocos2dx_csloader_CSPreload_initPreload' is not a table");
+    EXPECT_EQ(globalNumber("late"), 0);
+}

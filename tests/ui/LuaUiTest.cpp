@@ -182,6 +182,32 @@ TEST_F(LuaUiTest, ScrollViewTuningMethods) {
     }
 }
 
+// The scroll methods take their arguments in order, all of them, and hand back the view.
+TEST_F(LuaUiTest, ScrollMethodsTakeTheirArgumentsInOrder) {
+    ASSERT_TRUE(run(R"(
+        sv = ccui.ScrollView:create()
+        sv:setContentSize({width = 100, height = 100})
+        sv:setInnerContainerSize({width = 100, height = 400})
+        same = sv:scrollToTop(0.5, true) == sv and sv:scrollToPercentBothDirection({x = 10, y = 20}, 1, false) == sv
+        scrolling = sv:isAutoScrolling()
+    )"));
+    EXPECT_TRUE(globalBool("same"));
+    EXPECT_TRUE(globalBool("scrolling"));
+    struct Case {
+        const char* code;
+        const char* error;
+    } cases[] = {
+        {"sv:scrollToTop(1)", "ccui.ScrollView:scrollToTop has wrong number of arguments: 1, was expecting 2 \n"},
+        {"sv:scrollToTop('x', true)", "invalid arguments in function 'lua_cocos2dx_ui_ScrollView_scrollToTop'"},
+        {"sv:scrollToBottomRight(1, {})", "invalid arguments in function 'lua_cocos2dx_ui_ScrollView_scrollToBottomRight'"},
+        {"sv:scrollToPercentVertical(50, 1)",
+         "ccui.ScrollView:scrollToPercentVertical has wrong number of arguments: 2, was expecting 3 \n"},
+        {"sv:scrollToPercentBothDirection(5, 1, true)",
+         "invalid arguments in function 'lua_cocos2dx_ui_ScrollView_scrollToPercentBothDirection'"},
+    };
+    for (const Case& c : cases) EXPECT_EQ(runError(c.code), c.error) << c.code;
+}
+
 }  // namespace
 
 namespace {

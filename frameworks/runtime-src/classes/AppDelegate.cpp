@@ -19,7 +19,7 @@ extern "C" {
 }
 
 #include "dragonbones/lua_dragonbones_auto.h"
-#include "extensions/lpack.h"
+#include "extensions/Lpack.h"
 #include "mytolua_bindings/lua_BorderImage.h"
 #include "mytolua_bindings/lua_CheckCSLoaderState.h"
 #include "mytolua_bindings/lua_HandlerPlatform.h"

@@ -2,7 +2,7 @@
 #include <unordered_map>
 
 #include "animation/Animation.h"
-#include "dragonbones/lua_dragonbones_auto.h"
+#include "dragonbones/lua_dragonbones_animation.h"
 #include "dragonbones/lua_dragonbones_support.h"
 
 using namespace dragonBones;

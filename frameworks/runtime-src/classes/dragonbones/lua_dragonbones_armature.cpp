@@ -2,7 +2,7 @@
 // "db.Armature" and "db.WorldClock".
 #include <algorithm>
 
-#include "dragonbones/lua_dragonbones_auto.h"
+#include "dragonbones/lua_dragonbones_armature.h"
 #include "dragonbones/lua_dragonbones_support.h"
 
 using namespace dragonBones;

@@ -4,7 +4,7 @@
 #include "cocos/CCArmatureDisplay.h"
 #include "cocos/CCFactory.h"
 #include "cocos/CCSlot.h"
-#include "dragonbones/lua_dragonbones_auto.h"
+#include "dragonbones/lua_dragonbones_cocos.h"
 #include "dragonbones/lua_dragonbones_support.h"
 #include "renderer/Texture2D.h"
 

@@ -2,7 +2,7 @@
 #include <algorithm>
 #include <cstring>
 
-#include "dragonbones/lua_dragonbones_auto.h"
+#include "dragonbones/lua_dragonbones_factory.h"
 #include "dragonbones/lua_dragonbones_support.h"
 #include "factory/BaseFactory.h"
 

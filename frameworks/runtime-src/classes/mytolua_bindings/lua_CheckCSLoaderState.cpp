@@ -7,15 +7,16 @@ namespace {
 
 const char kType[] = "CheckCSLoaderState";
 
-int lua_autogenCheckCSLoaderStateLuaBindings_CheckCSLoaderState_isCreatingProjectNode(lua_State* L) {
-    return luab_static_getter(L, kType, "isCreatingProjectNode", __func__, &CheckCSLoaderState::isCreatingProjectNode);
-}
+}  // namespace
 
+// The classes whose forwarding bindings are registered in one line each (LUAB_FORWARD).
+namespace {
+const LuabClass<CheckCSLoaderState> kCheckCSLoaderStateClass{kType, "lua_autogenCheckCSLoaderStateLuaBindings_CheckCSLoaderState"};
 }  // namespace
 
 int lua_register_autogenCheckCSLoaderStateLuaBindings_CheckCSLoaderState(lua_State* L) {
     luab_register_class<CheckCSLoaderState>(
-        L, kType, "", {{"isCreatingProjectNode", lua_autogenCheckCSLoaderStateLuaBindings_CheckCSLoaderState_isCreatingProjectNode}});
+        L, kType, "", {LUAB_FORWARD(kCheckCSLoaderStateClass, static_getter, isCreatingProjectNode)});
     return 1;
 }
 

@@ -11,17 +11,16 @@ constexpr const char* kHandlerPlatform = "HandlerPlatform";
 
 }  // namespace
 
-int lua_lua_HanderPlatform_auto_HandlerPlatform_InstallNewVersion(lua_State* L)
-{
-    return luab_static_setter(L, kHandlerPlatform, "InstallNewVersion", __func__,
-                                 &HandlerPlatform::InstallNewVersion);
-}
+// The classes whose forwarding bindings are registered in one line each (LUAB_FORWARD).
+namespace {
+const LuabClass<HandlerPlatform> kHandlerPlatformClass{kHandlerPlatform, "lua_lua_HanderPlatform_auto_HandlerPlatform"};
+}  // namespace
 
 int lua_register_HandlerPlatform(lua_State* L)
 {
     luab_register_class<HandlerPlatform>(
         L, kHandlerPlatform, "",
-        {{"InstallNewVersion", lua_lua_HanderPlatform_auto_HandlerPlatform_InstallNewVersion}});
+        {LUAB_FORWARD(kHandlerPlatformClass, static_setter, InstallNewVersion)});
     return 1;
 }
 

@@ -55,35 +55,21 @@ int lua_ManagerDownload_EventManagerDownloadTask_constructor(lua_State* L)
     return c.fail(5);
 }
 
-int lua_ManagerDownload_EventManagerDownloadTask_getTotalBytesReceived(lua_State* L)
-{
-    return luab_getter(L, kEvent, "getTotalBytesReceived", __func__, &EventManagerDownloadTask::getTotalBytesReceived);
-}
-
-int lua_ManagerDownload_EventManagerDownloadTask_getEventCode(lua_State* L)
-{
-    return luab_getter(L, kEvent, "getEventCode", __func__, &EventManagerDownloadTask::getEventCode);
-}
-
-int lua_ManagerDownload_EventManagerDownloadTask_getPercent(lua_State* L)
-{
-    return luab_getter(L, kEvent, "getPercent", __func__, &EventManagerDownloadTask::getPercent);
-}
-
-int lua_ManagerDownload_EventManagerDownloadTask_getTotalBytesExpected(lua_State* L)
-{
-    return luab_getter(L, kEvent, "getTotalBytesExpected", __func__, &EventManagerDownloadTask::getTotalBytesExpected);
-}
+// The classes whose forwarding bindings are registered in one line each (LUAB_FORWARD).
+namespace {
+const LuabClass<EventManagerDownloadTask> kEventManagerDownloadTaskClass{kEvent, "lua_ManagerDownload_EventManagerDownloadTask"};
+const LuabClass<ManagerDownload> kManagerDownloadClass{kManager, "lua_ManagerDownload_ManagerDownload"};
+}  // namespace
 
 int lua_register_EventManagerDownloadTask(lua_State* L)
 {
     luab_register_class<EventManagerDownloadTask>(
         L, kEvent, "cc.EventCustom",
         {{"new", lua_ManagerDownload_EventManagerDownloadTask_constructor},
-         {"getTotalBytesReceived", lua_ManagerDownload_EventManagerDownloadTask_getTotalBytesReceived},
-         {"getEventCode", lua_ManagerDownload_EventManagerDownloadTask_getEventCode},
-         {"getPercent", lua_ManagerDownload_EventManagerDownloadTask_getPercent},
-         {"getTotalBytesExpected", lua_ManagerDownload_EventManagerDownloadTask_getTotalBytesExpected}});
+         LUAB_FORWARD(kEventManagerDownloadTaskClass, getter, getTotalBytesReceived),
+         LUAB_FORWARD(kEventManagerDownloadTaskClass, getter, getEventCode),
+         LUAB_FORWARD(kEventManagerDownloadTaskClass, getter, getPercent),
+         LUAB_FORWARD(kEventManagerDownloadTaskClass, getter, getTotalBytesExpected)});
     return 1;
 }
 
@@ -215,18 +201,6 @@ int lua_ManagerDownload_ManagerDownload_onProgress(lua_State* L)
     return c.fail(4);
 }
 
-int lua_ManagerDownload_ManagerDownload_getCurrentTaskTotalBytesReceived(lua_State* L)
-{
-    return luab_getter(L, kManager, "getCurrentTaskTotalBytesReceived", __func__,
-                  &ManagerDownload::getCurrentTaskTotalBytesReceived);
-}
-
-int lua_ManagerDownload_ManagerDownload_getCurrentTaskTotalBytesExpected(lua_State* L)
-{
-    return luab_getter(L, kManager, "getCurrentTaskTotalBytesExpected", __func__,
-                  &ManagerDownload::getCurrentTaskTotalBytesExpected);
-}
-
 int lua_ManagerDownload_ManagerDownload_add(lua_State* L)
 {
     auto c = luab_member<ManagerDownload>(L, kManager, "add", __func__);
@@ -234,11 +208,6 @@ int lua_ManagerDownload_ManagerDownload_add(lua_State* L)
     if (c.argc == 1 && c.arg(2, &n))
         return c.ret(c.self->add(n));
     return c.fail(1);
-}
-
-int lua_ManagerDownload_ManagerDownload_getCurrentTaskPercent(lua_State* L)
-{
-    return luab_getter(L, kManager, "getCurrentTaskPercent", __func__, &ManagerDownload::getCurrentTaskPercent);
 }
 
 int lua_ManagerDownload_ManagerDownload_onSuccess(lua_State* L)
@@ -258,16 +227,6 @@ int lua_ManagerDownload_ManagerDownload_onSuccess(lua_State* L)
     return c.fail(3);
 }
 
-int lua_ManagerDownload_ManagerDownload_getInstancePtr(lua_State* L)
-{
-    return luab_getter(L, kManager, "getInstancePtr", __func__, &ManagerDownload::getInstancePtr);
-}
-
-int lua_ManagerDownload_ManagerDownload_getInstance(lua_State* L)
-{
-    return luab_static_getter(L, kManager, "getInstance", __func__, &ManagerDownload::getInstance);
-}
-
 int lua_register_ManagerDownload(lua_State* L)
 {
     luab_register_class<ManagerDownload>(
@@ -278,13 +237,13 @@ int lua_register_ManagerDownload(lua_State* L)
          {"onCallback", lua_ManagerDownload_ManagerDownload_onCallback},
          {"onError", lua_ManagerDownload_ManagerDownload_onError},
          {"onProgress", lua_ManagerDownload_ManagerDownload_onProgress},
-         {"getCurrentTaskTotalBytesReceived", lua_ManagerDownload_ManagerDownload_getCurrentTaskTotalBytesReceived},
-         {"getCurrentTaskTotalBytesExpected", lua_ManagerDownload_ManagerDownload_getCurrentTaskTotalBytesExpected},
+         LUAB_FORWARD(kManagerDownloadClass, getter, getCurrentTaskTotalBytesReceived),
+         LUAB_FORWARD(kManagerDownloadClass, getter, getCurrentTaskTotalBytesExpected),
          {"add", lua_ManagerDownload_ManagerDownload_add},
-         {"getCurrentTaskPercent", lua_ManagerDownload_ManagerDownload_getCurrentTaskPercent},
+         LUAB_FORWARD(kManagerDownloadClass, getter, getCurrentTaskPercent),
          {"onSuccess", lua_ManagerDownload_ManagerDownload_onSuccess},
-         {"getInstancePtr", lua_ManagerDownload_ManagerDownload_getInstancePtr},
-         {"getInstance", lua_ManagerDownload_ManagerDownload_getInstance}});
+         LUAB_FORWARD(kManagerDownloadClass, getter, getInstancePtr),
+         LUAB_FORWARD(kManagerDownloadClass, static_getter, getInstance)});
     return 1;
 }
 

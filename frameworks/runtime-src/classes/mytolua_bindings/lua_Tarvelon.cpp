@@ -55,27 +55,14 @@ int lua_Tarvelon_runGame(lua_State* L)
     return c.fail(0);
 }
 
-int lua_Tarvelon_exitGame(lua_State* L) { return luab_static_action(L, kTarvelon, "exitGame", __func__, &Tarvelon::exitGame); }
-
 int lua_Tarvelon_getCommandLine(lua_State* L)
 {
     return luab_static_getter<LuabCText>(L, kTarvelon, "getCommandLine", __func__, &Tarvelon::getCommandLine);
 }
 
-int lua_Tarvelon_setCanClose(lua_State* L) { return luab_static_setter(L, kTarvelon, "setCanClose", __func__, &Tarvelon::setCanClose); }
-
-int lua_Tarvelon_showWindow(lua_State* L) { return luab_static_setter(L, kTarvelon, "showWindow", __func__, &Tarvelon::showWindow); }
-
-int lua_Tarvelon_topWindow(lua_State* L) { return luab_static_action(L, kTarvelon, "topWindow", __func__, &Tarvelon::topWindow); }
-
 int lua_Tarvelon_setCloseWindowCallBack(lua_State* L)
 {
     return callBackSetter(L, "setCloseWindowCallBack", __func__, &Tarvelon::setCloseWindowCallBack, &closeCallBack);
-}
-
-int lua_Tarvelon_showMessageBox(lua_State* L)
-{
-    return luab_static_setter(L, kTarvelon, "showMessageBox", __func__, &Tarvelon::showMessageBox);
 }
 
 int lua_Tarvelon_getApplicationPath(lua_State* L)
@@ -86,16 +73,6 @@ int lua_Tarvelon_getApplicationPath(lua_State* L)
 int lua_Tarvelon_setLoginSDKCallBack(lua_State* L)
 {
     return callBackSetter(L, "setLoginSDKCallBack", __func__, &Tarvelon::setLoginSDKCallBack, &loginCallBack);
-}
-
-int lua_Tarvelon_initSDK(lua_State* L)
-{
-    return luab_static_setter(L, kTarvelon, "initSDK", __func__, &Tarvelon::initSDK);
-}
-
-int lua_Tarvelon_loginSdk(lua_State* L)
-{
-    return luab_static_setter(L, kTarvelon, "loginSdk", __func__, &Tarvelon::loginSdk);
 }
 
 int lua_Tarvelon_encrypt(lua_State* L)
@@ -120,28 +97,28 @@ int lua_Tarvelon_encrypt(lua_State* L)
     return 1;
 }
 
-int lua_Tarvelon_showPay(lua_State* L)
-{
-    return luab_static_setter(L, kTarvelon, "showPay", __func__, &Tarvelon::showPay);
-}
+// The classes whose forwarding bindings are registered in one line each (LUAB_FORWARD).
+namespace {
+const LuabClass<Tarvelon> kTarvelonClass{kTarvelon, "lua_Tarvelon"};
+}  // namespace
 
 int lua_register_Tarvelon(lua_State* L)
 {
     luab_register_class<Tarvelon>(L, kTarvelon, "",
                                   {{"runGame", lua_Tarvelon_runGame},
-                                   {"exitGame", lua_Tarvelon_exitGame},
+                                   LUAB_FORWARD(kTarvelonClass, static_action, exitGame),
                                    {"getCommandLine", lua_Tarvelon_getCommandLine},
-                                   {"setCanClose", lua_Tarvelon_setCanClose},
-                                   {"showWindow", lua_Tarvelon_showWindow},
-                                   {"topWindow", lua_Tarvelon_topWindow},
+                                   LUAB_FORWARD(kTarvelonClass, static_setter, setCanClose),
+                                   LUAB_FORWARD(kTarvelonClass, static_setter, showWindow),
+                                   LUAB_FORWARD(kTarvelonClass, static_action, topWindow),
                                    {"setCloseWindowCallBack", lua_Tarvelon_setCloseWindowCallBack},
-                                   {"showMessageBox", lua_Tarvelon_showMessageBox},
+                                   LUAB_FORWARD(kTarvelonClass, static_setter, showMessageBox),
                                    {"getApplicationPath", lua_Tarvelon_getApplicationPath},
                                    {"setLoginSDKCallBack", lua_Tarvelon_setLoginSDKCallBack},
-                                   {"initSDK", lua_Tarvelon_initSDK},
-                                   {"loginSdk", lua_Tarvelon_loginSdk},
+                                   LUAB_FORWARD(kTarvelonClass, static_setter, initSDK),
+                                   LUAB_FORWARD(kTarvelonClass, static_setter, loginSdk),
                                    {"encrypt", lua_Tarvelon_encrypt},
-                                   {"showPay", lua_Tarvelon_showPay}});
+                                   LUAB_FORWARD(kTarvelonClass, static_setter, showPay)});
     return 1;
 }
 
