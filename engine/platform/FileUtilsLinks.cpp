@@ -2,6 +2,7 @@
 #include <rapidjson/document.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <atomic>
 #include <functional>
 #include <memory>
@@ -12,6 +13,7 @@
 
 #include "base/Director.h"
 #include "base/Log.h"
+#include "base/Md5.h"
 #include "base/Scheduler.h"
 #include "base/ZipUnpack.h"
 #include "platform/FileUtils.h"
@@ -60,16 +62,26 @@ struct ZipJob {
     std::thread thread;
 };
 
+class ZipWorkers;
+ZipWorkers& zipWorkers();
+
 // The unpacking threads decompressZip started. The frame that reports one joins it; the others
 // are cancelled and joined when the FileUtils instance goes (the director's end and restart) and
 // at the process's exit, which os.exit reaches without the director: a thread left running would
 // still be inside minizip and writing files while the process takes its state down. Constructed
-// on first use, it goes before anything built earlier.
+// on first use, it goes before anything built earlier. The workers digest entries with libcrypto,
+// which tears itself down in an exit handler of its own, so the first job also starts libcrypto and
+// then adds an exit handler that stops the workers: handlers run in reverse order, so ours runs first.
 class ZipWorkers {
 public:
     ~ZipWorkers() { stopAll(); }
 
     bool start(const std::shared_ptr<ZipJob>& job, std::function<void()> work) {
+        static const bool stoppedAtExit = [] {
+            Md5Stream().finish();  // brings libcrypto up as a worker would, exit handler included
+            return std::atexit([] { zipWorkers().stopAll(); }) == 0;
+        }();
+        (void)stoppedAtExit;
         std::lock_guard<std::mutex> hold(_lock);
         try {
             job->thread = std::thread([job, work = std::move(work)] {
