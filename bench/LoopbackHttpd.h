@@ -23,8 +23,7 @@ namespace benchhttp {
 class LoopbackHttpd {
 public:
     // Serves documentRoot; its configuration and error log go to workDir.
-    LoopbackHttpd(const std::filesystem::path& documentRoot, const std::filesystem::path& workDir)
-    {
+    LoopbackHttpd(const std::filesystem::path& documentRoot, const std::filesystem::path& workDir) {
         // A free port found by binding port 0 can be taken again before the server binds it: a
         // server that exits at once is retried on another port.
         for (int attempt = 0; attempt < 3 && _port == 0 && _failure.empty(); ++attempt) {
@@ -37,7 +36,8 @@ public:
             std::ofstream(config) << "server.document-root = \"" << documentRoot.string() << "\"\n"
                                   << "server.bind = \"127.0.0.1\"\n"
                                   << "server.port = " << port << "\n"
-                                  << "server.errorlog = \"" << (workDir / "lighttpd-error.log").string() << "\"\n"
+                                  << "server.errorlog = \"" << (workDir / "lighttpd-error.log").string()
+                                  << "\"\n"
                                   // Every request of a run on one connection, however many.
                                   << "server.max-keep-alive-requests = 100000\n"
                                   << "server.max-keep-alive-idle = 60\n"
@@ -66,11 +66,9 @@ public:
     std::string url(const std::string& path) const { return "http://127.0.0.1:" + std::to_string(_port) + path; }
 
 private:
-    static int freePort()
-    {
+    static int freePort() {
         const int fd = socket(AF_INET, SOCK_STREAM, 0);
-        if (fd < 0)
-            return -1;
+        if (fd < 0) return -1;
         sockaddr_in address{};
         address.sin_family = AF_INET;
         address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
@@ -83,16 +81,13 @@ private:
         return port;
     }
 
-    void spawn(const std::string& config)
-    {
+    void spawn(const std::string& config) {
         const pid_t parent = getpid();
         _pid = fork();
-        if (_pid != 0)
-            return;
+        if (_pid != 0) return;
         // A benchmark stopped half-way takes its server with it.
         prctl(PR_SET_PDEATHSIG, SIGTERM);
-        if (getppid() != parent)
-            _exit(1);
+        if (getppid() != parent) _exit(1);
         const char* argv[] = {"lighttpd", "-D", "-f", config.c_str(), nullptr};
         // Debian installs it in /usr/sbin, which is not on every user's PATH.
         execv("/usr/sbin/lighttpd", const_cast<char**>(argv));
@@ -101,8 +96,7 @@ private:
     }
 
     // Any HTTP answer counts; false when the server ended or the deadline passed.
-    bool waitUntilAnswering(int port)
-    {
+    bool waitUntilAnswering(int port) {
         const std::string url = "http://127.0.0.1:" + std::to_string(port) + "/";
         const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
         while (std::chrono::steady_clock::now() < deadline) {
@@ -118,20 +112,16 @@ private:
             curl_easy_setopt(easy, CURLOPT_NOBODY, 1L);
             curl_easy_setopt(easy, CURLOPT_TIMEOUT_MS, 1000L);
             long httpStatus = 0;
-            if (curl_easy_perform(easy) == CURLE_OK)
-                curl_easy_getinfo(easy, CURLINFO_RESPONSE_CODE, &httpStatus);
+            if (curl_easy_perform(easy) == CURLE_OK) curl_easy_getinfo(easy, CURLINFO_RESPONSE_CODE, &httpStatus);
             curl_easy_cleanup(easy);
-            if (httpStatus > 0)
-                return true;
+            if (httpStatus > 0) return true;
             std::this_thread::sleep_for(std::chrono::milliseconds(20));
         }
         return false;
     }
 
-    void stop()
-    {
-        if (_pid <= 0)
-            return;
+    void stop() {
+        if (_pid <= 0) return;
         kill(_pid, SIGTERM);
         const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
         while (waitpid(_pid, nullptr, WNOHANG) == 0) {

@@ -113,7 +113,8 @@ class Fixture {
 public:
     Fixture() {
         const fs::path www = _dir.path() / "www";
-        for (const char* sub : {"www/small", "www/zip", "www/big", "app", "curl"}) fs::create_directories(_dir.path() / sub);
+        for (const char* sub : {"www/small", "www/zip", "www/big", "app", "curl"})
+            fs::create_directories(_dir.path() / sub);
         uint64_t seed = 88172645463325252ull;
 
         std::string smallAssets;
@@ -153,7 +154,8 @@ public:
                             md5Hex(zipBytes) + "\", \"size\": " + std::to_string(zipBytes.size()) + "}]",
                         zipBytes.size());
         _zip.curlConfig += curlTransfer(root + "/zip/full.zip", _dir.path() / "curl/full.zip");
-        _big = scenario("big", UpdatePath::Files, assetEntry("big.bin", md5Hex(bigBytes), bigBytes.size()), "", bigBytes.size());
+        _big = scenario("big", UpdatePath::Files, assetEntry("big.bin", md5Hex(bigBytes), bigBytes.size()), "",
+                        bigBytes.size());
         _big.curlConfig += curlTransfer(root + "/big/big.bin", _dir.path() / "curl/big.bin");
     }
 
@@ -170,11 +172,12 @@ private:
     Scenario scenario(const std::string& name, UpdatePath path, const std::string& assets, const std::string& extra,
                       size_t payloadBytes) {
         const std::string root = _server->url("");
-        const std::string remote = "{\"version\": \"2\", \"packageUrl\": \"" + root + "/" + name +
-                                   "\", \"assets\": {" + assets + "}" + extra + "}";
+        const std::string remote = "{\"version\": \"2\", \"packageUrl\": \"" + root + "/" + name + "\", \"assets\": {" +
+                                   assets + "}" + extra + "}";
         dltest::writeFile(_dir.path() / "www" / (name + ".manifest"), remote);
         const fs::path bundled = _dir.path() / "app" / (name + ".manifest");
-        dltest::writeFile(bundled, "{\"version\": \"1\", \"remoteManifestUrl\": \"" + root + "/" + name + ".manifest\"}");
+        dltest::writeFile(bundled,
+                          "{\"version\": \"1\", \"remoteManifestUrl\": \"" + root + "/" + name + ".manifest\"}");
         Scenario s;
         s.bundledManifest = bundled.string();
         s.path = path;
@@ -260,8 +263,9 @@ private:
             return;
         }
         intervalsMs.push_back(dt * 1000.0);
-        const bool over = _bundledManifest.empty() ? _frames > kIdleFrames
-                                                   : seconds >= 0 || !failure.empty() || Clock::now() - _start > kUpdateDeadline;
+        const bool over = _bundledManifest.empty()
+                              ? _frames > kIdleFrames
+                              : seconds >= 0 || !failure.empty() || Clock::now() - _start > kUpdateDeadline;
         if (!over) return;
         if (_manager) {
             Director::getInstance()->getEventDispatcher()->removeEventListener(_listener);
@@ -286,26 +290,26 @@ private:
 
     void onEvent(EventAssetsManagerEx* e) {
         switch (e->getEventCode()) {
-        case Code::UPDATE_FINISHED:
-            seconds = std::chrono::duration<double>(Clock::now() - _start).count();
-            break;
-        case Code::NEW_VERSION_FOUND:
-            // The package path is chosen once the check has found the new version, as a game does.
-            if (_path == UpdatePath::Zip && !_zipStarted) {
-                _zipStarted = true;
-                _manager->startUpdateZip();
-            }
-            break;
-        case Code::ERROR_NO_LOCAL_MANIFEST:
-        case Code::ERROR_DOWNLOAD_MANIFEST:
-        case Code::ERROR_PARSE_MANIFEST:
-        case Code::ALREADY_UP_TO_DATE:
-        case Code::ERROR_DECOMPRESS:
-        case Code::UPDATE_FAILED:
-            failure = "event " + std::to_string(static_cast<int>(e->getEventCode())) + " " + e->getMessage();
-            break;
-        default:
-            break;
+            case Code::UPDATE_FINISHED:
+                seconds = std::chrono::duration<double>(Clock::now() - _start).count();
+                break;
+            case Code::NEW_VERSION_FOUND:
+                // The package path is chosen once the check has found the new version, as a game does.
+                if (_path == UpdatePath::Zip && !_zipStarted) {
+                    _zipStarted = true;
+                    _manager->startUpdateZip();
+                }
+                break;
+            case Code::ERROR_NO_LOCAL_MANIFEST:
+            case Code::ERROR_DOWNLOAD_MANIFEST:
+            case Code::ERROR_PARSE_MANIFEST:
+            case Code::ALREADY_UP_TO_DATE:
+            case Code::ERROR_DECOMPRESS:
+            case Code::UPDATE_FAILED:
+                failure = "event " + std::to_string(static_cast<int>(e->getEventCode())) + " " + e->getMessage();
+                break;
+            default:
+                break;
         }
     }
 
@@ -320,9 +324,12 @@ private:
 
 void reportFrames(benchmark::State& state, const std::vector<double>& intervalsMs) {
     const double n = static_cast<double>(state.iterations());
-    state.counters["max_interval_ms"] = intervalsMs.empty() ? 0 : *std::max_element(intervalsMs.begin(), intervalsMs.end());
+    state.counters["max_interval_ms"] =
+        intervalsMs.empty() ? 0 : *std::max_element(intervalsMs.begin(), intervalsMs.end());
     state.counters["frames_over_33ms"] =
-        static_cast<double>(std::count_if(intervalsMs.begin(), intervalsMs.end(), [](double ms) { return ms > kMissedFrameMs; })) / n;
+        static_cast<double>(
+            std::count_if(intervalsMs.begin(), intervalsMs.end(), [](double ms) { return ms > kMissedFrameMs; })) /
+        n;
     state.counters["frames"] = static_cast<double>(intervalsMs.size()) / n;
 }
 

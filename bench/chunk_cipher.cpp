@@ -18,29 +18,24 @@ namespace {
 
 constexpr size_t kChunkBytes = 1u << 20;
 
-std::string restoredMarker()
-{
+std::string restoredMarker() {
     static const unsigned char held[] = CLIENT_CHUNK_MARKER_HELD;
     std::string marker(reinterpret_cast<const char*>(held), 6);
-    for (char& c : marker)
-        c = static_cast<char>(c + 1);
+    for (char& c : marker) c = static_cast<char>(c + 1);
     return marker;
 }
 
-std::vector<unsigned char> patternedPlaintext(size_t length)
-{
+std::vector<unsigned char> patternedPlaintext(size_t length) {
     std::vector<unsigned char> plain(length);
-    for (size_t i = 0; i < length; ++i)
-        plain[i] = static_cast<unsigned char>("local x = 1 -- text\n"[i % 20]);
+    for (size_t i = 0; i < length; ++i) plain[i] = static_cast<unsigned char>("local x = 1 -- text\n"[i % 20]);
     return plain;
 }
 
 // A marked chunk of `plain`, built with the cipher's own encryption.
-std::vector<unsigned char> markedChunk(const std::vector<unsigned char>& plain)
-{
+std::vector<unsigned char> markedChunk(const std::vector<unsigned char>& plain) {
     uint32_t cipherLength = 0;
-    unsigned char* cipher = encryptWithBuiltInKey(plain.data(), static_cast<uint32_t>(plain.size()), nullptr, 0,
-                                                  &cipherLength);
+    unsigned char* cipher =
+        encryptWithBuiltInKey(plain.data(), static_cast<uint32_t>(plain.size()), nullptr, 0, &cipherLength);
     const std::string marker = restoredMarker();
     std::vector<unsigned char> chunk(marker.size() + cipherLength);
     std::memcpy(chunk.data(), marker.data(), marker.size());
@@ -50,8 +45,7 @@ std::vector<unsigned char> markedChunk(const std::vector<unsigned char>& plain)
 }
 
 // The reference: the published decryption loop, in place, over already packed words.
-void referenceDecrypt(uint32_t* v, uint32_t n, const uint32_t k[4])
-{
+void referenceDecrypt(uint32_t* v, uint32_t n, const uint32_t k[4]) {
     uint32_t rounds = 6 + 52 / n;
     uint32_t sum = rounds * 0x9E3779B9u;
     uint32_t y = v[0], z;
@@ -69,8 +63,7 @@ void referenceDecrypt(uint32_t* v, uint32_t n, const uint32_t k[4])
 }
 
 template <typename Work>
-double secondsFor(Work&& work)
-{
+double secondsFor(Work&& work) {
     const auto start = std::chrono::steady_clock::now();
     work();
     return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
@@ -78,13 +71,12 @@ double secondsFor(Work&& work)
 
 // Each iteration times the reference loop and then the dispatcher on the same 1 MiB payload;
 // the iteration time is the dispatcher's, and reference_ratio = reference time / dispatcher time.
-void BM_DecryptScriptChunk1MiB(benchmark::State& state)
-{
+void BM_DecryptScriptChunk1MiB(benchmark::State& state) {
     std::vector<unsigned char> chunk = markedChunk(patternedPlaintext(kChunkBytes));
     const size_t payload = chunk.size() - 6;
     std::vector<uint32_t> words(payload / 4);
     std::memcpy(words.data(), chunk.data() + 6, payload);
-    const uint32_t key[4] = {1, 2, 3, 4}; // the key's value does not change the work
+    const uint32_t key[4] = {1, 2, 3, 4};  // the key's value does not change the work
     double referenceSeconds = 0, chunkSeconds = 0;
     for (auto _ : state) {
         // Decrypting the result again costs the same as decrypting the original words.
@@ -96,15 +88,14 @@ void BM_DecryptScriptChunk1MiB(benchmark::State& state)
         uint32_t outLength = 0;
         const double seconds = secondsFor([&] {
             bool allocated = false;
-            unsigned char* plain = decryptScriptChunk(chunk.data(), static_cast<uint32_t>(chunk.size()), &outLength,
-                                                      &allocated);
+            unsigned char* plain =
+                decryptScriptChunk(chunk.data(), static_cast<uint32_t>(chunk.size()), &outLength, &allocated);
             benchmark::DoNotOptimize(plain);
             std::free(plain);
         });
         chunkSeconds += seconds;
         state.SetIterationTime(seconds);
-        if (outLength != kChunkBytes)
-            state.SkipWithError("chunk did not decrypt");
+        if (outLength != kChunkBytes) state.SkipWithError("chunk did not decrypt");
     }
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(kChunkBytes));
     state.counters["reference_ms"] = 1e3 * referenceSeconds / static_cast<double>(state.iterations());
@@ -113,14 +104,14 @@ void BM_DecryptScriptChunk1MiB(benchmark::State& state)
 BENCHMARK(BM_DecryptScriptChunk1MiB)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 // A script of about 200 KiB: many small functions and a data table, as game scripts have.
-std::vector<unsigned char> script200KiB()
-{
+std::vector<unsigned char> script200KiB() {
     std::string source = "local M = {}\n";
     for (int i = 0; source.size() < 200 * 1024; ++i) {
-        source += "function M.handler" + std::to_string(i) + "(self, event, value)\n"
-                  "    if event == 'touch' then return self.items[" + std::to_string(i % 97) +
-                  "] + value * 2 end\n    return { id = " + std::to_string(i) + ", name = 'item_" +
-                  std::to_string(i) + "', tags = { 'a', 'b', 'c' } }\nend\n";
+        source += "function M.handler" + std::to_string(i) +
+                  "(self, event, value)\n"
+                  "    if event == 'touch' then return self.items[" +
+                  std::to_string(i % 97) + "] + value * 2 end\n    return { id = " + std::to_string(i) +
+                  ", name = 'item_" + std::to_string(i) + "', tags = { 'a', 'b', 'c' } }\nend\n";
     }
     source += "return M\n";
     return std::vector<unsigned char>(source.begin(), source.end());
@@ -128,8 +119,7 @@ std::vector<unsigned char> script200KiB()
 
 // Loads (compiles, without running) the plain script and its marked form through luaLoadBuffer
 // with decryption on; the iteration time is the encrypted load's, plain_ms the plain one's.
-void BM_LoadEncryptedScript200KiB(benchmark::State& state)
-{
+void BM_LoadEncryptedScript200KiB(benchmark::State& state) {
     std::unique_ptr<LuaStack> stack(LuaStack::create());
     stack->setXXTEAKeyAndSign(clientScriptKey(), CLIENT_SCRIPT_KEY_LENGTH, clientScriptSign(),
                               CLIENT_SCRIPT_SIGN_LENGTH);
@@ -155,6 +145,6 @@ void BM_LoadEncryptedScript200KiB(benchmark::State& state)
 }
 BENCHMARK(BM_LoadEncryptedScript200KiB)->UseManualTime()->Unit(benchmark::kMillisecond);
 
-} // namespace
+}  // namespace
 
 BENCHMARK_MAIN();

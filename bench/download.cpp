@@ -41,19 +41,16 @@ public:
     std::string url() const { return _server.url("/file/big.bin"); }
     // Fresh targets each run: replacing an existing file makes ext4 flush the new one on rename,
     // a cost of the file system, not of the transfer.
-    std::string target(const char* name) const
-    {
+    std::string target(const char* name) const {
         const std::string path = _dir / name;
         std::remove(path.c_str());
         return path;
     }
 
 private:
-    static std::string makeFile(const dltest::ScratchDir& dir)
-    {
+    static std::string makeFile(const dltest::ScratchDir& dir) {
         std::vector<char> block(1 << 20);
-        for (size_t i = 0; i < block.size(); ++i)
-            block[i] = static_cast<char>(i * 131 + (i >> 9));
+        for (size_t i = 0; i < block.size(); ++i) block[i] = static_cast<char>(i * 131 + (i >> 9));
         std::ofstream out(dir.path() / "big.bin", std::ios::binary);
         for (size_t i = 0; i < kFileBytes / block.size(); ++i)
             out.write(block.data(), static_cast<std::streamsize>(block.size()));
@@ -64,18 +61,15 @@ private:
     dltest::LoopbackServer _server;
 };
 
-Fixture& fixture()
-{
+Fixture& fixture() {
     static Fixture f;
     return f;
 }
 
 // curl's time_total for one download of url to target; -1 when it failed.
-double curlCommandSeconds(const std::string& url, const std::string& target)
-{
+double curlCommandSeconds(const std::string& url, const std::string& target) {
     int fds[2];
-    if (pipe(fds) != 0)
-        return -1;
+    if (pipe(fds) != 0) return -1;
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_adddup2(&actions, fds[1], STDOUT_FILENO);
@@ -89,22 +83,17 @@ double curlCommandSeconds(const std::string& url, const std::string& target)
     std::string out;
     char buf[128];
     ssize_t n;
-    while ((n = read(fds[0], buf, sizeof buf)) > 0)
-        out.append(buf, static_cast<size_t>(n));
+    while ((n = read(fds[0], buf, sizeof buf)) > 0) out.append(buf, static_cast<size_t>(n));
     close(fds[0]);
-    if (spawned != 0)
-        return -1;
+    if (spawned != 0) return -1;
     int status = 0;
     waitpid(pid, &status, 0);
-    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0)
-        return -1;
+    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) return -1;
     return std::strtod(out.c_str(), nullptr);
 }
 
-double percentile(std::vector<double> values, double p)
-{
-    if (values.empty())
-        return 0;
+double percentile(std::vector<double> values, double p) {
+    if (values.empty()) return 0;
     std::sort(values.begin(), values.end());
     const size_t index = static_cast<size_t>(p * static_cast<double>(values.size() - 1) + 0.5);
     return values[std::min(index, values.size() - 1)];
@@ -119,8 +108,7 @@ struct Run {
 // Frames of 1/60 s as Application::run makes them (the frame's work, then a sleep to the frame's
 // end) until done() holds.
 template <typename Done>
-void runPacedFrames(Run& run, const Done& done)
-{
+void runPacedFrames(Run& run, const Done& done) {
     auto* director = cocos2d::Director::getInstance();
     const auto start = Clock::now();
     Clock::time_point previous;
@@ -132,16 +120,13 @@ void runPacedFrames(Run& run, const Done& done)
         if (previous != Clock::time_point())
             run.intervalMs.push_back(std::chrono::duration<double, std::milli>(frameStart - previous).count());
         previous = frameStart;
-        if (frameEnd - start > std::chrono::seconds(60))
-            return;
-        if (!done())
-            std::this_thread::sleep_until(frameStart + kFrame);
+        if (frameEnd - start > std::chrono::seconds(60)) return;
+        if (!done()) std::this_thread::sleep_until(frameStart + kFrame);
     }
 }
 
 // One download through the engine's downloader while the main loop runs paced frames.
-Run downloaderRun(const std::string& url, const std::string& target)
-{
+Run downloaderRun(const std::string& url, const std::string& target) {
     bool done = false;
     Clock::time_point finished;
     cocos2d::network::Downloader downloader(cocos2d::network::DownloaderHints{32, 45, ".tmp"});
@@ -157,14 +142,12 @@ Run downloaderRun(const std::string& url, const std::string& target)
     const auto start = Clock::now();
     downloader.createDownloadFileTask(url, target);
     runPacedFrames(run, [&] { return done; });
-    if (finished != Clock::time_point())
-        run.seconds = std::chrono::duration<double>(finished - start).count();
+    if (finished != Clock::time_point()) run.seconds = std::chrono::duration<double>(finished - start).count();
     return run;
 }
 
 // Both in every iteration, alternating, so that the ratio compares like with like.
-void BM_DownloaderAt60FpsVsCurlCommand(benchmark::State& state)
-{
+void BM_DownloaderAt60FpsVsCurlCommand(benchmark::State& state) {
     auto& f = fixture();
     if (!f.ok()) {
         state.SkipWithError("the loopback server did not start");

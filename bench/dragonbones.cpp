@@ -46,16 +46,14 @@ long long heapInUse() { return static_cast<long long>(mallinfo2().uordblks); }
 // The sample lives in the source tree.
 std::string mechaDir() { return std::string(CLIENT_SOURCE_DIR) + "/tests/fixtures/dragonbones/mecha_1406/"; }
 
-std::string fixture(const char* name)
-{
+std::string fixture(const char* name) {
     std::ifstream in(mechaDir() + name, std::ios::binary);
     std::stringstream ss;
     ss << in.rdbuf();
     return ss.str();
 }
 
-void report(benchmark::State& state, long allocations, int armatures = kArmatures)
-{
+void report(benchmark::State& state, long allocations, int armatures = kArmatures) {
     const double ticks = static_cast<double>(state.iterations());
     state.counters["armature_ticks"] = benchmark::Counter(ticks * armatures, benchmark::Counter::kIsRate);
     state.counters["allocs_per_tick"] = static_cast<double>(allocations) / ticks;
@@ -64,8 +62,7 @@ void report(benchmark::State& state, long allocations, int armatures = kArmature
 // Headless armatures playing "walk" in the steady state (every pool filled).
 class HeadlessScene {
 public:
-    explicit HeadlessScene(unsigned cacheFrameRate, int count = kArmatures) : factory(&instance)
-    {
+    explicit HeadlessScene(unsigned cacheFrameRate, int count = kArmatures) : factory(&instance) {
         const std::string skeleton = fixture("mecha_1406_ske.json");
         const std::string atlas = fixture("mecha_1406_tex.json");
         factory.parseDragonBonesData(skeleton.data(), skeleton.size(), "mecha");
@@ -83,8 +80,7 @@ public:
         }
         heapPerArmature = static_cast<double>(heapInUse() - heapBefore) / count;
     }
-    ~HeadlessScene()
-    {
+    ~HeadlessScene() {
         for (dragonBones::Armature* armature : armatures) {
             armature->dispose();
         }
@@ -105,8 +101,7 @@ private:
     std::vector<dragonBones::Armature*> armatures;
 };
 
-void headlessWalk(benchmark::State& state, unsigned cacheFrameRate)
-{
+void headlessWalk(benchmark::State& state, unsigned cacheFrameRate) {
     const int count = static_cast<int>(state.range(0));
     HeadlessScene scene(cacheFrameRate, count);
     const long before = g_allocations.load();
@@ -124,8 +119,7 @@ BENCHMARK(BM_HeadlessWalk)->Arg(kArmatures)->Arg(800)->Unit(benchmark::kMicrosec
 void BM_HeadlessWalkCached(benchmark::State& state) { headlessWalk(state, 24); }
 BENCHMARK(BM_HeadlessWalkCached)->Arg(kArmatures)->Unit(benchmark::kMicrosecond);
 
-void BM_CocosWalk(benchmark::State& state)
-{
+void BM_CocosWalk(benchmark::State& state) {
     const std::string dir = mechaDir();
     dragonBones::CCFactory* factory = dragonBones::CCFactory::getFactory();
     factory->loadDragonBonesData(dir + "mecha_1406_ske.json", "mecha");
@@ -157,16 +151,14 @@ void BM_CocosWalk(benchmark::State& state)
 BENCHMARK(BM_CocosWalk)->Unit(benchmark::kMicrosecond);
 
 // The ticks callgrind counts: --toggle-collect names this function, so it must stay a function of its own.
-__attribute__((noinline)) void measuredTicks(HeadlessScene& scene, int ticks)
-{
+__attribute__((noinline)) void measuredTicks(HeadlessScene& scene, int ticks) {
     for (int i = 0; i < ticks; ++i) {
         scene.tick();
     }
 }
 
 // Child under valgrind: only the measured ticks are collected.
-int callgrindChild(unsigned cacheFrameRate, int ticks, int armatures)
-{
+int callgrindChild(unsigned cacheFrameRate, int ticks, int armatures) {
     HeadlessScene scene(cacheFrameRate, armatures);
     measuredTicks(scene, ticks);
     return 0;
@@ -175,8 +167,7 @@ int callgrindChild(unsigned cacheFrameRate, int ticks, int armatures)
 // Runs this program under callgrind for one case; answers the totals of the events counted by name (empty when
 // callgrind failed). With cacheSim, callgrind also simulates the caches (events D1mr and the like).
 std::map<std::string, long long> callgrindTotals(const char* self, unsigned cacheFrameRate, int ticks, int armatures,
-                                                 bool cacheSim)
-{
+                                                 bool cacheSim) {
     std::map<std::string, long long> totals;
     char outFile[] = "/tmp/bench_dragonbones_callgrind_XXXXXX";
     const int fd = mkstemp(outFile);
@@ -224,8 +215,7 @@ std::map<std::string, long long> callgrindTotals(const char* self, unsigned cach
 }
 
 // Wall time per tick of the same ticks run natively (microseconds), and the scene's heap per armature.
-double nativeWall(unsigned cacheFrameRate, int ticks, int armatures, double* heapPerArmature)
-{
+double nativeWall(unsigned cacheFrameRate, int ticks, int armatures, double* heapPerArmature) {
     HeadlessScene scene(cacheFrameRate, armatures);
     const auto start = std::chrono::steady_clock::now();
     measuredTicks(scene, ticks);
@@ -233,8 +223,7 @@ double nativeWall(unsigned cacheFrameRate, int ticks, int armatures, double* hea
     return std::chrono::duration<double, std::micro>(std::chrono::steady_clock::now() - start).count() / ticks;
 }
 
-int reportInstructions(const char* self, int ticks)
-{
+int reportInstructions(const char* self, int ticks) {
     // The public DragonBones C++ runtime 5.6 (core only, -O3) measured on the same case, as the goal to meet.
     const struct {
         const char* name;
@@ -258,8 +247,7 @@ int reportInstructions(const char* self, int ticks)
     return status;
 }
 
-int reportCacheMisses(const char* self, int ticks, int armatures)
-{
+int reportCacheMisses(const char* self, int ticks, int armatures) {
     // The public runtime measured the same way at 200 armatures: misses per tick and heap per armature.
     constexpr double kGoalMisses = 37.5e3, kGoalHeap = 21.5e3;
     const struct {
@@ -290,7 +278,7 @@ int reportCacheMisses(const char* self, int ticks, int armatures)
     return status;
 }
 
-} // namespace
+}  // namespace
 
 // Counts every heap allocation of the process: the malloc family (which operator new uses) is taken over here and
 // handed on to the C library's own entry points.
@@ -300,29 +288,24 @@ void* __libc_calloc(std::size_t count, std::size_t size);
 void* __libc_realloc(void* p, std::size_t size);
 void* __libc_memalign(std::size_t alignment, std::size_t size);
 
-void* malloc(std::size_t size)
-{
+void* malloc(std::size_t size) {
     g_allocations.fetch_add(1, std::memory_order_relaxed);
     return __libc_malloc(size);
 }
-void* calloc(std::size_t count, std::size_t size)
-{
+void* calloc(std::size_t count, std::size_t size) {
     g_allocations.fetch_add(1, std::memory_order_relaxed);
     return __libc_calloc(count, size);
 }
-void* realloc(void* p, std::size_t size)
-{
+void* realloc(void* p, std::size_t size) {
     g_allocations.fetch_add(1, std::memory_order_relaxed);
     return __libc_realloc(p, size);
 }
-void* memalign(std::size_t alignment, std::size_t size)
-{
+void* memalign(std::size_t alignment, std::size_t size) {
     g_allocations.fetch_add(1, std::memory_order_relaxed);
     return __libc_memalign(alignment, size);
 }
 void* aligned_alloc(std::size_t alignment, std::size_t size) { return memalign(alignment, size); }
-int posix_memalign(void** out, std::size_t alignment, std::size_t size)
-{
+int posix_memalign(void** out, std::size_t alignment, std::size_t size) {
     void* p = memalign(alignment, size);
     if (p == nullptr) {
         return ENOMEM;
@@ -332,8 +315,7 @@ int posix_memalign(void** out, std::size_t alignment, std::size_t size)
 }
 }
 
-int main(int argc, char** argv)
-{
+int main(int argc, char** argv) {
     if (argc >= 2 && std::strcmp(argv[1], "--instructions") == 0) {
         return reportInstructions(argv[0], argc >= 3 ? std::max(1, std::atoi(argv[2])) : 50);
     }

@@ -3,9 +3,9 @@
 // (batching:0, the reference, which is how frames were drawn before merging):
 //  - Armatures200: 200 mecha_1406 armatures of one atlas playing "walk", in a grid;
 //  - DefaultGame: the shipped game folder's start script and demos, as the client runs them.
-// Each iteration (240 of them, after 60 to settle) is one Director frame at 1/60 s, finished with glFinish so that no GL work moves into the
-// next frame. "Time" is the wall time a frame, "CPU" the main thread's time a frame, and draw_calls the draws a
-// frame (Renderer::getDrawnBatches after the frame).
+// Each iteration (240 of them, after 60 to settle) is one Director frame at 1/60 s, finished with glFinish so that no
+// GL work moves into the next frame. "Time" is the wall time a frame, "CPU" the main thread's time a frame, and
+// draw_calls the draws a frame (Renderer::getDrawnBatches after the frame).
 #include <benchmark/benchmark.h>
 
 #include <GL/glew.h>
@@ -37,16 +37,14 @@ constexpr float kFrame = 1.0f / 60.0f;
 
 // The source tree, found from this file's own path: absolute, or (when the compiler cache rewrote it) relative
 // to the build folder, which holds the bin folder this program runs from.
-std::string sourceDir()
-{
+std::string sourceDir() {
     std::filesystem::path file = __FILE__;
     if (file.is_relative()) file = std::filesystem::read_symlink("/proc/self/exe").parent_path().parent_path() / file;
     return file.lexically_normal().parent_path().parent_path().string() + "/";
 }
 
 // Runs frames with merging on or off and reports them.
-void runFrames(benchmark::State& state)
-{
+void runFrames(benchmark::State& state) {
     Director* director = Director::getInstance();
     Renderer* renderer = director->getRenderer();
     renderer->setBatching(state.range(0) != 0);
@@ -66,8 +64,7 @@ void runFrames(benchmark::State& state)
     state.counters["draw_calls"] = draws / frames;
 }
 
-void BM_Armatures200(benchmark::State& state)
-{
+void BM_Armatures200(benchmark::State& state) {
     const std::string dir = sourceDir() + "tests/fixtures/dragonbones/mecha_1406/";
     dragonBones::CCFactory* factory = dragonBones::CCFactory::getFactory();
     factory->loadDragonBonesData(dir + "mecha_1406_ske.json", "mecha");
@@ -87,8 +84,8 @@ void BM_Armatures200(benchmark::State& state)
             }
             display->getAnimation()->play("walk");
             display->setScale(0.25f);
-            display->setPosition(Vec2(win.width * (i % kColumns + 0.5f) / kColumns,
-                                      win.height * (i / kColumns + 0.2f) / kRows));
+            display->setPosition(
+                Vec2(win.width * (i % kColumns + 0.5f) / kColumns, win.height * (i / kColumns + 0.2f) / kRows));
             scene->addChild(display);
         }
         if (director->getRunningScene() == nullptr) {
@@ -112,8 +109,7 @@ BENCHMARK(BM_Armatures200)->ArgName("batching")->Arg(0)->Arg(1)->Unit(benchmark:
 // panels the build makes.
 class GameFolder {
 public:
-    GameFolder()
-    {
+    GameFolder() {
         std::string pattern = (std::filesystem::temp_directory_path() / "bench-draw-batch-XXXXXX").string();
         if (mkdtemp(&pattern[0]) == nullptr) return;
         _path = pattern;
@@ -124,8 +120,7 @@ public:
         std::filesystem::create_symlink(std::filesystem::read_symlink("/proc/self/exe").parent_path() / "ui",
                                         std::filesystem::path(_path) / "ui");
     }
-    ~GameFolder()
-    {
+    ~GameFolder() {
         std::error_code ignored;
         if (!_path.empty()) std::filesystem::remove_all(_path, ignored);
     }
@@ -135,8 +130,7 @@ private:
     std::string _path;
 };
 
-void BM_DefaultGame(benchmark::State& state)
-{
+void BM_DefaultGame(benchmark::State& state) {
     // One launch serves both cases: the scripts keep their scene for the rest of the process.
     static GameFolder folder;
     static AppDelegate* app = nullptr;
@@ -164,8 +158,7 @@ BENCHMARK(BM_DefaultGame)->ArgName("batching")->Arg(0)->Arg(1)->Unit(benchmark::
 
 }  // namespace
 
-int main(int argc, char** argv)
-{
+int main(int argc, char** argv) {
     setLogToConsole(false);
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;

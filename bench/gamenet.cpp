@@ -18,14 +18,13 @@ namespace {
 constexpr int kMsgId = 1001;
 
 // Game-like records with varied numbers, so that gzip has real work to do.
-std::string payload(size_t size)
-{
+std::string payload(size_t size) {
     std::string text;
     uint32_t seed = 12345;
     while (text.size() < size) {
         seed = seed * 1103515245u + 12345u;
-        text += "{\"uid\":" + std::to_string(seed % 1000003) + ",\"hp\":" + std::to_string(seed >> 20) +
-                ",\"pos\":[" + std::to_string(seed % 977) + "," + std::to_string(seed % 613) + "]},";
+        text += "{\"uid\":" + std::to_string(seed % 1000003) + ",\"hp\":" + std::to_string(seed >> 20) + ",\"pos\":[" +
+                std::to_string(seed % 977) + "," + std::to_string(seed % 613) + "]},";
     }
     text.resize(size);
     return text;
@@ -34,20 +33,17 @@ std::string payload(size_t size)
 constexpr size_t kGzipSize = 4096;
 
 // The payload whose gzip form is about 4 KiB, the size of the reply on the wire.
-const std::string& replyPayload()
-{
+const std::string& replyPayload() {
     static const std::string plain = [] {
         size_t size = kGzipSize;
-        while (wire::gzip(payload(size)).size() < kGzipSize)
-            size += 512;
+        while (wire::gzip(payload(size)).size() < kGzipSize) size += 512;
         return payload(size);
     }();
     return plain;
 }
 
 // The gzip payload in a complete PkResponse body.
-const std::string& gzipReplyBody()
-{
+const std::string& gzipReplyBody() {
     static const std::string body = [] {
         PkResponse response;
         response.set_msgid(kMsgId);
@@ -60,17 +56,14 @@ const std::string& gzipReplyBody()
     return body;
 }
 
-void BM_Convert2chars256(benchmark::State& state)
-{
+void BM_Convert2chars256(benchmark::State& state) {
     const Q61NetDataSend send(kMsgId, payload(256));
-    for (auto _ : state)
-        benchmark::DoNotOptimize(send.convert2chars());
+    for (auto _ : state) benchmark::DoNotOptimize(send.convert2chars());
     state.SetItemsProcessed(state.iterations());
 }
 BENCHMARK(BM_Convert2chars256);
 
-void BM_BareSerialize256(benchmark::State& state)
-{
+void BM_BareSerialize256(benchmark::State& state) {
     const std::string data = payload(256);
     for (auto _ : state) {
         PkRequest request;
@@ -82,8 +75,7 @@ void BM_BareSerialize256(benchmark::State& state)
 }
 BENCHMARK(BM_BareSerialize256);
 
-void BM_ReceiveGzipReply4K(benchmark::State& state)
-{
+void BM_ReceiveGzipReply4K(benchmark::State& state) {
     const std::string& body = gzipReplyBody();
     for (auto _ : state) {
         const Q61NetDataReceive reply(body, static_cast<int>(body.size()));
@@ -95,8 +87,7 @@ void BM_ReceiveGzipReply4K(benchmark::State& state)
 }
 BENCHMARK(BM_ReceiveGzipReply4K);
 
-void BM_BareParseInflateReply4K(benchmark::State& state)
-{
+void BM_BareParseInflateReply4K(benchmark::State& state) {
     const std::string& body = gzipReplyBody();
     for (auto _ : state) {
         PkResponse response;
@@ -118,6 +109,6 @@ void BM_BareParseInflateReply4K(benchmark::State& state)
 }
 BENCHMARK(BM_BareParseInflateReply4K);
 
-} // namespace
+}  // namespace
 
 BENCHMARK_MAIN();

@@ -21,8 +21,8 @@ using cocos2d::Rect;
 namespace {
 
 constexpr int kSide = 256;
-constexpr int kGrid = 8;       // 8 x 8 = 64 pieces
-constexpr int kPitch = 224;    // neighbours overlap by 32 pixels
+constexpr int kGrid = 8;     // 8 x 8 = 64 pieces
+constexpr int kPitch = 224;  // neighbours overlap by 32 pixels
 
 // A piece mask: an opaque blob with a soft 3-pixel rim, transparent outside; mostly 0 and 255.
 std::vector<unsigned char> blobMask(unsigned seed) {
@@ -57,8 +57,8 @@ const Pieces& pieces() {
             piece.packed.reset(new unsigned char[tokens.size()]);
             std::copy(tokens.begin(), tokens.end(), piece.packed.get());
             piece.packedLength = static_cast<int>(tokens.size());
-            piece.rect = Rect(static_cast<float>((i % kGrid) * kPitch), static_cast<float>((i / kGrid) * kPitch),
-                              kSide, kSide);
+            piece.rect =
+                Rect(static_cast<float>((i % kGrid) * kPitch), static_cast<float>((i / kGrid) * kPitch), kSide, kSide);
             piece.id = i;
             out.bitmaps.push_back(std::move(mask));
             out.packed.push_back(std::move(piece));
@@ -70,9 +70,7 @@ const Pieces& pieces() {
     return p;
 }
 
-size_t cellCount(const Rect& a) {
-    return static_cast<size_t>((a.size.height + 1) * (a.size.width + 1));
-}
+size_t cellCount(const Rect& a) { return static_cast<size_t>((a.size.height + 1) * (a.size.width + 1)); }
 
 inline unsigned char saturatingAdd(unsigned char a, unsigned char b) {
     const unsigned sum = static_cast<unsigned>(a) + b;

@@ -44,8 +44,8 @@ struct LuaBench {
     // A function running `body` kCallsPerIteration times, left on the stack's registry.
     // `prelude` runs once per iteration before the loop (lookups the loop must not pay for).
     int compile(const char* body, const char* prelude = "") {
-        std::string code = "local node, bare = node, bare return function() " + std::string(prelude) +
-                           " for i = 1, " + std::to_string(kCallsPerIteration) + " do " + body + " end end";
+        std::string code = "local node, bare = node, bare return function() " + std::string(prelude) + " for i = 1, " +
+                           std::to_string(kCallsPerIteration) + " do " + body + " end end";
         luaL_loadstring(L, code.c_str());
         lua_call(L, 0, 1);
         return luaL_ref(L, LUA_REGISTRYINDEX);

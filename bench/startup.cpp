@@ -37,29 +37,24 @@ const char kLinePrefix[] = "[LUA-print] first line";
 std::filesystem::path selfPath() { return std::filesystem::read_symlink("/proc/self/exe"); }
 
 // The client beside this program in the build's bin folder, or BENCH_CLIENT.
-std::string clientPath()
-{
-    if (const char* client = std::getenv("BENCH_CLIENT"))
-        return client;
+std::string clientPath() {
+    if (const char* client = std::getenv("BENCH_CLIENT")) return client;
     return (selfPath().parent_path() / "client").string();
 }
 
 // A folder holding the client, this program and a start script that prints on its first line.
 class SampleFolder {
 public:
-    SampleFolder()
-    {
+    SampleFolder() {
         std::string pattern = (std::filesystem::temp_directory_path() / "bench-startup-XXXXXX").string();
-        if (mkdtemp(&pattern[0]) == nullptr)
-            return;
+        if (mkdtemp(&pattern[0]) == nullptr) return;
         _path = pattern;
         link(clientPath(), client());
         link(selfPath(), empty());
         std::filesystem::create_directories(_path + "/src");
         std::ofstream(_path + "/src/tarvelonMain.lua") << "print(\"first line\")\n";
     }
-    ~SampleFolder()
-    {
+    ~SampleFolder() {
         std::error_code ignored;
         std::filesystem::remove_all(_path, ignored);
     }
@@ -68,19 +63,16 @@ public:
     const std::string& path() const { return _path; }
 
 private:
-    static void link(const std::filesystem::path& from, const std::string& to)
-    {
+    static void link(const std::filesystem::path& from, const std::string& to) {
         std::error_code error;
         std::filesystem::create_hard_link(from, to, error);
-        if (error)
-            std::filesystem::copy_file(from, to, error);
+        if (error) std::filesystem::copy_file(from, to, error);
     }
 
     std::string _path;
 };
 
-SampleFolder& sampleFolder()
-{
+SampleFolder& sampleFolder() {
     static SampleFolder folder;
     return folder;
 }
@@ -88,11 +80,9 @@ SampleFolder& sampleFolder()
 // Spawns argv in the sample folder and returns the seconds until a line starting with
 // kLinePrefix arrives on its standard output, or a negative number when none does. The
 // process is stopped as soon as the line is there: the client would go on running frames.
-double secondsToFirstLine(std::vector<std::string> args, const std::vector<std::string>& extraEnv)
-{
+double secondsToFirstLine(std::vector<std::string> args, const std::vector<std::string>& extraEnv) {
     int fds[2];
-    if (pipe(fds) != 0)
-        return -1;
+    if (pipe(fds) != 0) return -1;
     std::vector<std::string> env = extraEnv;
     env.emplace_back("CLIENT_HEADLESS=1");
     env.push_back("XDG_CONFIG_HOME=" + sampleFolder().path() + "/.config");
@@ -102,12 +92,10 @@ double secondsToFirstLine(std::vector<std::string> args, const std::vector<std::
             env.emplace_back(*e);
     }
     std::vector<char*> envp;
-    for (auto& entry : env)
-        envp.push_back(&entry[0]);
+    for (auto& entry : env) envp.push_back(&entry[0]);
     envp.push_back(nullptr);
     std::vector<char*> argv;
-    for (auto& arg : args)
-        argv.push_back(&arg[0]);
+    for (auto& arg : args) argv.push_back(&arg[0]);
     argv.push_back(nullptr);
 
     posix_spawn_file_actions_t actions;
@@ -128,8 +116,7 @@ double secondsToFirstLine(std::vector<std::string> args, const std::vector<std::
         char buffer[4096];
         for (;;) {
             const ssize_t n = read(fds[0], buffer, sizeof buffer);
-            if (n <= 0)
-                break;
+            if (n <= 0) break;
             out.append(buffer, static_cast<size_t>(n));
             const size_t at = out.find(kLinePrefix);
             if (at != std::string::npos && (at == 0 || out[at - 1] == '\n')) {
@@ -146,13 +133,9 @@ double secondsToFirstLine(std::vector<std::string> args, const std::vector<std::
 
 double clientSample() { return secondsToFirstLine({sampleFolder().client()}, {}); }
 double luajitSample() { return secondsToFirstLine({"luajit", "-e", "print('[LUA-print] first line')"}, {}); }
-double emptySample()
-{
-    return secondsToFirstLine({sampleFolder().empty()}, {std::string(kModeVariable) + "=empty"});
-}
+double emptySample() { return secondsToFirstLine({sampleFolder().empty()}, {std::string(kModeVariable) + "=empty"}); }
 
-void timeSamples(benchmark::State& state, double (*sample)())
-{
+void timeSamples(benchmark::State& state, double (*sample)()) {
     for (auto _ : state) {
         const double seconds = sample();
         if (seconds < 0) {
@@ -168,8 +151,7 @@ void BM_EmptyProgramWithTheClientsLibraries(benchmark::State& state) { timeSampl
 
 // Interleaves the three kinds of sample so that the figures come from the same moments of the
 // machine's load; the counters give the means of all three.
-void BM_ClientToFirstLine(benchmark::State& state)
-{
+void BM_ClientToFirstLine(benchmark::State& state) {
     double client = 0;
     double luajit = 0;
     double empty = 0;
@@ -200,8 +182,7 @@ BENCHMARK(BM_ClientToFirstLine)->UseManualTime()->Unit(benchmark::kMicrosecond)-
 
 }  // namespace
 
-int main(int argc, char** argv)
-{
+int main(int argc, char** argv) {
     // The empty program: everything the dynamic loader and the static initialisers of the
     // client's libraries do, then the line at once.
     if (const char* mode = std::getenv(kModeVariable); mode != nullptr && std::strcmp(mode, "empty") == 0) {
@@ -210,8 +191,7 @@ int main(int argc, char** argv)
         _exit(written == static_cast<ssize_t>(sizeof line - 1) ? 0 : 2);
     }
     benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv))
-        return 1;
+    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
     return 0;

@@ -74,7 +74,8 @@ void BM_ReferenceSortAndRemoveByKey(benchmark::State& state) {
         std::vector<std::pair<uint64_t, std::string>> unused;
         for (const auto& e : map) {
             total += e.second->memory;
-            if (e.second->texture->getReferenceCount() == 1) unused.emplace_back(e.second->texture->getLastDrawn(), e.first);
+            if (e.second->texture->getReferenceCount() == 1)
+                unused.emplace_back(e.second->texture->getLastDrawn(), e.first);
         }
         std::sort(unused.begin(), unused.end());
         for (const auto& u : unused) {

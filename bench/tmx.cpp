@@ -38,7 +38,8 @@ constexpr int kTile = 16;
 
 const std::string& workDir() {
     static const std::string dir = [] {
-        const std::string d = std::filesystem::temp_directory_path().string() + "/bench_tmx_" + std::to_string(getpid()) + "/";
+        const std::string d =
+            std::filesystem::temp_directory_path().string() + "/bench_tmx_" + std::to_string(getpid()) + "/";
         std::filesystem::create_directories(d);
         std::vector<unsigned char> px(64 * 64 * 4, 200);
         Image image;
@@ -55,8 +56,8 @@ std::string mapOf(int n) {
     csv.reserve(static_cast<size_t>(n) * n * 3);
     for (int i = 0; i < n * n; ++i) csv += std::to_string(1 + i % 16) + (i + 1 < n * n ? "," : "");
     const std::string ns = std::to_string(n), ts = std::to_string(kTile);
-    return "<map version=\"1.0\" orientation=\"orthogonal\" width=\"" + ns + "\" height=\"" + ns + "\" tilewidth=\"" + ts +
-           "\" tileheight=\"" + ts + "\"><tileset firstgid=\"1\" tilewidth=\"" + ts + "\" tileheight=\"" + ts +
+    return "<map version=\"1.0\" orientation=\"orthogonal\" width=\"" + ns + "\" height=\"" + ns + "\" tilewidth=\"" +
+           ts + "\" tileheight=\"" + ts + "\"><tileset firstgid=\"1\" tilewidth=\"" + ts + "\" tileheight=\"" + ts +
            "\"><image source=\"t.png\"/></tileset><layer name=\"l\" width=\"" + ns + "\" height=\"" + ns +
            "\"><data encoding=\"csv\">" + csv + "</data></layer></map>";
 }
@@ -112,8 +113,8 @@ std::string packedOnes(int n) {
     deflateEnd(&z);
     const size_t packedSize = packed.size();
     std::string out(4 * ((packedSize + 2) / 3) + 1, '\0');
-    out.resize(static_cast<size_t>(EVP_EncodeBlock(reinterpret_cast<unsigned char*>(&out[0]), packed.data(),
-                                                   static_cast<int>(packedSize))));
+    out.resize(static_cast<size_t>(
+        EVP_EncodeBlock(reinterpret_cast<unsigned char*>(&out[0]), packed.data(), static_cast<int>(packedSize))));
     return out;
 }
 
@@ -124,8 +125,8 @@ std::string heavyMap(int layers, int n, int tilesets, const std::string& tile) {
     std::string text = "<map version=\"1.0\" orientation=\"orthogonal\" width=\"" + ns + "\" height=\"" + ns +
                        "\" tilewidth=\"" + tile + "\" tileheight=\"" + tile + "\">";
     for (int t = 0; t < tilesets; ++t)
-        text += "<tileset firstgid=\"" + std::to_string(1 + t) + "\" name=\"s\" tilewidth=\"" + tile + "\" tileheight=\"" +
-                tile + "\">" + (t == 0 ? "<image source=\"t.png\"/>" : "") + "</tileset>";
+        text += "<tileset firstgid=\"" + std::to_string(1 + t) + "\" name=\"s\" tilewidth=\"" + tile +
+                "\" tileheight=\"" + tile + "\">" + (t == 0 ? "<image source=\"t.png\"/>" : "") + "</tileset>";
     for (int l = 0; l < layers; ++l)
         text += "<layer name=\"l" + std::to_string(l) + "\" width=\"" + ns + "\" height=\"" + ns +
                 "\"><data encoding=\"base64\" compression=\"zlib\">" + data + "</data></layer>";
@@ -138,12 +139,24 @@ void BM_LoadAndDrawOnce(benchmark::State& state) {
     const auto which = static_cast<HeavyCase>(state.range(0));
     std::string text;
     switch (which) {
-    case kManyLayers: text = heavyMap(24, 4096, 1, "16"); break;
-    case kTwoLayers: text = heavyMap(2, 4096, 1, "16"); break;
-    case kManyTilesets: text = heavyMap(1, 2048, 3000, "16"); break;
-    case kOneTileset: text = heavyMap(1, 2048, 1, "16"); break;
-    case kTinyTiles: text = heavyMap(1, 4096, 1, "0.000001"); break;
-    case kPlainTiles: text = heavyMap(1, 4096, 1, "16"); break;
+        case kManyLayers:
+            text = heavyMap(24, 4096, 1, "16");
+            break;
+        case kTwoLayers:
+            text = heavyMap(2, 4096, 1, "16");
+            break;
+        case kManyTilesets:
+            text = heavyMap(1, 2048, 3000, "16");
+            break;
+        case kOneTileset:
+            text = heavyMap(1, 2048, 1, "16");
+            break;
+        case kTinyTiles:
+            text = heavyMap(1, 4096, 1, "0.000001");
+            break;
+        case kPlainTiles:
+            text = heavyMap(1, 4096, 1, "16");
+            break;
     }
     state.counters["text_KB"] = static_cast<double>(text.size()) / 1024;
     int children = 0;

@@ -67,7 +67,9 @@ void scrollFrames(benchmark::State& state, ListView* list) {
 }
 
 void BM_VirtualList(benchmark::State& state) { scrollFrames(state, virtualList(static_cast<int>(state.range(0)))); }
-void BM_StockListOfWidgets(benchmark::State& state) { scrollFrames(state, stockList(static_cast<int>(state.range(0)))); }
+void BM_StockListOfWidgets(benchmark::State& state) {
+    scrollFrames(state, stockList(static_cast<int>(state.range(0))));
+}
 
 BENCHMARK(BM_VirtualList)->Arg(100)->Arg(100000);
 BENCHMARK(BM_StockListOfWidgets)->Arg(10000);

@@ -38,7 +38,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     (void)full->versionEquals(version);
     for (const auto& z : full->getZipPackages()) (void)full->resolveUrl(z.url);
     if (full->isLoaded()) {
-        for (const auto& [key, asset] : full->getAssets()) full->setAssetDownloadState(key, Manifest::DownloadState::SUCCESSED);
+        for (const auto& [key, asset] : full->getAssets())
+            full->setAssetDownloadState(key, Manifest::DownloadState::SUCCESSED);
         if (full->saveToFile(out)) {
             // What was saved reads back with the same assets.
             auto* again = new Manifest();

@@ -14,10 +14,8 @@ struct Harness {
     LuaStack* stack = LuaStack::create();
     std::string path;
 
-    Harness()
-    {
-        if (stack == nullptr)
-            std::abort();
+    Harness() {
+        if (stack == nullptr) std::abort();
         stack->setXXTEAKeyAndSign(clientScriptKey(), CLIENT_SCRIPT_KEY_LENGTH, clientScriptSign(),
                                   CLIENT_SCRIPT_SIGN_LENGTH);
         const char* dir = std::getenv("TMPDIR");
@@ -25,14 +23,12 @@ struct Harness {
     }
 };
 
-} // namespace
+}  // namespace
 
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
-{
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     static Harness harness;
     FILE* file = std::fopen(harness.path.c_str(), "wb");
-    if (file == nullptr)
-        return 0;
+    if (file == nullptr) return 0;
     if (size > 0 && std::fwrite(data, 1, size, file) != size) {
         std::fclose(file);
         return 0;
@@ -42,11 +38,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     lua_State* L = harness.stack->getLuaState();
     luaL_dostring(L, "package.preload = {}");
     const int loaded = harness.stack->loadChunksFromZIP(harness.path.c_str());
-    if (lua_gettop(L) != 0 || (loaded != 0 && loaded != 1))
-        std::abort();
+    if (lua_gettop(L) != 0 || (loaded != 0 && loaded != 1)) std::abort();
     // A full collection every input would cost more than the load itself.
     static unsigned inputs = 0;
-    if (++inputs % 256 == 0)
-        lua_gc(L, LUA_GCCOLLECT, 0);
+    if (++inputs % 256 == 0) lua_gc(L, LUA_GCCOLLECT, 0);
     return 0;
 }

@@ -14,23 +14,19 @@
 
 namespace {
 
-std::vector<std::wstring> split(const std::wstring& text)
-{
+std::vector<std::wstring> split(const std::wstring& text) {
     int count = 0;
     LPWSTR* argv = CommandLineToArgvW(text.c_str(), &count);
     std::vector<std::wstring> args;
-    if (argv == nullptr)
-        std::abort();
-    for (int i = 0; i < count; ++i)
-        args.emplace_back(argv[i]);
+    if (argv == nullptr) std::abort();
+    for (int i = 0; i < count; ++i) args.emplace_back(argv[i]);
     LocalFree(argv);
     return args;
 }
 
 }  // namespace
 
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
-{
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     static bool quiet = [] {
         cocos2d::setLogToConsole(false);
         return true;
@@ -42,28 +38,23 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     for (size_t i = 0; i + sizeof(wchar_t) <= size; i += sizeof(wchar_t)) {
         wchar_t unit;
         std::memcpy(&unit, data + i, sizeof unit);
-        if (unit != 0)
-            text += unit;
+        if (unit != 0) text += unit;
     }
     std::vector<std::wstring> args = split(text);
-    if (args.empty())
-        std::abort();
+    if (args.empty()) std::abort();
 
     // Everything after the program name survives a rebuild.
     std::vector<std::wstring> rebuilt = args;
     rebuilt[0] = L"client";
-    if (split(BuildCommandLineW(rebuilt)) != rebuilt)
-        std::abort();
+    if (split(BuildCommandLineW(rebuilt)) != rebuilt) std::abort();
     std::vector<std::wstring> rest(args.begin() + 1, args.end());
-    if (split(L"client " + BuildArgumentsW(rest)) != rebuilt)
-        std::abort();
+    if (split(L"client " + BuildArgumentsW(rest)) != rebuilt) std::abort();
 
     // As the host reads them: the low 8 bits of each unit, then the options.
     std::vector<std::string> narrow;
     for (const auto& arg : args) {
         std::string n;
-        for (wchar_t c : arg)
-            n += static_cast<char>(c & 0xFF);
+        for (wchar_t c : arg) n += static_cast<char>(c & 0xFF);
         narrow.push_back(n);
     }
     ProjectConfig config;

@@ -15,16 +15,14 @@
 
 namespace {
 
-const std::string& inputPath()
-{
+const std::string& inputPath() {
     static const std::string path = "/tmp/fuzz-config-" + std::to_string(getpid()) + ".json";
     return path;
 }
 
 }  // namespace
 
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
-{
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     static bool quiet = [] {
         cocos2d::setLogToConsole(false);
         std::atexit([] { std::remove(inputPath().c_str()); });
@@ -33,8 +31,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     (void)quiet;
 
     FILE* file = std::fopen(inputPath().c_str(), "wb");
-    if (file == nullptr)
-        return 0;
+    if (file == nullptr) return 0;
     std::fwrite(data, 1, size, file);
     std::fclose(file);
 
@@ -42,8 +39,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     ConfigParser* parser = ConfigParser::getInstance();
     parser->readConfig(inputPath());
     cocos2d::Size view = parser->getInitViewSize();
-    if (view.width < view.height)
-        std::abort();
+    if (view.width < view.height) std::abort();
 
     ProjectConfig config;
     config.setFrameSize(view);
@@ -54,8 +50,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     config.setScriptFile(parser->getEntryFile());
     config.setConsolePort(parser->getConsolePort());
     config.setFileUploadPort(parser->getUploadPort());
-    for (int i = 0; i < parser->getScreenSizeCount(); ++i)
-        (void)parser->getScreenSize(i).title.size();
+    for (int i = 0; i < parser->getScreenSizeCount(); ++i) (void)parser->getScreenSize(i).title.size();
     config.dump();
     return 0;
 }

@@ -5,8 +5,7 @@
 #include <cstddef>
 #include <cstdint>
 
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
-{
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     // Mutations that lose the magic are still worth a parse: they must be refused cleanly.
     dragonBones::exerciseDragonBonesData(reinterpret_cast<const char*>(data), size, 3);
     return 0;

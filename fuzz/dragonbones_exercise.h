@@ -12,8 +12,7 @@
 namespace dragonBones {
 
 // Answers the number of armatures built.
-inline int exerciseDragonBonesData(const char* data, std::size_t size, int ticks)
-{
+inline int exerciseDragonBonesData(const char* data, std::size_t size, int ticks) {
     int built = 0;
     DragonBones instance;
     {
@@ -51,4 +50,4 @@ inline int exerciseDragonBonesData(const char* data, std::size_t size, int ticks
     return built;
 }
 
-} // namespace dragonBones
+}  // namespace dragonBones

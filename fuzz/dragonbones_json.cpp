@@ -5,8 +5,7 @@
 #include <cstddef>
 #include <cstdint>
 
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
-{
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     // Binary input is the other target's job.
     if (size >= 4 && data[0] == 'D' && data[1] == 'B' && data[2] == 'D' && data[3] == 'T') {
         return 0;

@@ -12,8 +12,7 @@
 
 namespace {
 
-void receive(const std::string& body, int length)
-{
+void receive(const std::string& body, int length) {
     auto* reply = new Q61NetDataReceive(body, length);
     // Touch every field so that a bad copy shows up under the sanitizers.
     volatile size_t sink = reply->getData().size() + reply->getMsg().size();
@@ -23,10 +22,9 @@ void receive(const std::string& body, int length)
     reply->release();
 }
 
-} // namespace
+}  // namespace
 
-extern "C" int LLVMFuzzerInitialize(int*, char***)
-{
+extern "C" int LLVMFuzzerInitialize(int*, char***) {
     // The runtime logs every reply that lacks required fields, the engine every payload that
     // does not inflate; both are expected here and would only slow the run.
     google::protobuf::SetLogHandler(nullptr);
@@ -34,10 +32,8 @@ extern "C" int LLVMFuzzerInitialize(int*, char***)
     return 0;
 }
 
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* bytes, size_t size)
-{
-    if (size < 4)
-        return 0;
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* bytes, size_t size) {
+    if (size < 4) return 0;
     // The first four bytes are the length the script claims: it may be negative or too long.
     int32_t length;
     std::memcpy(&length, bytes, sizeof length);

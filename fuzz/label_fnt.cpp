@@ -55,7 +55,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         std::ofstream fnt(dir + "/f.fnt", std::ios::binary);
         fnt << text << "\npage id=0 file=\"p.png\"\n";
     }
-    if (Label* label = Label::createWithBMFont(dir + "/f.fnt", "Hello, w\xC3\xB6rld!\n\xE2\x82\xAC 0123 \xF0\x9F\x98\x80 wrap me please")) {
+    if (Label* label = Label::createWithBMFont(
+            dir + "/f.fnt", "Hello, w\xC3\xB6rld!\n\xE2\x82\xAC 0123 \xF0\x9F\x98\x80 wrap me please")) {
         label->setDimensions(90, 40);
         const FontAtlas* atlas = label->getFontAtlas();
         for (const auto& info : label->getLetterInfos()) {

@@ -71,8 +71,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         text = "<map version=\"1.0\" orientation=\"" + std::string((data[0] & 8) ? "isometric" : "orthogonal") +
                "\" width=\"" + std::to_string(w) + "\" height=\"" + std::to_string(h) +
                "\" tilewidth=\"4\" tileheight=\"4\"><tileset firstgid=\"1\" tilewidth=\"4\" tileheight=\"4\">"
-               "<image source=\"t.png\"/></tileset><layer name=\"l\" width=\"" + std::to_string(w) +
-               "\" height=\"" + std::to_string(h) + "\">" + kData[mode] + body + "</data></layer></map>";
+               "<image source=\"t.png\"/></tileset><layer name=\"l\" width=\"" +
+               std::to_string(w) + "\" height=\"" + std::to_string(h) + "\">" + kData[mode] + body +
+               "</data></layer></map>";
     }
     {
         AutoreleasePool pool;

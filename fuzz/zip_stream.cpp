@@ -63,7 +63,8 @@ std::string readAll(const fs::path& path) {
 }
 
 void writeAll(const fs::path& path, const std::string& bytes) {
-    std::ofstream(path, std::ios::binary | std::ios::trunc).write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+    std::ofstream(path, std::ios::binary | std::ios::trunc)
+        .write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
 }
 
 // The archive's entry names as the unpackers report them (an entry may be named like a temporary
@@ -229,8 +230,10 @@ Outcome stream(const std::string& archive, const std::string& bytes, const fs::p
         const bool finished = unpacker.finish(archive, &share);
         if (std::getenv("ZIP_STREAM_VERBOSE") != nullptr)
             std::fprintf(stderr, "part %u of %u: %s, %zu written, %zu rejected\n", part, parts,
-                         finished ? "finished" : gaveUp ? "gave up" : "not finished", share.written.size(),
-                         share.rejected.size());
+                         finished ? "finished"
+                         : gaveUp ? "gave up"
+                                  : "not finished",
+                         share.written.size(), share.rejected.size());
         if (finished && gaveUp) fail("an unpacker that gave up finished");
         if (finished && cancelled) fail("a cancelled stream finished");
         o.ok = o.ok && finished;
@@ -281,8 +284,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const unsigned parts = std::min(3u, 1u + ((c[0] >> 3) & 3));
     const bool skipping = c[0] & 0x20, cutShort = c[0] & 0x40, listed = c[0] & 0x80;
     const uint32_t seed = c[1] | static_cast<uint32_t>(c[2]) << 8;
-    const uint32_t choices = c[4] | static_cast<uint32_t>(c[5]) << 8 | static_cast<uint32_t>(c[6]) << 16 |
-                             static_cast<uint32_t>(c[7]) << 24;
+    const uint32_t choices =
+        c[4] | static_cast<uint32_t>(c[5]) << 8 | static_cast<uint32_t>(c[6]) << 16 | static_cast<uint32_t>(c[7]) << 24;
 
     ZipUnpackOptions options;
     options.limits.maxEntries = 64;
@@ -331,14 +334,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
             auto ref = full.files.find(name);
             if (ref == full.files.end() || ref->second != content) fail("a listed file differs from the reference");
             const ZipEntryExpectation& e = only.at(name);
-            if ((!e.md5.empty() && e.md5 != md5Of(content)) || (e.size >= 0 && static_cast<size_t>(e.size) != content.size()))
+            if ((!e.md5.empty() && e.md5 != md5Of(content)) ||
+                (e.size >= 0 && static_cast<size_t>(e.size) != content.size()))
                 fail("a file that misses its expectation was kept");
         }
         for (const std::string& name : whole.rejected) {
             if (seen[name] != 1) continue;
             const ZipEntryExpectation& e = only.at(name);
             const std::string& content = full.files.at(name);
-            if ((e.md5.empty() || e.md5 == md5Of(content)) && (e.size < 0 || static_cast<size_t>(e.size) == content.size()))
+            if ((e.md5.empty() || e.md5 == md5Of(content)) &&
+                (e.size < 0 || static_cast<size_t>(e.size) == content.size()))
                 fail("a file that meets its expectation was rejected");
         }
     }
@@ -346,7 +351,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     // Streaming: when every part finishes, the result must be the plain one.
     const size_t end = cutShort ? bytes.size() * (seed % 97) / 97 : bytes.size();
     const unsigned cancelAfter = (c[3] & 3) == 1 ? 1 + (c[3] >> 2) : 0;
-    const Outcome streamed = stream(archive, bytes, root / "streamed", options, parts, seed, skipping, end, cancelAfter);
+    const Outcome streamed =
+        stream(archive, bytes, root / "streamed", options, parts, seed, skipping, end, cancelAfter);
     if (streamed.ok) {
         if (!whole.ok) fail("the streamer finished an archive the plain unpacking refuses");
         if (streamed.written != whole.written || streamed.rejected != whole.rejected)
@@ -404,8 +410,8 @@ void writeSeeds(const std::string& folder) {
         {"file_and_folder", control(1 | 0x80 | 0x08, 0, 0x3d) + entry(1, "z/a", "inner") + entry(0, "z", "outer")},
         {"stream_cancel", control(1 | 0x80 | 0x02, 0x09, 0x3f) + mixed},
         {"plain_cancel", control(1 | 0x06, 0x03, 0) + mixed},
-        {"patched_size", control(1, 0, 0) + entry(0, "a", "abcdef") + entry(1, "b", "ghijkl") +
-                             std::string("\x80\x16\x00\x02", 4)},
+        {"patched_size",
+         control(1, 0, 0) + entry(0, "a", "abcdef") + entry(1, "b", "ghijkl") + std::string("\x80\x16\x00\x02", 4)},
     };
     // One archive given as bytes, so that mutations start from a whole zip too.
     const fs::path scratch = fs::path(folder) / "scratch.zip";

@@ -19,8 +19,7 @@ struct Packer {
     flatbuffers::FlatBufferBuilder fbb;
     std::string error;
 
-    flatbuffers::Offset<csb::NodeTree> tree(const csb::json::NodeTreeT& in, const std::string& where)
-    {
+    flatbuffers::Offset<csb::NodeTree> tree(const csb::json::NodeTreeT& in, const std::string& where) {
         const std::string at = where + "/" + in.classname;
         std::vector<flatbuffers::Offset<csb::NodeTree>> children;
         for (const auto& child : in.children) {
@@ -46,13 +45,11 @@ struct Packer {
     }
 
     flatbuffers::Offset<flatbuffers::Vector<flatbuffers::Offset<flatbuffers::String>>> strings(
-        const std::vector<std::string>& list)
-    {
+        const std::vector<std::string>& list) {
         return list.empty() ? 0 : fbb.CreateVectorOfStrings(list);
     }
 
-    static bool knownClass(const std::string& cls)
-    {
+    static bool knownClass(const std::string& cls) {
         for (const csb::json::OptionsData type : csb::json::EnumValuesOptionsData())
             if (type != csb::json::OptionsData_NONE && cls == csb::json::EnumNameOptionsData(type)) return true;
         return false;
@@ -60,16 +57,14 @@ struct Packer {
 
     static const char* text(const std::string& s) { return s.empty() ? nullptr : s.c_str(); }
 
-    void fail(const std::string& why)
-    {
+    void fail(const std::string& why) {
         if (error.empty()) error = why;
     }
 };
 
 }  // namespace
 
-int main(int argc, char** argv)
-{
+int main(int argc, char** argv) {
     if (argc != 3) {
         std::fprintf(stderr, "usage: csbpack <in.bin> <out.csb>\n");
         return 2;

@@ -17,8 +17,7 @@ using namespace dragonBones;
 
 namespace {
 
-bool readFile(const std::string& path, std::string& out)
-{
+bool readFile(const std::string& path, std::string& out) {
     std::ifstream in(path, std::ios::binary);
     if (!in) {
         return false;
@@ -37,8 +36,7 @@ public:
     void dbUpdate() override {}
     void dispose(bool) override {}
     bool hasDBEventListener(const std::string&) const override { return true; }
-    void dispatchDBEvent(const std::string& type, EventObject* e) override
-    {
+    void dispatchDBEvent(const std::string& type, EventObject* e) override {
         std::fprintf(_events, "%d,%s,%s,%s,%s,%.6f,%s,%s\n", *_tick, e->armature->getName().c_str(), type.c_str(),
                      e->name.c_str(), e->animationState != nullptr ? e->animationState->name.c_str() : "",
                      static_cast<double>(e->time), e->bone != nullptr ? e->bone->name.c_str() : "",
@@ -59,15 +57,14 @@ struct Outputs {
     std::FILE* events = nullptr;
 };
 
-void recordBones(const Outputs& out, int tick, float time, Armature* armature)
-{
+void recordBones(const Outputs& out, int tick, float time, Armature* armature) {
     for (Bone* bone : armature->getBones()) {
         const Transform& g = bone->global;
         const Matrix& m = bone->globalTransformMatrix;
         std::fprintf(out.bones, "%d,%.6f,%s,%s,%.4f,%.4f,%.6f,%.6f,%.6f,%.6f,%.6f,%.6f,%.6f,%.6f,%.4f,%.4f\n", tick,
-                     static_cast<double>(time), armature->getName().c_str(), bone->name.c_str(), double(g.x), double(g.y),
-                     double(g.rotation), double(g.skew), double(g.scaleX), double(g.scaleY), double(m.a), double(m.b),
-                     double(m.c), double(m.d), double(m.tx), double(m.ty));
+                     static_cast<double>(time), armature->getName().c_str(), bone->name.c_str(), double(g.x),
+                     double(g.y), double(g.rotation), double(g.skew), double(g.scaleX), double(g.scaleY), double(m.a),
+                     double(m.b), double(m.c), double(m.d), double(m.tx), double(m.ty));
     }
     for (Slot* slot : armature->getSlots()) {
         if (Armature* child = slot->getChildArmature()) {
@@ -76,8 +73,7 @@ void recordBones(const Outputs& out, int tick, float time, Armature* armature)
     }
 }
 
-void recordSlots(const Outputs& out, int tick, Armature* armature)
-{
+void recordSlots(const Outputs& out, int tick, Armature* armature) {
     std::vector<float> vertices;
     for (Slot* slot : armature->getSlots()) {
         const ColorTransform& c = slot->colorTransform;
@@ -90,8 +86,8 @@ void recordSlots(const Outputs& out, int tick, Armature* armature)
                 deform += value;
             }
         }
-        std::fprintf(out.slots, "%d,%s,%s,%d,%d,%.4f,%.4f,%.4f,%.4f,%d,%d,%d,%d,%.6f,%.6f,%.6f,%.6f,%.4f,%.4f,%s\n", tick,
-                     armature->getName().c_str(), slot->name.c_str(), slot->getDisplayIndex(), slot->getZOrder(),
+        std::fprintf(out.slots, "%d,%s,%s,%d,%d,%.4f,%.4f,%.4f,%.4f,%d,%d,%d,%d,%.6f,%.6f,%.6f,%.6f,%.4f,%.4f,%s\n",
+                     tick, armature->getName().c_str(), slot->name.c_str(), slot->getDisplayIndex(), slot->getZOrder(),
                      double(c.alphaMultiplier), double(c.redMultiplier), double(c.greenMultiplier),
                      double(c.blueMultiplier), c.alphaOffset, c.redOffset, c.greenOffset, c.blueOffset, double(m.a),
                      double(m.b), double(m.c), double(m.d), double(m.tx), double(m.ty), deform.c_str());
@@ -107,10 +103,9 @@ void recordSlots(const Outputs& out, int tick, Armature* armature)
     }
 }
 
-} // namespace
+}  // namespace
 
-int main(int argc, char** argv)
-{
+int main(int argc, char** argv) {
     if (argc != 7) {
         std::fprintf(stderr, "usage: dbtrace SKELETON ATLAS ARMATURE ANIMATION TICKS OUTPREFIX\n");
         return 2;
@@ -134,7 +129,8 @@ int main(int argc, char** argv)
         status = 1;
     } else {
         std::fprintf(out.bones, "frame,time,armature,bone,x,y,rotation,skew,scaleX,scaleY,a,b,c,d,tx,ty\n");
-        std::fprintf(out.slots, "frame,armature,slot,displayIndex,zOrder,aM,rM,gM,bM,aO,rO,gO,bO,a,b,c,d,tx,ty,deform\n");
+        std::fprintf(out.slots,
+                     "frame,armature,slot,displayIndex,zOrder,aM,rM,gM,bM,aO,rO,gO,bO,a,b,c,d,tx,ty,deform\n");
         std::fprintf(out.meshes, "frame,armature,slot,weighted,vertex,x,y\n");
         std::fprintf(out.events, "dispatchFrame,armature,type,name,animationState,eventTime,bone,slot\n");
         int tick = 0;
@@ -148,10 +144,13 @@ int main(int argc, char** argv)
                 return proxies.back().get();
             };
             DragonBonesData* data = factory.parseDragonBonesData(skeleton.data(), skeleton.size());
-            TextureAtlasData* textures = data != nullptr ? factory.parseTextureAtlasData(atlas.data(), atlas.size(), nullptr, data->name) : nullptr;
+            TextureAtlasData* textures =
+                data != nullptr ? factory.parseTextureAtlasData(atlas.data(), atlas.size(), nullptr, data->name)
+                                : nullptr;
             Armature* armature = textures != nullptr ? factory.buildArmature(armatureName, data->name) : nullptr;
             if (armature == nullptr || armature->getAnimation()->play(animationName) == nullptr) {
-                std::fprintf(stderr, "dbtrace: cannot build %s or play %s\n", armatureName.c_str(), animationName.c_str());
+                std::fprintf(stderr, "dbtrace: cannot build %s or play %s\n", armatureName.c_str(),
+                             animationName.c_str());
                 status = 1;
                 if (armature != nullptr) {
                     armature->dispose();

@@ -10,8 +10,7 @@
 
 namespace dragonBones {
 
-void Animation::_onClear()
-{
+void Animation::_onClear() {
     for (AnimationState* state : _animationStates) {
         state->returnToPool();
     }
@@ -27,8 +26,7 @@ void Animation::_onClear()
     _inheritTimeScale = 1.0f;
 }
 
-void Animation::init(Armature* armature)
-{
+void Animation::init(Armature* armature) {
     _armature = armature;
     _animationConfig = BaseObject::borrowObject<AnimationConfig>();
     if (ArmatureData* data = armature->getArmatureData()) {
@@ -36,8 +34,7 @@ void Animation::init(Armature* armature)
     }
 }
 
-void Animation::advanceTime(float passedTime)
-{
+void Animation::advanceTime(float passedTime) {
     if (passedTime < 0.0f) {
         passedTime = -passedTime;
     }
@@ -88,8 +85,7 @@ void Animation::advanceTime(float passedTime)
     _armature->_cacheFrameIndex = -1;
 }
 
-void Animation::reset()
-{
+void Animation::reset() {
     for (AnimationState* state : _animationStates) {
         state->returnToPool();
     }
@@ -100,8 +96,7 @@ void Animation::reset()
     }
 }
 
-void Animation::stop(const std::string& animationName)
-{
+void Animation::stop(const std::string& animationName) {
     if (!animationName.empty()) {
         if (AnimationState* state = getState(animationName)) {
             state->stop();
@@ -113,16 +108,24 @@ void Animation::stop(const std::string& animationName)
     }
 }
 
-void Animation::fadeOutStates(const AnimationConfig& config)
-{
+void Animation::fadeOutStates(const AnimationConfig& config) {
     for (AnimationState* state : _animationStates) {
         bool match = false;
         switch (config.fadeOutMode) {
-        case AnimationFadeOutMode::SameLayer: match = state->layer == config.layer; break;
-        case AnimationFadeOutMode::SameGroup: match = state->group == config.group; break;
-        case AnimationFadeOutMode::SameLayerAndGroup: match = state->layer == config.layer && state->group == config.group; break;
-        case AnimationFadeOutMode::All: match = true; break;
-        default: break;
+            case AnimationFadeOutMode::SameLayer:
+                match = state->layer == config.layer;
+                break;
+            case AnimationFadeOutMode::SameGroup:
+                match = state->group == config.group;
+                break;
+            case AnimationFadeOutMode::SameLayerAndGroup:
+                match = state->layer == config.layer && state->group == config.group;
+                break;
+            case AnimationFadeOutMode::All:
+                match = true;
+                break;
+            default:
+                break;
         }
         if (match) {
             state->fadeOut(config.fadeOutTime, config.pauseFadeOut);
@@ -130,8 +133,7 @@ void Animation::fadeOutStates(const AnimationConfig& config)
     }
 }
 
-AnimationState* Animation::playConfig(AnimationConfig* config)
-{
+AnimationState* Animation::playConfig(AnimationConfig* config) {
     if (_armature == nullptr || _armature->getArmatureData() == nullptr || config == nullptr) {
         return nullptr;
     }
@@ -217,8 +219,7 @@ AnimationState* Animation::playConfig(AnimationConfig* config)
     return state;
 }
 
-AnimationState* Animation::play(const std::string& animationName, int playTimes)
-{
+AnimationState* Animation::play(const std::string& animationName, int playTimes) {
     _animationConfig->clear();
     _animationConfig->resetToPose = true;
     _animationConfig->playTimes = playTimes;
@@ -241,8 +242,7 @@ AnimationState* Animation::play(const std::string& animationName, int playTimes)
 }
 
 AnimationState* Animation::fadeIn(const std::string& animationName, float fadeInTime, int playTimes, int layer,
-                                  const std::string& group, AnimationFadeOutMode fadeOutMode)
-{
+                                  const std::string& group, AnimationFadeOutMode fadeOutMode) {
     _animationConfig->clear();
     _animationConfig->fadeOutMode = fadeOutMode;
     _animationConfig->playTimes = playTimes;
@@ -253,8 +253,7 @@ AnimationState* Animation::fadeIn(const std::string& animationName, float fadeIn
     return playConfig(_animationConfig);
 }
 
-AnimationState* Animation::gotoAndPlayByTime(const std::string& animationName, float time, int playTimes)
-{
+AnimationState* Animation::gotoAndPlayByTime(const std::string& animationName, float time, int playTimes) {
     _animationConfig->clear();
     _animationConfig->resetToPose = true;
     _animationConfig->playTimes = playTimes;
@@ -264,18 +263,17 @@ AnimationState* Animation::gotoAndPlayByTime(const std::string& animationName, f
     return playConfig(_animationConfig);
 }
 
-AnimationState* Animation::gotoAndPlayByFrame(const std::string& animationName, unsigned frame, int playTimes)
-{
+AnimationState* Animation::gotoAndPlayByFrame(const std::string& animationName, unsigned frame, int playTimes) {
     AnimationData* data = _armature->getArmatureData()->getAnimation(animationName);
     if (data == nullptr) {
         return nullptr;
     }
-    const float position = data->frameCount > 0 ? data->duration * static_cast<float>(frame) / static_cast<float>(data->frameCount) : 0.0f;
+    const float position =
+        data->frameCount > 0 ? data->duration * static_cast<float>(frame) / static_cast<float>(data->frameCount) : 0.0f;
     return gotoAndPlayByTime(animationName, position, playTimes);
 }
 
-AnimationState* Animation::gotoAndPlayByProgress(const std::string& animationName, float progress, int playTimes)
-{
+AnimationState* Animation::gotoAndPlayByProgress(const std::string& animationName, float progress, int playTimes) {
     AnimationData* data = _armature->getArmatureData()->getAnimation(animationName);
     if (data == nullptr) {
         return nullptr;
@@ -283,8 +281,7 @@ AnimationState* Animation::gotoAndPlayByProgress(const std::string& animationNam
     return gotoAndPlayByTime(animationName, data->duration * std::max(progress, 0.0f), playTimes);
 }
 
-AnimationState* Animation::gotoAndStopByTime(const std::string& animationName, float time)
-{
+AnimationState* Animation::gotoAndStopByTime(const std::string& animationName, float time) {
     AnimationState* state = gotoAndPlayByTime(animationName, time, 1);
     if (state != nullptr) {
         state->stop();
@@ -292,8 +289,7 @@ AnimationState* Animation::gotoAndStopByTime(const std::string& animationName, f
     return state;
 }
 
-AnimationState* Animation::gotoAndStopByFrame(const std::string& animationName, unsigned frame)
-{
+AnimationState* Animation::gotoAndStopByFrame(const std::string& animationName, unsigned frame) {
     AnimationState* state = gotoAndPlayByFrame(animationName, frame, 1);
     if (state != nullptr) {
         state->stop();
@@ -301,8 +297,7 @@ AnimationState* Animation::gotoAndStopByFrame(const std::string& animationName, 
     return state;
 }
 
-AnimationState* Animation::gotoAndStopByProgress(const std::string& animationName, float progress)
-{
+AnimationState* Animation::gotoAndStopByProgress(const std::string& animationName, float progress) {
     AnimationState* state = gotoAndPlayByProgress(animationName, progress, 1);
     if (state != nullptr) {
         state->stop();
@@ -310,8 +305,7 @@ AnimationState* Animation::gotoAndStopByProgress(const std::string& animationNam
     return state;
 }
 
-AnimationState* Animation::getState(const std::string& animationName) const
-{
+AnimationState* Animation::getState(const std::string& animationName) const {
     for (auto it = _animationStates.rbegin(); it != _animationStates.rend(); ++it) {
         if ((*it)->name == animationName) {
             return *it;
@@ -320,13 +314,12 @@ AnimationState* Animation::getState(const std::string& animationName) const
     return nullptr;
 }
 
-bool Animation::hasAnimation(const std::string& animationName) const
-{
-    return _armature->getArmatureData() != nullptr && _armature->getArmatureData()->getAnimation(animationName) != nullptr;
+bool Animation::hasAnimation(const std::string& animationName) const {
+    return _armature->getArmatureData() != nullptr &&
+           _armature->getArmatureData()->getAnimation(animationName) != nullptr;
 }
 
-bool Animation::isPlaying() const
-{
+bool Animation::isPlaying() const {
     for (AnimationState* state : _animationStates) {
         if (state->isPlaying()) {
             return true;
@@ -335,8 +328,7 @@ bool Animation::isPlaying() const
     return false;
 }
 
-bool Animation::isCompleted() const
-{
+bool Animation::isCompleted() const {
     for (AnimationState* state : _animationStates) {
         if (!state->isCompleted()) {
             return false;
@@ -345,16 +337,14 @@ bool Animation::isCompleted() const
     return !_animationStates.empty();
 }
 
-const std::string& Animation::getLastAnimationName() const
-{
+const std::string& Animation::getLastAnimationName() const {
     static const std::string empty;
     return _lastAnimationState != nullptr ? _lastAnimationState->name : empty;
 }
 
-AnimationConfig* Animation::getAnimationConfig()
-{
+AnimationConfig* Animation::getAnimationConfig() {
     _animationConfig->clear();
     return _animationConfig;
 }
 
-} // namespace dragonBones
+}  // namespace dragonBones

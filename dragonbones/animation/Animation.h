@@ -57,4 +57,4 @@ private:
     float _inheritTimeScale = 1.0f;
 };
 
-} // namespace dragonBones
+}  // namespace dragonBones

@@ -7,8 +7,7 @@
 
 namespace dragonBones {
 
-void AnimationConfig::_onClear()
-{
+void AnimationConfig::_onClear() {
     pauseFadeOut = true;
     fadeOutMode = AnimationFadeOutMode::All;
     actionEnabled = true;
@@ -31,18 +30,30 @@ void AnimationConfig::_onClear()
     boneMask.clear();
 }
 
-void AnimationConfig::copyFrom(const AnimationConfig& v)
-{
-    pauseFadeOut = v.pauseFadeOut; fadeOutMode = v.fadeOutMode; actionEnabled = v.actionEnabled;
-    additiveBlending = v.additiveBlending; displayControl = v.displayControl; pauseFadeIn = v.pauseFadeIn;
-    resetToPose = v.resetToPose; playTimes = v.playTimes; layer = v.layer; position = v.position;
-    duration = v.duration; timeScale = v.timeScale; weight = v.weight; fadeInTime = v.fadeInTime;
-    fadeOutTime = v.fadeOutTime; autoFadeOutTime = v.autoFadeOutTime; name = v.name; animation = v.animation;
-    group = v.group; boneMask = v.boneMask;
+void AnimationConfig::copyFrom(const AnimationConfig& v) {
+    pauseFadeOut = v.pauseFadeOut;
+    fadeOutMode = v.fadeOutMode;
+    actionEnabled = v.actionEnabled;
+    additiveBlending = v.additiveBlending;
+    displayControl = v.displayControl;
+    pauseFadeIn = v.pauseFadeIn;
+    resetToPose = v.resetToPose;
+    playTimes = v.playTimes;
+    layer = v.layer;
+    position = v.position;
+    duration = v.duration;
+    timeScale = v.timeScale;
+    weight = v.weight;
+    fadeInTime = v.fadeInTime;
+    fadeOutTime = v.fadeOutTime;
+    autoFadeOutTime = v.autoFadeOutTime;
+    name = v.name;
+    animation = v.animation;
+    group = v.group;
+    boneMask = v.boneMask;
 }
 
-void AnimationConfig::addBoneMask(Armature* armature, const std::string& boneName, bool recursive)
-{
+void AnimationConfig::addBoneMask(Armature* armature, const std::string& boneName, bool recursive) {
     Bone* current = armature->getBone(boneName);
     if (current == nullptr) {
         return;
@@ -59,8 +70,7 @@ void AnimationConfig::addBoneMask(Armature* armature, const std::string& boneNam
     }
 }
 
-void AnimationConfig::removeBoneMask(Armature* armature, const std::string& boneName, bool recursive)
-{
+void AnimationConfig::removeBoneMask(Armature* armature, const std::string& boneName, bool recursive) {
     boneMask.erase(std::remove(boneMask.begin(), boneMask.end(), boneName), boneMask.end());
     Bone* current = recursive ? armature->getBone(boneName) : nullptr;
     if (current != nullptr) {
@@ -72,4 +82,4 @@ void AnimationConfig::removeBoneMask(Armature* armature, const std::string& bone
     }
 }
 
-} // namespace dragonBones
+}  // namespace dragonBones

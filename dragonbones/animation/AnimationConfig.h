@@ -45,4 +45,4 @@ protected:
     void _onClear() override;
 };
 
-} // namespace dragonBones
+}  // namespace dragonBones

@@ -11,8 +11,7 @@
 
 namespace dragonBones {
 
-void AnimationState::_onClear()
-{
+void AnimationState::_onClear() {
     clearTimelines(_boneTimelines);
     clearTimelines(_slotTimelines);
     clearTimelines(_constraintTimelines);
@@ -52,23 +51,20 @@ void AnimationState::_onClear()
     _timelineDirty = true;
 }
 
-void AnimationState::clearTimelines(std::vector<TimelineState*>& list)
-{
+void AnimationState::clearTimelines(std::vector<TimelineState*>& list) {
     for (TimelineState* timeline : list) {
         timeline->returnToPool();
     }
     list.clear();
 }
 
-void AnimationState::clearPoses()
-{
+void AnimationState::clearPoses() {
     _poseBones.clear();
     _poseSlots.clear();
     _poseConstraints.clear();
 }
 
-void AnimationState::placeTimelineValues()
-{
+void AnimationState::placeTimelineValues() {
     const auto lists = {&_boneTimelines, &_slotTimelines, &_constraintTimelines};
     std::size_t total = 0;
     for (const auto* list : lists) {
@@ -86,8 +82,7 @@ void AnimationState::placeTimelineValues()
     }
 }
 
-void AnimationState::init(Armature* armature, AnimationData* data, const AnimationConfig& config)
-{
+void AnimationState::init(Armature* armature, AnimationData* data, const AnimationConfig& config) {
     _armature = armature;
     _animationData = data;
     resetToPose = config.resetToPose;
@@ -136,8 +131,7 @@ void AnimationState::init(Armature* armature, AnimationData* data, const Animati
     }
 }
 
-void AnimationState::updateTimelines()
-{
+void AnimationState::updateTimelines() {
     clearTimelines(_boneTimelines);
     clearTimelines(_slotTimelines);
     clearTimelines(_constraintTimelines);
@@ -201,7 +195,9 @@ void AnimationState::updateTimelines()
             return false;
         };
         for (DisplayData* display : slot->getRawDisplayDatas()) {
-            auto* mesh = display != nullptr && display->type == DisplayType::Mesh ? static_cast<MeshDisplayData*>(display) : nullptr;
+            auto* mesh = display != nullptr && display->type == DisplayType::Mesh
+                             ? static_cast<MeshDisplayData*>(display)
+                             : nullptr;
             if (mesh != nullptr && !deformed(mesh)) {
                 _poseSlots.push_back(SlotPose{slot, mesh, false, false});
             }
@@ -225,8 +221,7 @@ void AnimationState::updateTimelines()
     placeTimelineValues();
 }
 
-void AnimationState::advanceFadeTime(float passedTime)
-{
+void AnimationState::advanceFadeTime(float passedTime) {
     const bool isFadeOut = _fadeState > 0;
     if (_subFadeState < 0) {
         _subFadeState = 0;
@@ -253,25 +248,29 @@ void AnimationState::advanceFadeTime(float passedTime)
     }
 }
 
-void AnimationState::blendBone(Bone* bone, int blend, const Transform& result) const
-{
+void AnimationState::blendBone(Bone* bone, int blend, const Transform& result) const {
     Transform& pose = bone->animationPose;
     const float w = bone->blendState.blendWeight;
     if (blend == 2) {
-        pose.x += result.x * w; pose.y += result.y * w;
-        pose.rotation += result.rotation * w; pose.skew += result.skew * w;
-        pose.scaleX += (result.scaleX - 1.0f) * w; pose.scaleY += (result.scaleY - 1.0f) * w;
+        pose.x += result.x * w;
+        pose.y += result.y * w;
+        pose.rotation += result.rotation * w;
+        pose.skew += result.skew * w;
+        pose.scaleX += (result.scaleX - 1.0f) * w;
+        pose.scaleY += (result.scaleY - 1.0f) * w;
     } else if (blend == 1 && w != 1.0f) {
-        pose.x = result.x * w; pose.y = result.y * w;
-        pose.rotation = result.rotation * w; pose.skew = result.skew * w;
-        pose.scaleX = (result.scaleX - 1.0f) * w + 1.0f; pose.scaleY = (result.scaleY - 1.0f) * w + 1.0f;
+        pose.x = result.x * w;
+        pose.y = result.y * w;
+        pose.rotation = result.rotation * w;
+        pose.skew = result.skew * w;
+        pose.scaleX = (result.scaleX - 1.0f) * w + 1.0f;
+        pose.scaleY = (result.scaleY - 1.0f) * w + 1.0f;
     } else if (blend == 1) {
         pose = result;
     }
 }
 
-void AnimationState::applySlotPoses()
-{
+void AnimationState::applySlotPoses() {
     // The setup display index is set once, when the state starts playing (as a display timeline's first frame).
     const bool started = _actionTimeline->playState >= 0;
     for (const SlotPose& pose : _poseSlots) {
@@ -294,8 +293,7 @@ void AnimationState::applySlotPoses()
     _poseDisplaySet = _poseDisplaySet || started;
 }
 
-void AnimationState::advanceTime(float passedTime, float cacheFrameRate)
-{
+void AnimationState::advanceTime(float passedTime, float cacheFrameRate) {
     const int previousCacheFrameIndex = _armature->_cacheFrameIndex;
     _armature->_cacheFrameIndex = -1;
     if (_fadeState != 0 || _subFadeState != 0) {
@@ -395,8 +393,7 @@ void AnimationState::advanceTime(float passedTime, float cacheFrameRate)
 void AnimationState::play() { _playheadState = 3; }
 void AnimationState::stop() { _playheadState &= 1; }
 
-void AnimationState::fadeOut(float fadeOutTime, bool pausePlayhead)
-{
+void AnimationState::fadeOut(float fadeOutTime, bool pausePlayhead) {
     if (!(fadeOutTime >= 0.0f)) {
         fadeOutTime = 0.0f;
     }
@@ -426,13 +423,11 @@ void AnimationState::fadeOut(float fadeOutTime, bool pausePlayhead)
     _fadeTime = fadeTotalTime * (1.0f - _fadeProgress);
 }
 
-bool AnimationState::containsBoneMask(const std::string& boneName) const
-{
+bool AnimationState::containsBoneMask(const std::string& boneName) const {
     return _boneMask.empty() || std::find(_boneMask.begin(), _boneMask.end(), boneName) != _boneMask.end();
 }
 
-void AnimationState::addBoneMask(const std::string& boneName, bool recursive)
-{
+void AnimationState::addBoneMask(const std::string& boneName, bool recursive) {
     AnimationConfig config;
     config.boneMask = _boneMask;
     config.addBoneMask(_armature, boneName, recursive);
@@ -440,8 +435,7 @@ void AnimationState::addBoneMask(const std::string& boneName, bool recursive)
     _timelineDirty = true;
 }
 
-void AnimationState::removeBoneMask(const std::string& boneName, bool recursive)
-{
+void AnimationState::removeBoneMask(const std::string& boneName, bool recursive) {
     AnimationConfig config;
     config.boneMask = _boneMask;
     config.removeBoneMask(_armature, boneName, recursive);
@@ -449,23 +443,21 @@ void AnimationState::removeBoneMask(const std::string& boneName, bool recursive)
     _timelineDirty = true;
 }
 
-void AnimationState::removeAllBoneMask()
-{
+void AnimationState::removeAllBoneMask() {
     _boneMask.clear();
     _timelineDirty = true;
 }
 
 bool AnimationState::isPlaying() const { return (_playheadState & 2) != 0 && _actionTimeline->playState <= 0; }
 bool AnimationState::isCompleted() const { return _actionTimeline->playState > 0; }
-unsigned AnimationState::getCurrentPlayTimes() const
-{
+unsigned AnimationState::getCurrentPlayTimes() const {
     return _actionTimeline->currentPlayTimes > 0 ? static_cast<unsigned>(_actionTimeline->currentPlayTimes) : 0u;
 }
 float AnimationState::getCurrentTime() const { return _actionTimeline->currentTime; }
 
-void AnimationState::setCurrentTime(float value)
-{
-    const float total = static_cast<float>(_actionTimeline->currentPlayTimes - (_actionTimeline->playState > 0 ? 1 : 0)) * _duration;
+void AnimationState::setCurrentTime(float value) {
+    const float total =
+        static_cast<float>(_actionTimeline->currentPlayTimes - (_actionTimeline->playState > 0 ? 1 : 0)) * _duration;
     if (value < 0.0f || _duration < value) {
         value = _duration > 0.0f ? std::fmod(value, _duration) + (value < 0.0f ? _duration : 0.0f) : 0.0f;
     }
@@ -477,7 +469,7 @@ void AnimationState::setCurrentTime(float value)
         return;
     }
     _time = time;
-    _actionTimeline->currentTime = _time - 0.000001f; // forces a re-evaluation without firing the frame again
+    _actionTimeline->currentTime = _time - 0.000001f;  // forces a re-evaluation without firing the frame again
     for (auto* list : {&_boneTimelines, &_slotTimelines, &_constraintTimelines}) {
         for (TimelineState* timeline : *list) {
             timeline->playState = -1;
@@ -485,4 +477,4 @@ void AnimationState::setCurrentTime(float value)
     }
 }
 
-} // namespace dragonBones
+}  // namespace dragonBones

@@ -23,9 +23,9 @@ struct BonePose {
 // A slot this animation leaves alone, brought back to its setup look while the state fades in.
 struct SlotPose {
     Slot* slot = nullptr;
-    MeshDisplayData* mesh = nullptr; // a mesh of the slot without a deform timeline here: deform goes to zero
-    bool displayIndex = false;       // no display timeline: setup display index
-    bool color = false;              // no colour timeline: setup colour
+    MeshDisplayData* mesh = nullptr;  // a mesh of the slot without a deform timeline here: deform goes to zero
+    bool displayIndex = false;        // no display timeline: setup display index
+    bool color = false;               // no colour timeline: setup colour
 };
 
 // What a tick reads sits first (fade and playhead, weight, the timeline and pose lists); what set-up, fades and
@@ -132,4 +132,4 @@ private:
     std::vector<float> _timelineValues;
 };
 
-} // namespace dragonBones
+}  // namespace dragonBones

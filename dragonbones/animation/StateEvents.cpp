@@ -8,8 +8,7 @@
 
 namespace dragonBones {
 
-void fadeColor(Slot* slot, const ColorTransform& target, bool fading, float fadeProgress)
-{
+void fadeColor(Slot* slot, const ColorTransform& target, bool fading, float fadeProgress) {
     ColorTransform& c = slot->colorTransform;
     if (c == target) {
         return;
@@ -30,8 +29,7 @@ void fadeColor(Slot* slot, const ColorTransform& target, bool fading, float fade
     slot->_setColorDirty();
 }
 
-void fadeDeform(std::vector<float>& v, const float* target, bool fading, float fadeProgress)
-{
+void fadeDeform(std::vector<float>& v, const float* target, bool fading, float fadeProgress) {
     const float p = fading ? fadeProgress * fadeProgress : 1.0f;
     for (std::size_t i = 0; i < v.size(); ++i) {
         const float to = target != nullptr ? target[i] : 0.0f;
@@ -39,8 +37,7 @@ void fadeDeform(std::vector<float>& v, const float* target, bool fading, float f
     }
 }
 
-void emitState(Armature* armature, AnimationState* state, const char* type)
-{
+void emitState(Armature* armature, AnimationState* state, const char* type) {
     IArmatureProxy* proxy = armature->getProxy();
     DragonBones* instance = armature->getDragonBones();
     if (proxy == nullptr || instance == nullptr || !proxy->hasDBEventListener(type)) {
@@ -53,4 +50,4 @@ void emitState(Armature* armature, AnimationState* state, const char* type)
     instance->bufferEvent(event);
 }
 
-} // namespace dragonBones
+}  // namespace dragonBones

@@ -18,4 +18,4 @@ void fadeDeform(std::vector<float>& v, const float* target, bool fading, float f
 // Buffers a state event of that type for the armature's listeners.
 void emitState(Armature* armature, AnimationState* state, const char* type);
 
-} // namespace dragonBones
+}  // namespace dragonBones

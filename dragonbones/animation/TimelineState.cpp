@@ -14,25 +14,27 @@
 namespace dragonBones {
 
 namespace {
-unsigned valueCountOf(const TimelineData* data)
-{
-    return data != nullptr ? data->valueCount : 0;
-}
+unsigned valueCountOf(const TimelineData* data) { return data != nullptr ? data->valueCount : 0; }
 
-float easingValue(TweenType type, float progress, float easing)
-{
+float easingValue(TweenType type, float progress, float easing) {
     float value = progress;
     switch (type) {
-    case TweenType::QuadIn: value = progress * progress; break;
-    case TweenType::QuadOut: value = 1.0f - (1.0f - progress) * (1.0f - progress); break;
-    case TweenType::QuadInOut: value = 0.5f * (1.0f - std::cos(progress * DB_PI)); break;
-    default: break;
+        case TweenType::QuadIn:
+            value = progress * progress;
+            break;
+        case TweenType::QuadOut:
+            value = 1.0f - (1.0f - progress) * (1.0f - progress);
+            break;
+        case TweenType::QuadInOut:
+            value = 0.5f * (1.0f - std::cos(progress * DB_PI));
+            break;
+        default:
+            break;
     }
     return (value - progress) * easing + progress;
 }
 
-float curveValue(float progress, const std::vector<int16_t>& samples)
-{
+float curveValue(float progress, const std::vector<int16_t>& samples) {
     if (progress <= 0.0f) {
         return 0.0f;
     }
@@ -45,10 +47,9 @@ float curveValue(float progress, const std::vector<int16_t>& samples)
     const float to = index >= segmentCount - 1 ? 10000.0f : samples[index];
     return (from + (to - from) * (progress * segmentCount - index)) * 0.0001f;
 }
-} // namespace
+}  // namespace
 
-void TimelineState::_onClear()
-{
+void TimelineState::_onClear() {
     playState = -1;
     currentPlayTimes = -1;
     currentTime = -1.0f;
@@ -77,8 +78,7 @@ void TimelineState::_onClear()
     _values = nullptr;
 }
 
-void TimelineState::init(Armature* armature, AnimationState* state, TimelineData* data)
-{
+void TimelineState::init(Armature* armature, AnimationState* state, TimelineData* data) {
     _armature = armature;
     _state = state;
     _data = data;
@@ -100,8 +100,7 @@ void TimelineState::init(Armature* armature, AnimationState* state, TimelineData
 
 void TimelineState::setValueStorage(float* values) { _values = values; }
 
-bool TimelineState::setCurrentTime(float passedTime)
-{
+bool TimelineState::setCurrentTime(float passedTime) {
     const int prevState = playState;
     const int prevPlayTimes = currentPlayTimes;
     const float prevTime = currentTime;
@@ -153,14 +152,12 @@ bool TimelineState::setCurrentTime(float passedTime)
     return true;
 }
 
-const float* TimelineState::frameValues(int frameIndex) const
-{
+const float* TimelineState::frameValues(int frameIndex) const {
     return _data->values.data() + static_cast<std::size_t>(frameIndex) * _data->valueCount;
 }
 
 // Index of the key frame at a time, read from the per-frame lookup table.
-static unsigned keyFrameAt(const TimelineData* data, float time, unsigned frameRate)
-{
+static unsigned keyFrameAt(const TimelineData* data, float time, unsigned frameRate) {
     float f = time * static_cast<float>(frameRate);
     unsigned i = f > 0.0f ? static_cast<unsigned>(f) : 0u;
     if (data->frameIndices.empty()) {
@@ -170,8 +167,7 @@ static unsigned keyFrameAt(const TimelineData* data, float time, unsigned frameR
     return data->frameIndices[i];
 }
 
-void TimelineState::update(float passedTime)
-{
+void TimelineState::update(float passedTime) {
     if (type == TimelineType::Action) {
         updateAction(passedTime);
         return;
@@ -186,8 +182,7 @@ void TimelineState::update(float passedTime)
     }
 }
 
-void TimelineState::evaluate()
-{
+void TimelineState::evaluate() {
     if (_frameCount > 1) {
         const unsigned frameIndex = keyFrameAt(_data, currentTime, _frameRate);
         if (_frameIndex != static_cast<int>(frameIndex)) {
@@ -203,8 +198,7 @@ void TimelineState::evaluate()
     }
 }
 
-void TimelineState::arriveAtFrame()
-{
+void TimelineState::arriveAtFrame() {
     const bool tweenable = type != TimelineType::SlotDisplay && type != TimelineType::ZOrder;
     if (tweenable && _data != nullptr && _frameCount > 1 &&
         (static_cast<unsigned>(_frameIndex) != _frameCount - 1 || _state->playTimes == 0 ||
@@ -218,7 +212,8 @@ void TimelineState::arriveAtFrame()
             _frameDurationR = rest > 0.0f ? 1.0f / rest : 0.0f;
         } else {
             const float frameDuration =
-                static_cast<float>(_data->frames[static_cast<std::size_t>(_frameIndex) + 1].position) * _frameRateR - _framePosition;
+                static_cast<float>(_data->frames[static_cast<std::size_t>(_frameIndex) + 1].position) * _frameRateR -
+                _framePosition;
             _frameDurationR = frameDuration > 0.0f ? 1.0f / frameDuration : 0.0f;
         }
     } else {
@@ -226,25 +221,25 @@ void TimelineState::arriveAtFrame()
     }
 
     switch (type) {
-    case TimelineType::SlotDisplay:
-        if (playState >= 0 && slot != nullptr) {
-            const std::vector<int>& list = _data->lists[static_cast<std::size_t>(_frameIndex)];
-            const int displayIndex = list.empty() ? 0 : list.front();
-            if (slot->getDisplayIndex() != displayIndex) {
-                slot->_setDisplayIndex(displayIndex, true);
+        case TimelineType::SlotDisplay:
+            if (playState >= 0 && slot != nullptr) {
+                const std::vector<int>& list = _data->lists[static_cast<std::size_t>(_frameIndex)];
+                const int displayIndex = list.empty() ? 0 : list.front();
+                if (slot->getDisplayIndex() != displayIndex) {
+                    slot->_setDisplayIndex(displayIndex, true);
+                }
             }
-        }
-        _tweenState = 0;
-        return;
-    case TimelineType::ZOrder:
-        if (playState >= 0) {
-            const std::vector<int>& list = _data->lists[static_cast<std::size_t>(_frameIndex)];
-            _armature->_sortZOrder(list.empty() ? nullptr : &list);
-        }
-        _tweenState = 0;
-        return;
-    default:
-        break;
+            _tweenState = 0;
+            return;
+        case TimelineType::ZOrder:
+            if (playState >= 0) {
+                const std::vector<int>& list = _data->lists[static_cast<std::size_t>(_frameIndex)];
+                _armature->_sortZOrder(list.empty() ? nullptr : &list);
+            }
+            _tweenState = 0;
+            return;
+        default:
+            break;
     }
     if (_data == nullptr) {
         return;
@@ -253,9 +248,12 @@ void TimelineState::arriveAtFrame()
     const float* values = frameValues(_frameIndex);
     float* const currentValues = current();
     float* const deltaValues = delta();
-    const float scale = (type == TimelineType::BoneTranslate || type == TimelineType::SlotDeform) ? _armature->getArmatureData()->scale : 1.0f;
+    const float scale = (type == TimelineType::BoneTranslate || type == TimelineType::SlotDeform)
+                            ? _armature->getArmatureData()->scale
+                            : 1.0f;
     for (unsigned i = 0; i < count; ++i) {
-        currentValues[i] = values[i] * (type == TimelineType::BoneAll && i < 2 ? _armature->getArmatureData()->scale : scale);
+        currentValues[i] =
+            values[i] * (type == TimelineType::BoneAll && i < 2 ? _armature->getArmatureData()->scale : scale);
     }
     if (_tweenState == 2) {
         const bool wrap = static_cast<unsigned>(_frameIndex) == _frameCount - 1;
@@ -272,14 +270,14 @@ void TimelineState::arriveAtFrame()
     }
 }
 
-void TimelineState::updateFrame()
-{
+void TimelineState::updateFrame() {
     if (_tweenState == 2) {
         _tweenProgress = (currentTime - _framePosition) * _frameDurationR;
         if (_tweenType == TweenType::Curve) {
             _tweenProgress = curveValue(_tweenProgress, _data->frames[static_cast<std::size_t>(_frameIndex)].samples);
         } else if (_tweenType != TweenType::Line) {
-            _tweenProgress = easingValue(_tweenType, _tweenProgress, _data->frames[static_cast<std::size_t>(_frameIndex)].easing);
+            _tweenProgress =
+                easingValue(_tweenType, _tweenProgress, _data->frames[static_cast<std::size_t>(_frameIndex)].easing);
         }
     } else {
         _tweenProgress = 0.0f;
@@ -297,20 +295,33 @@ void TimelineState::updateFrame()
     }
 }
 
-void TimelineState::applyValues()
-{
+void TimelineState::applyValues() {
     const float* const values = result();
     if (bonePose >= 0) {
         Transform& r = _state->_bonePoses[static_cast<std::size_t>(bonePose)].result;
         switch (type) {
-        case TimelineType::BoneAll:
-            r.x = values[0]; r.y = values[1]; r.rotation = values[2]; r.skew = values[3];
-            r.scaleX = values[4]; r.scaleY = values[5];
-            break;
-        case TimelineType::BoneTranslate: r.x = values[0]; r.y = values[1]; break;
-        case TimelineType::BoneRotate: r.rotation = values[0]; r.skew = values[1]; break;
-        case TimelineType::BoneScale: r.scaleX = values[0]; r.scaleY = values[1]; break;
-        default: break;
+            case TimelineType::BoneAll:
+                r.x = values[0];
+                r.y = values[1];
+                r.rotation = values[2];
+                r.skew = values[3];
+                r.scaleX = values[4];
+                r.scaleY = values[5];
+                break;
+            case TimelineType::BoneTranslate:
+                r.x = values[0];
+                r.y = values[1];
+                break;
+            case TimelineType::BoneRotate:
+                r.rotation = values[0];
+                r.skew = values[1];
+                break;
+            case TimelineType::BoneScale:
+                r.scaleX = values[0];
+                r.scaleY = values[1];
+                break;
+            default:
+                break;
         }
         return;
     }
@@ -325,10 +336,14 @@ void TimelineState::applyValues()
     const bool fading = _state->_fadeState != 0 || _state->_subFadeState != 0;
     if (type == TimelineType::SlotColor) {
         ColorTransform target;
-        target.alphaMultiplier = values[0] * 0.01f; target.redMultiplier = values[1] * 0.01f;
-        target.greenMultiplier = values[2] * 0.01f; target.blueMultiplier = values[3] * 0.01f;
-        target.alphaOffset = static_cast<int>(values[4]); target.redOffset = static_cast<int>(values[5]);
-        target.greenOffset = static_cast<int>(values[6]); target.blueOffset = static_cast<int>(values[7]);
+        target.alphaMultiplier = values[0] * 0.01f;
+        target.redMultiplier = values[1] * 0.01f;
+        target.greenMultiplier = values[2] * 0.01f;
+        target.blueMultiplier = values[3] * 0.01f;
+        target.alphaOffset = static_cast<int>(values[4]);
+        target.redOffset = static_cast<int>(values[5]);
+        target.greenOffset = static_cast<int>(values[6]);
+        target.blueOffset = static_cast<int>(values[7]);
         fadeColor(slot, target, fading, _state->_fadeProgress);
         _dirty = fading;
     } else if (type == TimelineType::SlotDeform) {
@@ -342,8 +357,7 @@ void TimelineState::applyValues()
     }
 }
 
-void TimelineState::fadeOut()
-{
+void TimelineState::fadeOut() {
     if (bonePose >= 0 && (type == TimelineType::BoneAll || type == TimelineType::BoneRotate)) {
         Transform& r = _state->_bonePoses[static_cast<std::size_t>(bonePose)].result;
         r.rotation = normalizeRadian(r.rotation);
@@ -355,8 +369,7 @@ void TimelineState::fadeOut()
     }
 }
 
-void TimelineState::crossActionFrame(unsigned frameIndex)
-{
+void TimelineState::crossActionFrame(unsigned frameIndex) {
     if (!_state->actionEnabled || _data == nullptr) {
         return;
     }
@@ -380,7 +393,8 @@ void TimelineState::crossActionFrame(unsigned frameIndex)
             continue;
         }
         const char* eventType = action->type == ActionType::Frame ? EventObject::FRAME_EVENT : EventObject::SOUND_EVENT;
-        if (instance == nullptr || (action->type != ActionType::Sound && (proxy == nullptr || !proxy->hasDBEventListener(eventType)))) {
+        if (instance == nullptr ||
+            (action->type != ActionType::Sound && (proxy == nullptr || !proxy->hasDBEventListener(eventType)))) {
             continue;
         }
         EventObject* event = BaseObject::borrowObject<EventObject>();
@@ -393,8 +407,7 @@ void TimelineState::crossActionFrame(unsigned frameIndex)
     }
 }
 
-void TimelineState::updateAction(float passedTime)
-{
+void TimelineState::updateAction(float passedTime) {
     const int prevState = playState;
     int prevPlayTimes = currentPlayTimes;
     const float prevTime = currentTime;
@@ -433,7 +446,10 @@ void TimelineState::updateAction(float passedTime)
             int crossed = _frameIndex;
             _frameIndex = static_cast<int>(frameIndex);
             const int count = static_cast<int>(_frameCount);
-            auto positionOf = [&](int i) { return static_cast<float>(_data->frames[static_cast<std::size_t>(i)].position) / static_cast<float>(_frameRate); };
+            auto positionOf = [&](int i) {
+                return static_cast<float>(_data->frames[static_cast<std::size_t>(i)].position) /
+                       static_cast<float>(_frameRate);
+            };
             if (isReverse) {
                 if (crossed < 0) {
                     crossed = static_cast<int>(keyFrameAt(_data, prevTime, _frameRate));
@@ -502,4 +518,4 @@ void TimelineState::updateAction(float passedTime)
     }
 }
 
-} // namespace dragonBones
+}  // namespace dragonBones

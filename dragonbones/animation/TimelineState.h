@@ -23,7 +23,7 @@ public:
     int playState = -1;
     int currentPlayTimes = -1;
     float currentTime = -1.0f;
-    int bonePose = -1; // index of the state's pose record for the bone
+    int bonePose = -1;  // index of the state's pose record for the bone
     Bone* bone = nullptr;
 
 private:
@@ -32,11 +32,11 @@ private:
     TimelineState* _actionTimeline = nullptr;
     AnimationState* _state = nullptr;
     TimelineData* _data = nullptr;
-    float* _values = nullptr; // current, delta and result, _valueCount each
+    float* _values = nullptr;  // current, delta and result, _valueCount each
     float _timeScale = 1.0f;
     float _timeOffset = 0.0f;
     unsigned _frameRate = 24;
-    int _tweenState = 0; // 0 none, 1 once, 2 always
+    int _tweenState = 0;  // 0 none, 1 once, 2 always
     TweenType _tweenType = TweenType::None;
     float _framePosition = 0.0f;
     float _frameDurationR = 0.0f;
@@ -80,4 +80,4 @@ private:
     float _frameRateR = 0.0f;
 };
 
-} // namespace dragonBones
+}  // namespace dragonBones

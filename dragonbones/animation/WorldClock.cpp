@@ -8,8 +8,7 @@ namespace dragonBones {
 
 WorldClock WorldClock::clock;
 
-WorldClock::~WorldClock()
-{
+WorldClock::~WorldClock() {
     const std::vector<IAnimatable*> items = _animatebles;
     _animatebles.clear();
     for (IAnimatable* item : items) {
@@ -19,8 +18,7 @@ WorldClock::~WorldClock()
     }
 }
 
-void WorldClock::advanceTime(float passedTime)
-{
+void WorldClock::advanceTime(float passedTime) {
     if (std::isnan(passedTime) || passedTime < 0.0f) {
         passedTime = 0.0f;
     }
@@ -49,14 +47,12 @@ void WorldClock::advanceTime(float passedTime)
     }
 }
 
-bool WorldClock::contains(const IAnimatable* value) const
-{
+bool WorldClock::contains(const IAnimatable* value) const {
     return value != nullptr && value != this &&
            std::find(_animatebles.begin(), _animatebles.end(), value) != _animatebles.end();
 }
 
-void WorldClock::add(IAnimatable* value)
-{
+void WorldClock::add(IAnimatable* value) {
     if (value == nullptr || value == this || contains(value)) {
         return;
     }
@@ -64,8 +60,7 @@ void WorldClock::add(IAnimatable* value)
     value->setClock(this);
 }
 
-void WorldClock::remove(IAnimatable* value)
-{
+void WorldClock::remove(IAnimatable* value) {
     auto it = std::find(_animatebles.begin(), _animatebles.end(), value);
     if (it == _animatebles.end()) {
         return;
@@ -74,8 +69,7 @@ void WorldClock::remove(IAnimatable* value)
     value->setClock(nullptr);
 }
 
-void WorldClock::clear()
-{
+void WorldClock::clear() {
     // Last to first over the live list: detaching an armature may empty other places (its children).
     for (std::size_t i = _animatebles.size(); i-- > 0;) {
         if (i < _animatebles.size() && _animatebles[i] != nullptr) {
@@ -86,8 +80,7 @@ void WorldClock::clear()
 
 void WorldClock::setClock(WorldClock* value) { moveItem(this, _clock, value); }
 
-bool WorldClock::moveItem(IAnimatable* item, WorldClock*& itemClock, WorldClock* value)
-{
+bool WorldClock::moveItem(IAnimatable* item, WorldClock*& itemClock, WorldClock* value) {
     if (itemClock == value) {
         return false;
     }
@@ -103,4 +96,4 @@ bool WorldClock::moveItem(IAnimatable* item, WorldClock*& itemClock, WorldClock*
     return true;
 }
 
-} // namespace dragonBones
+}  // namespace dragonBones

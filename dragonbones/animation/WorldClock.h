@@ -44,4 +44,4 @@ private:
     WorldClock* _clock = nullptr;
 };
 
-} // namespace dragonBones
+}  // namespace dragonBones

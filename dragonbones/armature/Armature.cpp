@@ -13,8 +13,7 @@ namespace dragonBones {
 Armature::Armature() = default;
 Armature::~Armature() = default;
 
-void Armature::_onClear()
-{
+void Armature::_onClear() {
     if (_clock != nullptr) {
         WorldClock* clock = _clock;
         _clock = nullptr;
@@ -71,8 +70,7 @@ void Armature::_onClear()
     _storedCacheFrames.clear();
 }
 
-void Armature::init(ArmatureData* data, IArmatureProxy* proxy, void* display, DragonBones* dragonBones)
-{
+void Armature::init(ArmatureData* data, IArmatureProxy* proxy, void* display, DragonBones* dragonBones) {
     if (_armatureData != nullptr) {
         return;
     }
@@ -87,24 +85,20 @@ void Armature::init(ArmatureData* data, IArmatureProxy* proxy, void* display, Dr
     }
 }
 
-const std::string& Armature::getName() const
-{
+const std::string& Armature::getName() const {
     static const std::string empty;
     return _armatureData != nullptr ? _armatureData->name : empty;
 }
 
-void Armature::addBone(Bone* value)
-{
+void Armature::addBone(Bone* value) {
     _bones.push_back(value);
     _followersDirty = true;
 }
-void Armature::addSlot(Slot* value)
-{
+void Armature::addSlot(Slot* value) {
     _slots.push_back(value);
     _slotsDirty = true;
 }
-void Armature::addConstraint(IKConstraint* value)
-{
+void Armature::addConstraint(IKConstraint* value) {
     _constraints.push_back(value);
     _followersDirty = true;
 }
@@ -112,8 +106,7 @@ void Armature::addConstraint(IKConstraint* value)
 namespace {
 
 template <class T>
-bool moveBetween(std::vector<T*>& from, std::vector<T*>& to, T* value)
-{
+bool moveBetween(std::vector<T*>& from, std::vector<T*>& to, T* value) {
     auto it = std::find(from.begin(), from.end(), value);
     if (it == from.end()) {
         return false;
@@ -124,8 +117,7 @@ bool moveBetween(std::vector<T*>& from, std::vector<T*>& to, T* value)
 }
 
 template <class T>
-bool eraseFrom(std::vector<T*>& list, T* value)
-{
+bool eraseFrom(std::vector<T*>& list, T* value) {
     auto it = std::find(list.begin(), list.end(), value);
     if (it == list.end()) {
         return false;
@@ -134,10 +126,9 @@ bool eraseFrom(std::vector<T*>& list, T* value)
     return true;
 }
 
-} // namespace
+}  // namespace
 
-bool Armature::listsChanged(bool changed)
-{
+bool Armature::listsChanged(bool changed) {
     if (!changed) {
         return false;
     }
@@ -152,8 +143,7 @@ bool Armature::listsChanged(bool changed)
     return true;
 }
 
-bool Armature::addBone(Bone* value, const std::string& parentName)
-{
+bool Armature::addBone(Bone* value, const std::string& parentName) {
     Bone* parent = parentName.empty() ? nullptr : getBone(parentName);
     if (value == nullptr || value->_armature != nullptr || value->origin == nullptr ||
         (parent == nullptr && !parentName.empty())) {
@@ -165,8 +155,7 @@ bool Armature::addBone(Bone* value, const std::string& parentName)
     return listsChanged();
 }
 
-bool Armature::removeBone(Bone* value)
-{
+bool Armature::removeBone(Bone* value) {
     if (value == nullptr || value->_armature != this) {
         return false;
     }
@@ -186,7 +175,8 @@ bool Armature::removeBone(Bone* value)
     }
     for (IKConstraint* constraint : _constraints) {
         const IKConstraintData* data = constraint->getData();
-        if (data != nullptr && (data->root == value->_boneData || data->bone == value->_boneData || data->target == value->_boneData)) {
+        if (data != nullptr &&
+            (data->root == value->_boneData || data->bone == value->_boneData || data->target == value->_boneData)) {
             return false;
         }
     }
@@ -198,24 +188,22 @@ bool Armature::removeBone(Bone* value)
     return listsChanged();
 }
 
-bool Armature::_addBoneToBoneList(Bone* value)
-{
+bool Armature::_addBoneToBoneList(Bone* value) {
     if (value == nullptr || value->_armature != this || !eraseFrom(_unlistedBones, value)) {
         return false;
     }
     // Parents update before their children.
-    auto child = std::find_if(_bones.begin(), _bones.end(), [value](const Bone* bone) { return value->contains(bone); });
+    auto child =
+        std::find_if(_bones.begin(), _bones.end(), [value](const Bone* bone) { return value->contains(bone); });
     _bones.insert(child, value);
     return listsChanged();
 }
 
-bool Armature::_removeBoneFromBoneList(Bone* value)
-{
+bool Armature::_removeBoneFromBoneList(Bone* value) {
     return listsChanged(value != nullptr && moveBetween(_bones, _unlistedBones, value));
 }
 
-bool Armature::addSlot(Slot* value, const std::string& parentName)
-{
+bool Armature::addSlot(Slot* value, const std::string& parentName) {
     Bone* parent = getBone(parentName);
     if (value == nullptr || parent == nullptr || value->getArmature() != nullptr) {
         return false;
@@ -225,8 +213,7 @@ bool Armature::addSlot(Slot* value, const std::string& parentName)
     return listsChanged();
 }
 
-bool Armature::removeSlot(Slot* value)
-{
+bool Armature::removeSlot(Slot* value) {
     if (value == nullptr || value->getArmature() != this ||
         (!eraseFrom(_slots, value) && !eraseFrom(_unlistedSlots, value))) {
         return false;
@@ -245,27 +232,23 @@ bool Armature::removeSlot(Slot* value)
     return listsChanged();
 }
 
-bool Armature::_addSlotToSlotList(Slot* value)
-{
+bool Armature::_addSlotToSlotList(Slot* value) {
     return listsChanged(value != nullptr && value->getArmature() == this && moveBetween(_unlistedSlots, _slots, value));
 }
 
-bool Armature::_removeSlotFromSlotList(Slot* value)
-{
+bool Armature::_removeSlotFromSlotList(Slot* value) {
     return listsChanged(value != nullptr && moveBetween(_slots, _unlistedSlots, value));
 }
 
 Armature* Armature::getParentArmature() const { return _parent != nullptr ? _parent->getArmature() : nullptr; }
 
-void Armature::clearProxy(IArmatureProxy* proxy)
-{
+void Armature::clearProxy(IArmatureProxy* proxy) {
     if (_proxy == proxy) {
         _proxy = nullptr;
     }
 }
 
-void Armature::dispose()
-{
+void Armature::dispose() {
     if (_armatureData == nullptr) {
         return;
     }
@@ -283,8 +266,7 @@ void Armature::dispose()
     }
 }
 
-void Armature::setClock(WorldClock* value)
-{
+void Armature::setClock(WorldClock* value) {
     // The old clock's remove re-enters here with none and finds nothing to do, so a move between clocks never
     // clears the armature.
     if (!WorldClock::moveItem(this, _clock, value)) {
@@ -308,8 +290,7 @@ void Armature::setClock(WorldClock* value)
     }
 }
 
-void Armature::setCacheFrameRate(unsigned value)
-{
+void Armature::setCacheFrameRate(unsigned value) {
     if (_cacheFrameRate == value) {
         return;
     }
@@ -327,8 +308,7 @@ void Armature::setCacheFrameRate(unsigned value)
     }
 }
 
-void Armature::_sortZOrder(const std::vector<int>* slotIndices)
-{
+void Armature::_sortZOrder(const std::vector<int>* slotIndices) {
     const auto& slotDatas = _armatureData->sortedSlots;
     const bool isOriginal = slotIndices == nullptr;
     if (!_zOrderDirty && isOriginal) {
@@ -347,8 +327,7 @@ void Armature::_sortZOrder(const std::vector<int>* slotIndices)
     _zOrderDirty = !isOriginal;
 }
 
-void Armature::_bufferAction(EventObject* action, bool append)
-{
+void Armature::_bufferAction(EventObject* action, bool append) {
     if (std::find(_actions.begin(), _actions.end(), action) != _actions.end()) {
         return;
     }
@@ -359,8 +338,7 @@ void Armature::_bufferAction(EventObject* action, bool append)
     }
 }
 
-bool Armature::_prepareCache(AnimationData* animation, float cacheFrameRate)
-{
+bool Armature::_prepareCache(AnimationData* animation, float cacheFrameRate) {
     // A flip changes every world transform, which the frames other armatures share do not have.
     if (_cacheFrameRate == 0 || _flipX || _flipY || _armatureData == nullptr || animation == nullptr ||
         animation->parent != _armatureData || cacheFrameRate <= 0.0f || cacheFrameRate != animation->cacheFrameRate) {
@@ -383,7 +361,8 @@ bool Armature::_prepareCache(AnimationData* animation, float cacheFrameRate)
         }
         for (Slot* slot : _slots) {
             SlotData* data = slot->_slotData;
-            const bool placed = data != nullptr && slot->_parent != nullptr && slot->_parent->_boneData == data->parent &&
+            const bool placed = data != nullptr && slot->_parent != nullptr &&
+                                slot->_parent->_boneData == data->parent &&
                                 slot->_parent->_cachedFrameIndices != nullptr;
             slot->_cachedFrameIndices = placed ? animation->getSlotCachedFrameIndices(data) : nullptr;
             slot->_cacheData = _armatureData;
@@ -392,8 +371,7 @@ bool Armature::_prepareCache(AnimationData* animation, float cacheFrameRate)
     return _cacheUsable;
 }
 
-bool Armature::_isCacheFrameStored(int cacheFrameIndex) const
-{
+bool Armature::_isCacheFrameStored(int cacheFrameIndex) const {
     if (!_cacheUsable || cacheFrameIndex < 0 || _bones.empty()) {
         return false;
     }
@@ -414,8 +392,7 @@ bool Armature::_isCacheFrameStored(int cacheFrameIndex) const
     return true;
 }
 
-void Armature::findConstraintFollowers()
-{
+void Armature::findConstraintFollowers() {
     _followersDirty = false;
     _constraintFollowers.assign(_constraints.size(), {});
     for (std::size_t i = 0; i < _constraints.size(); ++i) {
@@ -457,8 +434,7 @@ void Armature::findConstraintFollowers()
     }
 }
 
-void Armature::updateBonesAndConstraints()
-{
+void Armature::updateBonesAndConstraints() {
     const int cacheFrameIndex = _cacheFrameIndex;
     if (_isCacheFrameStored(cacheFrameIndex)) {
         // The stored frames already hold the constraints' effect.
@@ -495,8 +471,7 @@ void Armature::updateBonesAndConstraints()
     }
 }
 
-void Armature::advanceTime(float passedTime)
-{
+void Armature::advanceTime(float passedTime) {
     // Armatures whose data is gone (disposed, waiting for their pool) are not updated.
     if (_lockUpdate || _armatureData == nullptr || _armatureData->parent == nullptr) {
         return;
@@ -505,7 +480,8 @@ void Armature::advanceTime(float passedTime)
     _animation->advanceTime(passedTime);
     if (_slotsDirty) {
         _slotsDirty = false;
-        std::stable_sort(_slots.begin(), _slots.end(), [](const Slot* a, const Slot* b) { return a->getZOrder() < b->getZOrder(); });
+        std::stable_sort(_slots.begin(), _slots.end(),
+                         [](const Slot* a, const Slot* b) { return a->getZOrder() < b->getZOrder(); });
     }
     if (_cacheFrameIndex < 0 || _cacheFrameIndex != previousCacheFrameIndex) {
         updateBonesAndConstraints();
@@ -553,8 +529,7 @@ void Armature::advanceTime(float passedTime)
 
 void Armature::invalidUpdate(const std::string&, bool) { _cacheFrameIndex = -1; }
 
-Slot* Armature::containsPoint(float x, float y) const
-{
+Slot* Armature::containsPoint(float x, float y) const {
     for (Slot* slot : _slots) {
         if (slot->containsPoint(x, y)) {
             return slot;
@@ -563,8 +538,7 @@ Slot* Armature::containsPoint(float x, float y) const
     return nullptr;
 }
 
-Slot* Armature::intersectsSegment(float xA, float yA, float xB, float yB, Point* a, Point* b) const
-{
+Slot* Armature::intersectsSegment(float xA, float yA, float xB, float yB, Point* a, Point* b) const {
     for (Slot* slot : _slots) {
         if (slot->intersectsSegment(xA, yA, xB, yB, a, b) > 0) {
             return slot;
@@ -579,4 +553,4 @@ Slot* Armature::getSlot(const std::string& n) const { return findByName(_slots, 
 
 IKConstraint* Armature::getConstraint(const std::string& n) const { return findByName(_constraints, n); }
 
-} // namespace dragonBones
+}  // namespace dragonBones

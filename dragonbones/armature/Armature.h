@@ -31,7 +31,7 @@ private:
     bool _slotsDirty = false;
     bool _zOrderDirty = false;
     bool _followersDirty = true;
-    bool _cacheUsable = false; // every bone got a list (none was added or moved at run time)
+    bool _cacheUsable = false;  // every bone got a list (none was added or moved at run time)
 
 public:
     int _cacheFrameIndex = -1;
@@ -49,7 +49,7 @@ private:
     std::vector<Slot*> _slots;
     std::vector<EventObject*> _actions;
     IArmatureProxy* _proxy = nullptr;
-    AnimationData* _cacheAnimation = nullptr; // whose cache-frame lists the bones and slots hold
+    AnimationData* _cacheAnimation = nullptr;  // whose cache-frame lists the bones and slots hold
     // Cache frames of _cacheAnimation found stored for every bone: a stored frame stays stored.
     mutable std::vector<char> _storedCacheFrames;
 
@@ -123,8 +123,7 @@ public:
     // Every bone has the given cache frame stored (its timelines need not run).
     bool _isCacheFrameStored(int cacheFrameIndex) const;
     // The bones or slots changed: the lists are handed out again.
-    void _invalidateCacheLists()
-    {
+    void _invalidateCacheLists() {
         _cacheAnimation = nullptr;
         _cacheUsable = false;
         _storedCacheFrames.clear();
@@ -147,4 +146,4 @@ private:
     std::vector<Slot*> _unlistedSlots;
 };
 
-} // namespace dragonBones
+}  // namespace dragonBones

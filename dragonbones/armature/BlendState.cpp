@@ -3,8 +3,7 @@
 
 namespace dragonBones {
 
-int BlendState::update(float weight, int p_layer)
-{
+int BlendState::update(float weight, int p_layer) {
     if (dirty) {
         if (leftWeight > 0.0f) {
             if (layer != p_layer) {
@@ -32,4 +31,4 @@ int BlendState::update(float weight, int p_layer)
     return 1;
 }
 
-} // namespace dragonBones
+}  // namespace dragonBones

@@ -13,4 +13,4 @@ struct BlendState {
     int update(float weight, int layer);
 };
 
-} // namespace dragonBones
+}  // namespace dragonBones

@@ -9,8 +9,7 @@
 
 namespace dragonBones {
 
-void Bone::_onClear()
-{
+void Bone::_onClear() {
     offsetMode = OffsetMode::Additive;
     offset.identity();
     animationPose.identity();
@@ -28,8 +27,7 @@ void Bone::_onClear()
     _shapeKnown = false;
 }
 
-void Bone::init(BoneData* data, Armature* armature)
-{
+void Bone::init(BoneData* data, Armature* armature) {
     _boneData = data;
     _armature = armature;
     name = data->name;
@@ -37,8 +35,7 @@ void Bone::init(BoneData* data, Armature* armature)
     _parent = data->parent != nullptr ? armature->getBone(data->parent->name) : nullptr;
 }
 
-bool Bone::contains(const Bone* value) const
-{
+bool Bone::contains(const Bone* value) const {
     if (value == this) {
         return false;
     }
@@ -50,8 +47,7 @@ bool Bone::contains(const Bone* value) const
     return false;
 }
 
-void Bone::setVisible(bool value)
-{
+void Bone::setVisible(bool value) {
     _visible = value;
     for (Slot* slot : _armature->getSlots()) {
         if (slot->getParent() == this) {
@@ -63,8 +59,7 @@ void Bone::setVisible(bool value)
 namespace {
 
 // The armature's flip applied to a bone's own position, where no parent transform carries it.
-void flipPosition(Transform& global, bool flipX, bool flipY)
-{
+void flipPosition(Transform& global, bool flipX, bool flipY) {
     if (flipX) {
         global.x = -global.x;
     }
@@ -75,8 +70,7 @@ void flipPosition(Transform& global, bool flipX, bool flipY)
 
 // The armature's flip applied to a bone's own rotation: both axes turn it half way round; one axis mirrors it,
 // which the skew takes up as a half turn.
-void flipRotation(Transform& global, bool flipX, bool flipY)
-{
+void flipRotation(Transform& global, bool flipX, bool flipY) {
     if (flipX && flipY) {
         global.rotation = global.rotation + DB_PI;
     } else {
@@ -85,10 +79,9 @@ void flipRotation(Transform& global, bool flipX, bool flipY)
     }
 }
 
-} // namespace
+}  // namespace
 
-void Bone::placeMatrix()
-{
+void Bone::placeMatrix() {
     const float key[2] = {global.rotation, global.skew};
     if (!_turnKnown || std::memcmp(key, _turnKey, sizeof key) != 0) {
         _turnKnown = true;
@@ -98,8 +91,7 @@ void Bone::placeMatrix()
     global.toMatrix(globalTransformMatrix, _turn);
 }
 
-void Bone::updateWorld()
-{
+void Bone::updateWorld() {
     blendState.dirty = false;
     const bool flipX = _armature->getFlipX();
     const bool flipY = _armature->getFlipY() == DragonBones::yDown;
@@ -136,11 +128,14 @@ void Bone::updateWorld()
                 global.rotation = rotation;
             }
             // The world shape depends on the local shape and the parent's; only the position moves otherwise.
-            const float key[8] = {global.rotation, global.skew,   global.scaleX,  global.scaleY,
+            const float key[8] = {global.rotation, global.skew,    global.scaleX,  global.scaleY,
                                   parentMatrix.a,  parentMatrix.b, parentMatrix.c, parentMatrix.d};
             Matrix& m = globalTransformMatrix;
             if (_shapeKnown && std::memcmp(key, _shapeKey, sizeof key) == 0) {
-                m.a = _shapeMatrix[0]; m.b = _shapeMatrix[1]; m.c = _shapeMatrix[2]; m.d = _shapeMatrix[3];
+                m.a = _shapeMatrix[0];
+                m.b = _shapeMatrix[1];
+                m.c = _shapeMatrix[2];
+                m.d = _shapeMatrix[3];
                 if (_boneData->inheritTranslation) {
                     Point p;
                     parentMatrix.transformPoint(global.x, global.y, p);
@@ -149,8 +144,10 @@ void Bone::updateWorld()
                 }
                 m.tx = global.x;
                 m.ty = global.y;
-                global.rotation = _shapeGlobal[0]; global.skew = _shapeGlobal[1];
-                global.scaleX = _shapeGlobal[2]; global.scaleY = _shapeGlobal[3];
+                global.rotation = _shapeGlobal[0];
+                global.skew = _shapeGlobal[1];
+                global.scaleX = _shapeGlobal[2];
+                global.scaleY = _shapeGlobal[3];
             } else {
                 placeMatrix();
                 m.concat(parentMatrix);
@@ -164,9 +161,14 @@ void Bone::updateWorld()
                 global.fromMatrix(m);
                 _shapeKnown = true;
                 std::memcpy(_shapeKey, key, sizeof key);
-                _shapeMatrix[0] = m.a; _shapeMatrix[1] = m.b; _shapeMatrix[2] = m.c; _shapeMatrix[3] = m.d;
-                _shapeGlobal[0] = global.rotation; _shapeGlobal[1] = global.skew;
-                _shapeGlobal[2] = global.scaleX; _shapeGlobal[3] = global.scaleY;
+                _shapeMatrix[0] = m.a;
+                _shapeMatrix[1] = m.b;
+                _shapeMatrix[2] = m.c;
+                _shapeMatrix[3] = m.d;
+                _shapeGlobal[0] = global.rotation;
+                _shapeGlobal[1] = global.skew;
+                _shapeGlobal[2] = global.scaleX;
+                _shapeGlobal[3] = global.scaleY;
             }
         } else {
             if (_boneData->inheritTranslation) {
@@ -201,4 +203,4 @@ void Bone::updateWorld()
     }
 }
 
-} // namespace dragonBones
+}  // namespace dragonBones

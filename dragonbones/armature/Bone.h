@@ -57,15 +57,15 @@ private:
     // Sine, cosine and arctangent are most of a bone's update, and many bones keep their rotation, or their
     // whole shape, from one tick to the next. Both are pure functions of the keys, compared bit for bit.
     void placeMatrix();
-    float _turnKey[2] = {}; // rotation, skew
+    float _turnKey[2] = {};  // rotation, skew
     Transform::Turn _turn{};
-    float _shapeKey[8] = {}; // local rotation, skew, scaleX, scaleY; parent matrix a, b, c, d
-    float _shapeMatrix[4] = {}; // world matrix a, b, c, d
-    float _shapeGlobal[4] = {}; // world rotation, skew, scaleX, scaleY
-    std::vector<int>* _cachedFrameIndices = nullptr; // the playing animation's, while its frames are cached
+    float _shapeKey[8] = {};                          // local rotation, skew, scaleX, scaleY; parent matrix a, b, c, d
+    float _shapeMatrix[4] = {};                       // world matrix a, b, c, d
+    float _shapeGlobal[4] = {};                       // world rotation, skew, scaleX, scaleY
+    std::vector<int>* _cachedFrameIndices = nullptr;  // the playing animation's, while its frames are cached
 
 public:
     std::string name;
 };
 
-} // namespace dragonBones
+}  // namespace dragonBones

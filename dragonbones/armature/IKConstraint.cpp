@@ -7,8 +7,7 @@
 
 namespace dragonBones {
 
-void IKConstraint::_onClear()
-{
+void IKConstraint::_onClear() {
     bendPositive = true;
     weight = 1.0f;
     name.clear();
@@ -16,8 +15,7 @@ void IKConstraint::_onClear()
     _root = _bone = _target = nullptr;
 }
 
-void IKConstraint::init(IKConstraintData* data, Armature* armature)
-{
+void IKConstraint::init(IKConstraintData* data, Armature* armature) {
     _data = data;
     name = data->name;
     bendPositive = data->bendPositive;
@@ -27,8 +25,7 @@ void IKConstraint::init(IKConstraintData* data, Armature* armature)
     _target = armature->getBone(data->target->name);
 }
 
-void IKConstraint::computeA()
-{
+void IKConstraint::computeA() {
     const Transform& ikGlobal = _target->global;
     Transform& g = _root->global;
     float radian = std::atan2(ikGlobal.y - g.y, ikGlobal.x - g.x);
@@ -39,8 +36,7 @@ void IKConstraint::computeA()
     g.toMatrix(_root->globalTransformMatrix);
 }
 
-void IKConstraint::computeB()
-{
+void IKConstraint::computeB() {
     const float boneLength = _bone->getBoneData()->length;
     Bone* parent = _root;
     const Transform& ikGlobal = _target->global;
@@ -95,12 +91,12 @@ void IKConstraint::computeB()
     if (g.scaleX < 0.0f) {
         radianB += DB_PI;
     }
-    g.rotation = parentGlobal.rotation + rawRadian - rawParentRadian + normalizeRadian(radianB - dR - rawRadian) * weight;
+    g.rotation =
+        parentGlobal.rotation + rawRadian - rawParentRadian + normalizeRadian(radianB - dR - rawRadian) * weight;
     g.toMatrix(m);
 }
 
-void IKConstraint::update()
-{
+void IKConstraint::update() {
     if (_root == nullptr || _bone == nullptr || _target == nullptr) {
         return;
     }
@@ -111,4 +107,4 @@ void IKConstraint::update()
     }
 }
 
-} // namespace dragonBones
+}  // namespace dragonBones

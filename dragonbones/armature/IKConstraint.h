@@ -36,4 +36,4 @@ private:
     Bone* _target = nullptr;
 };
 
-} // namespace dragonBones
+}  // namespace dragonBones

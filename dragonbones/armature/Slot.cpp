@@ -11,8 +11,7 @@
 
 namespace dragonBones {
 
-void Slot::clearSlot()
-{
+void Slot::clearSlot() {
     for (Armature* child : _childArmatures) {
         if (child == nullptr || child->isInPool()) {
             continue;
@@ -21,7 +20,7 @@ void Slot::clearSlot()
         if (child->getArmatureData() != nullptr) {
             child->dispose();
         } else {
-            child->returnToPool(); // cleared when it left its clock: only this list still refers to it
+            child->returnToPool();  // cleared when it left its clock: only this list still refers to it
         }
     }
     _disposeChildren();
@@ -55,8 +54,7 @@ void Slot::clearSlot()
     _cacheData = nullptr;
 }
 
-void Slot::init(SlotData* data, Armature* armature)
-{
+void Slot::init(SlotData* data, Armature* armature) {
     _slotData = data;
     _armature = armature;
     name = data->name;
@@ -83,14 +81,13 @@ void Slot::init(SlotData* data, Armature* armature)
 
 namespace {
 
-DisplayData* displayAt(const std::vector<DisplayData*>& list, int index)
-{
-    return index >= 0 && static_cast<std::size_t>(index) < list.size() ? list[static_cast<std::size_t>(index)] : nullptr;
+DisplayData* displayAt(const std::vector<DisplayData*>& list, int index) {
+    return index >= 0 && static_cast<std::size_t>(index) < list.size() ? list[static_cast<std::size_t>(index)]
+                                                                       : nullptr;
 }
 
 // Where a display transform puts the display's own origin, seen from the slot.
-Point inverseOrigin(const Transform& transform)
-{
+Point inverseOrigin(const Transform& transform) {
     Matrix m;
     transform.toMatrix(m);
     m.invert();
@@ -99,12 +96,11 @@ Point inverseOrigin(const Transform& transform)
     return p;
 }
 
-} // namespace
+}  // namespace
 
 DisplayData* Slot::getDisplayData() const { return displayAt(_displayDatas, _displayIndex); }
 
-BoundingBoxData* Slot::getBoundingBoxData() const
-{
+BoundingBoxData* Slot::getBoundingBoxData() const {
     DisplayData* display = getDisplayData();
     return display != nullptr && display->type == DisplayType::BoundingBox
                ? static_cast<BoundingBoxDisplayData*>(display)->boundingBox
@@ -113,8 +109,7 @@ BoundingBoxData* Slot::getBoundingBoxData() const
 
 Armature* Slot::getChildArmature() const { return _childArmature; }
 
-void Slot::setChildArmatureAt(unsigned index, Armature* child)
-{
+void Slot::setChildArmatureAt(unsigned index, Armature* child) {
     if (index >= _childArmatures.size()) {
         _childArmatures.resize(index + 1, nullptr);
     }
@@ -132,8 +127,7 @@ void Slot::setChildArmatureAt(unsigned index, Armature* child)
     }
 }
 
-void Slot::replaceRawDisplayDatas(const std::vector<DisplayData*>& value)
-{
+void Slot::replaceRawDisplayDatas(const std::vector<DisplayData*>& value) {
     const std::vector<DisplayData*> previous = _displayDatas;
     _rawDisplayDatas = value;
     _displayDatas = value;
@@ -149,8 +143,7 @@ void Slot::replaceRawDisplayDatas(const std::vector<DisplayData*>& value)
     updateDisplay();
 }
 
-int Slot::replaceDisplayData(DisplayData* value, int index)
-{
+int Slot::replaceDisplayData(DisplayData* value, int index) {
     if (index < 0) {
         index = _displayIndex < 0 ? 0 : _displayIndex;
     }
@@ -172,8 +165,7 @@ int Slot::replaceDisplayData(DisplayData* value, int index)
     return index;
 }
 
-void Slot::setChildArmature(Armature* value)
-{
+void Slot::setChildArmature(Armature* value) {
     if (value != nullptr) {
         // Only a slot of an armature has a clock to give the armature it shows.
         if (_armature == nullptr || (value->getParent() != nullptr && value->getParent() != this) ||
@@ -182,7 +174,7 @@ void Slot::setChildArmature(Armature* value)
         }
         for (Armature* a = _armature; a != nullptr; a = a->getParentArmature()) {
             if (a == value) {
-                return; // an armature cannot show itself or an armature it is shown in
+                return;  // an armature cannot show itself or an armature it is shown in
             }
         }
     }
@@ -203,8 +195,7 @@ void Slot::setChildArmature(Armature* value)
     }
 }
 
-bool Slot::makePlace(std::size_t at)
-{
+bool Slot::makePlace(std::size_t at) {
     if (at > _displayDatas.size()) {
         return false;
     }
@@ -216,8 +207,7 @@ bool Slot::makePlace(std::size_t at)
     return true;
 }
 
-void Slot::_setArmature(Armature* armature, Bone* parent)
-{
+void Slot::_setArmature(Armature* armature, Bone* parent) {
     if (_armature == armature) {
         _parent = parent;
         return;
@@ -240,8 +230,7 @@ void Slot::_setArmature(Armature* armature, Bone* parent)
     }
 }
 
-void Slot::_forgetChildArmature(Armature* child)
-{
+void Slot::_forgetChildArmature(Armature* child) {
     for (Armature*& listed : _childArmatures) {
         if (listed == child) {
             listed = nullptr;
@@ -255,8 +244,7 @@ void Slot::_forgetChildArmature(Armature* child)
 
 void Slot::setDisplayIndex(int value) { _setDisplayIndex(value, false); }
 
-void Slot::_setDisplayIndex(int value, bool)
-{
+void Slot::_setDisplayIndex(int value, bool) {
     if (_displayIndex == value) {
         return;
     }
@@ -265,8 +253,7 @@ void Slot::_setDisplayIndex(int value, bool)
     updateDisplay();
 }
 
-void Slot::updateDisplay()
-{
+void Slot::updateDisplay() {
     if (!_displayDirty) {
         return;
     }
@@ -283,7 +270,8 @@ void Slot::updateDisplay()
         _pivotCorrection.x = displayOrigin.x - rawOrigin.x;
         _pivotCorrection.y = displayOrigin.y - rawOrigin.y;
     }
-    MeshDisplayData* mesh = display != nullptr && display->type == DisplayType::Mesh ? static_cast<MeshDisplayData*>(display) : nullptr;
+    MeshDisplayData* mesh =
+        display != nullptr && display->type == DisplayType::Mesh ? static_cast<MeshDisplayData*>(display) : nullptr;
     if (mesh != _meshData) {
         _meshData = mesh;
         deformVertices.assign(mesh != nullptr ? mesh->deformCount() : 0u, 0.0f);
@@ -324,8 +312,7 @@ void Slot::updateDisplay()
     _updateFrame();
 }
 
-void Slot::_setZorder(int value)
-{
+void Slot::_setZorder(int value) {
     if (_zOrder == value) {
         return;
     }
@@ -333,8 +320,7 @@ void Slot::_setZorder(int value)
     _zOrderDirty = true;
 }
 
-void Slot::setVisible(bool value)
-{
+void Slot::setVisible(bool value) {
     if (_visible == value) {
         return;
     }
@@ -342,14 +328,12 @@ void Slot::setVisible(bool value)
     _updateVisible();
 }
 
-void Slot::setColor(const ColorTransform& value)
-{
+void Slot::setColor(const ColorTransform& value) {
     colorTransform = value;
     _colorDirty = true;
 }
 
-void Slot::applyDirtyParts()
-{
+void Slot::applyDirtyParts() {
     if (_displayDirty) {
         updateDisplay();
     }
@@ -367,8 +351,7 @@ void Slot::applyDirtyParts()
     }
 }
 
-void Slot::updateTransformAndMatrix()
-{
+void Slot::updateTransformAndMatrix() {
     if (_parent == nullptr) {
         return;
     }
@@ -393,8 +376,7 @@ void Slot::updateTransformAndMatrix()
     _globalDirty = true;
 }
 
-void Slot::updateGlobalTransform()
-{
+void Slot::updateGlobalTransform() {
     if (_globalDirty) {
         _globalDirty = false;
         // The decomposition keeps the scale signs of the transform it starts from: the local one.
@@ -405,8 +387,7 @@ void Slot::updateGlobalTransform()
 
 // The slot's place for that cache frame, or nullptr when the frame is not one of its current armature's.
 // Inline: asked by every slot whenever a cached armature's frame changes.
-inline int* Slot::cacheEntry(int cacheFrameIndex) const
-{
+inline int* Slot::cacheEntry(int cacheFrameIndex) const {
     if (cacheFrameIndex < 0 || _cachedFrameIndices == nullptr || _armature == nullptr || _parent == nullptr ||
         _armature->getArmatureData() != _cacheData ||
         static_cast<std::size_t>(cacheFrameIndex) >= _cachedFrameIndices->size()) {
@@ -415,8 +396,7 @@ inline int* Slot::cacheEntry(int cacheFrameIndex) const
     return &(*_cachedFrameIndices)[static_cast<std::size_t>(cacheFrameIndex)];
 }
 
-void Slot::update(int cacheFrameIndex)
-{
+void Slot::update(int cacheFrameIndex) {
     applyDirtyState();
     int* entry = cacheEntry(cacheFrameIndex);
     ArmatureData* data = entry != nullptr ? _armature->getArmatureData() : nullptr;
@@ -435,8 +415,7 @@ void Slot::update(int cacheFrameIndex)
     _updateTransform();
 }
 
-void Slot::getMeshVertices(std::vector<float>& out) const
-{
+void Slot::getMeshVertices(std::vector<float>& out) const {
     out.clear();
     if (_meshData == nullptr || _armature == nullptr) {
         return;
@@ -466,7 +445,8 @@ void Slot::getMeshVertices(std::vector<float>& out) const
         float xG = 0.0f, yG = 0.0f;
         for (unsigned j = 0; j < weight.counts[i]; ++j, ++iF) {
             const unsigned rawBone = weight.bones[weight.influences[iF]];
-            const Bone* bone = rawBone < armatureBones.size() ? _armature->getBone(armatureBones[rawBone]->name) : nullptr;
+            const Bone* bone =
+                rawBone < armatureBones.size() ? _armature->getBone(armatureBones[rawBone]->name) : nullptr;
             float xL = weight.values[iF * 3 + 1] * scale, yL = weight.values[iF * 3 + 2] * scale;
             if (iF * 2 + 1 < deformVertices.size()) {
                 xL += deformVertices[iF * 2];
@@ -485,8 +465,7 @@ void Slot::getMeshVertices(std::vector<float>& out) const
     }
 }
 
-bool Slot::containsPoint(float x, float y)
-{
+bool Slot::containsPoint(float x, float y) {
     BoundingBoxData* box = getBoundingBoxData();
     if (box == nullptr) {
         return false;
@@ -498,8 +477,7 @@ bool Slot::containsPoint(float x, float y)
     return box->containsPoint(p.x, p.y);
 }
 
-int Slot::intersectsSegment(float xA, float yA, float xB, float yB, Point* a, Point* b)
-{
+int Slot::intersectsSegment(float xA, float yA, float xB, float yB, Point* a, Point* b) {
     BoundingBoxData* box = getBoundingBoxData();
     if (box == nullptr) {
         return 0;
@@ -520,4 +498,4 @@ int Slot::intersectsSegment(float xA, float yA, float xB, float yB, Point* a, Po
     return count;
 }
 
-} // namespace dragonBones
+}  // namespace dragonBones

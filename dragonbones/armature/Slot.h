@@ -21,12 +21,12 @@ private:
     bool _zOrderDirty = false;
     bool _colorDirty = false;
     bool _blendModeDirty = false;
-    bool _localDirty = true; // _localMatrix must be made whatever _localTransform holds
+    bool _localDirty = true;  // _localMatrix must be made whatever _localTransform holds
     bool _localHasOrigin = false;
-    bool _globalDirty = false; // global lags behind globalTransformMatrix
+    bool _globalDirty = false;  // global lags behind globalTransformMatrix
     Bone* _parent = nullptr;
     MeshDisplayData* _meshData = nullptr;
-    std::vector<int>* _cachedFrameIndices = nullptr; // the playing animation's cache frames, of _cacheData
+    std::vector<int>* _cachedFrameIndices = nullptr;  // the playing animation's cache frames, of _cacheData
 
 public:
     const Transform* origin = nullptr;
@@ -44,7 +44,7 @@ public:
 private:
     Armature* _armature = nullptr;
     const ArmatureData* _cacheData = nullptr;
-    Transform _localTransform; // origin and offset, as _localMatrix was made from
+    Transform _localTransform;  // origin and offset, as _localMatrix was made from
 
 public:
     // The world transform decomposed; brought up to date from globalTransformMatrix by updateGlobalTransform(),
@@ -118,8 +118,7 @@ public:
 protected:
     void clearSlot();
     // Chooses the display again at once (an adapter's display list changed).
-    void refreshDisplay()
-    {
+    void refreshDisplay() {
         _displayDirty = true;
         updateDisplay();
     }
@@ -146,8 +145,7 @@ private:
     // lists with it); a place further out is refused (false).
     bool makePlace(std::size_t at);
     // Inline: every slot asks every tick, and nearly always nothing is dirty.
-    void applyDirtyState()
-    {
+    void applyDirtyState() {
         if (_displayDirty || _zOrderDirty || _blendModeDirty || _colorDirty) {
             applyDirtyParts();
         }
@@ -162,7 +160,7 @@ private:
     std::vector<DisplayData*> _rawDisplayDatas;
     std::vector<DisplayData*> _displayDatas;
     Point _pivotCorrection;
-    std::vector<Armature*> _childArmatures; // parallel to the display list; null for non-armature displays
+    std::vector<Armature*> _childArmatures;  // parallel to the display list; null for non-armature displays
     Armature* _childArmature = nullptr;
 };
 
@@ -173,4 +171,4 @@ protected:
     void _onClear() override { clearSlot(); }
 };
 
-} // namespace dragonBones
+}  // namespace dragonBones

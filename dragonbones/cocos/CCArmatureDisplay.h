@@ -44,4 +44,4 @@ private:
     cocos2d::EventDispatcher* _dispatcher = nullptr;
 };
 
-} // namespace dragonBones
+}  // namespace dragonBones

@@ -16,12 +16,11 @@ namespace dragonBones {
 
 namespace {
 
-CCFactory* g_clockFactory = nullptr; // the factory whose step drives the shared clock
+CCFactory* g_clockFactory = nullptr;  // the factory whose step drives the shared clock
 DragonBones* g_dragonBones = nullptr;
 CCArmatureDisplay* g_eventManager = nullptr;
 
-DragonBones* sharedInstance()
-{
+DragonBones* sharedInstance() {
     if (g_dragonBones == nullptr) {
         g_eventManager = CCArmatureDisplay::create();
         g_eventManager->retain();
@@ -30,10 +29,9 @@ DragonBones* sharedInstance()
     return g_dragonBones;
 }
 
-} // namespace
+}  // namespace
 
-void CCTextureAtlasData::setRenderTexture(cocos2d::Texture2D* value)
-{
+void CCTextureAtlasData::setRenderTexture(cocos2d::Texture2D* value) {
     if (value == _renderTexture) {
         return;
     }
@@ -52,28 +50,32 @@ void CCTextureAtlasData::setRenderTexture(cocos2d::Texture2D* value)
     _frameReferences = value != nullptr ? static_cast<unsigned>(textures.size()) : 0u;
 }
 
-void CCTextureAtlasData::_onClear()
-{
+void CCTextureAtlasData::_onClear() {
     setRenderTexture(nullptr);
     clearAtlas();
 }
 
-int pixelFormatForAtlas(TextureFormat format)
-{
+int pixelFormatForAtlas(TextureFormat format) {
     using PF = cocos2d::Texture2D::PixelFormat;
     switch (format) {
-    case TextureFormat::RGBA8888: return static_cast<int>(PF::RGBA8888);
-    case TextureFormat::BGRA8888: return static_cast<int>(PF::BGRA8888);
-    case TextureFormat::RGBA4444: return static_cast<int>(PF::RGBA4444);
-    case TextureFormat::RGB888: return static_cast<int>(PF::RGB888);
-    case TextureFormat::RGB565: return static_cast<int>(PF::RGB565);
-    case TextureFormat::RGBA5551: return static_cast<int>(PF::RGB5A1);
-    default: return -1;
+        case TextureFormat::RGBA8888:
+            return static_cast<int>(PF::RGBA8888);
+        case TextureFormat::BGRA8888:
+            return static_cast<int>(PF::BGRA8888);
+        case TextureFormat::RGBA4444:
+            return static_cast<int>(PF::RGBA4444);
+        case TextureFormat::RGB888:
+            return static_cast<int>(PF::RGB888);
+        case TextureFormat::RGB565:
+            return static_cast<int>(PF::RGB565);
+        case TextureFormat::RGBA5551:
+            return static_cast<int>(PF::RGB5A1);
+        default:
+            return -1;
     }
 }
 
-std::string atlasImageDirectory(const std::string& atlasPath)
-{
+std::string atlasImageDirectory(const std::string& atlasPath) {
     const std::size_t slash = atlasPath.rfind('/');
     if (slash == std::string::npos) {
         return std::string();
@@ -86,18 +88,16 @@ std::string atlasImageDirectory(const std::string& atlasPath)
     return directory;
 }
 
-CCFactory::CCFactory() : BaseFactory(sharedInstance())
-{
+CCFactory::CCFactory() : BaseFactory(sharedInstance()) {
     if (g_clockFactory == nullptr) {
         g_clockFactory = this;
         _scheduledClock = true;
-        cocos2d::Director::getInstance()->getScheduler()->schedule(
-            [this](float dt) { dragonBonesClockStep(dt); }, this, 0.0f, false, "dragonBonesClock");
+        cocos2d::Director::getInstance()->getScheduler()->schedule([this](float dt) { dragonBonesClockStep(dt); }, this,
+                                                                   0.0f, false, "dragonBonesClock");
     }
 }
 
-CCFactory::~CCFactory()
-{
+CCFactory::~CCFactory() {
     // A factory made and collected by a script must not leave the step pointing at it.
     if (_scheduledClock) {
         cocos2d::Director::getInstance()->getScheduler()->unschedule("dragonBonesClock", this);
@@ -106,23 +106,20 @@ CCFactory::~CCFactory()
     clear(true);
 }
 
-CCFactory* CCFactory::getFactory()
-{
+CCFactory* CCFactory::getFactory() {
     static CCFactory* factory = new CCFactory();
     return factory;
 }
 
 CCArmatureDisplay* CCFactory::getSoundEventManager() const { return g_eventManager; }
 
-void CCFactory::dragonBonesClockStep(float passedTime)
-{
+void CCFactory::dragonBonesClockStep(float passedTime) {
     if (_dragonBones->advanceTime(passedTime)) {
         releaseIdleDragonBonesData();
     }
 }
 
-DragonBonesData* CCFactory::loadDragonBonesData(const std::string& filePath, const std::string& name, float scale)
-{
+DragonBonesData* CCFactory::loadDragonBonesData(const std::string& filePath, const std::string& name, float scale) {
     if (!name.empty()) {
         if (DragonBonesData* existing = getDragonBonesData(name)) {
             return existing;
@@ -137,11 +134,10 @@ DragonBonesData* CCFactory::loadDragonBonesData(const std::string& filePath, con
     return parseDragonBonesData(bytes.data(), bytes.size(), name, scale);
 }
 
-TextureAtlasData* CCFactory::loadTextureAtlasData(const std::string& filePath, const std::string& name, float scale)
-{
+TextureAtlasData* CCFactory::loadTextureAtlasData(const std::string& filePath, const std::string& name, float scale) {
     auto* files = cocos2d::FileUtils::getInstance();
     const std::string fullPath = files->fullPathForFilename(filePath);
-    _prevPath = filePath; // remembered even when the load fails
+    _prevPath = filePath;  // remembered even when the load fails
     const std::string text = files->getStringFromFile(fullPath);
     if (text.empty()) {
         return nullptr;
@@ -149,15 +145,14 @@ TextureAtlasData* CCFactory::loadTextureAtlasData(const std::string& filePath, c
     return parseTextureAtlasData(text.data(), text.size(), nullptr, name, scale);
 }
 
-TextureAtlasData* CCFactory::_buildTextureAtlasData(TextureAtlasData* textureAtlasData, void* texture)
-{
+TextureAtlasData* CCFactory::_buildTextureAtlasData(TextureAtlasData* textureAtlasData, void* texture) {
     if (textureAtlasData == nullptr) {
         return BaseObject::borrowObject<CCTextureAtlasData>();
     }
     auto* atlas = static_cast<CCTextureAtlasData*>(textureAtlasData);
     if (_prevPath.find('/') != std::string::npos) {
-        atlas->imagePath = cocos2d::FileUtils::getInstance()->fullPathForFilename(
-            atlasImageDirectory(_prevPath) + atlas->imagePath);
+        atlas->imagePath =
+            cocos2d::FileUtils::getInstance()->fullPathForFilename(atlasImageDirectory(_prevPath) + atlas->imagePath);
     }
     if (texture != nullptr) {
         atlas->setRenderTexture(static_cast<cocos2d::Texture2D*>(texture));
@@ -180,24 +175,21 @@ TextureAtlasData* CCFactory::_buildTextureAtlasData(TextureAtlasData* textureAtl
     return atlas;
 }
 
-Armature* CCFactory::_buildArmature(const BuildArmaturePackage& package)
-{
+Armature* CCFactory::_buildArmature(const BuildArmaturePackage& package) {
     Armature* armature = BaseObject::borrowObject<Armature>();
-    CCArmatureDisplay* display = CCArmatureDisplay::create(); // autoreleased: the scene or a script keeps it
+    CCArmatureDisplay* display = CCArmatureDisplay::create();  // autoreleased: the scene or a script keeps it
     display->setCascadeOpacityEnabled(true);
     display->setCascadeColorEnabled(true);
     armature->init(package.armature, display, display, _dragonBones);
     return armature;
 }
 
-Slot* CCFactory::_buildSlot(const BuildArmaturePackage&, SlotData* slotData, Armature* armature)
-{
+Slot* CCFactory::_buildSlot(const BuildArmaturePackage&, SlotData* slotData, Armature* armature) {
     return borrowSlot<CCSlot>(slotData, armature);
 }
 
 CCArmatureDisplay* CCFactory::buildArmatureDisplay(const std::string& armatureName, const std::string& dragonBonesName,
-                                                   const std::string& skinName, const std::string& textureAtlasName)
-{
+                                                   const std::string& skinName, const std::string& textureAtlasName) {
     Armature* armature = buildArmature(armatureName, dragonBonesName, skinName, textureAtlasName);
     if (armature == nullptr) {
         return nullptr;
@@ -206,8 +198,7 @@ CCArmatureDisplay* CCFactory::buildArmatureDisplay(const std::string& armatureNa
     return static_cast<CCArmatureDisplay*>(armature->getDisplay());
 }
 
-cocos2d::Sprite* CCFactory::getTextureDisplay(const std::string& textureName, const std::string& dragonBonesName)
-{
+cocos2d::Sprite* CCFactory::getTextureDisplay(const std::string& textureName, const std::string& dragonBonesName) {
     for (const auto& pair : _textureAtlasDataMap) {
         if (!dragonBonesName.empty() && pair.first != dragonBonesName) {
             continue;
@@ -225,8 +216,7 @@ cocos2d::Sprite* CCFactory::getTextureDisplay(const std::string& textureName, co
     return nullptr;
 }
 
-void CCFactory::releaseIdleDragonBonesData()
-{
+void CCFactory::releaseIdleDragonBonesData() {
     std::vector<std::string> idle;
     for (const auto& pair : _textureAtlasDataMap) {
         bool used = false;
@@ -248,4 +238,4 @@ void CCFactory::releaseIdleDragonBonesData()
     }
 }
 
-} // namespace dragonBones
+}  // namespace dragonBones

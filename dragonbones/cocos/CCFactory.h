@@ -10,7 +10,7 @@
 namespace cocos2d {
 class Sprite;
 class Texture2D;
-}
+}  // namespace cocos2d
 
 namespace dragonBones {
 
@@ -49,7 +49,8 @@ public:
     static CCFactory* getFactory();
 
     DragonBonesData* loadDragonBonesData(const std::string& filePath, const std::string& name = "", float scale = 1.0f);
-    TextureAtlasData* loadTextureAtlasData(const std::string& filePath, const std::string& name = "", float scale = 1.0f);
+    TextureAtlasData* loadTextureAtlasData(const std::string& filePath, const std::string& name = "",
+                                           float scale = 1.0f);
     CCArmatureDisplay* buildArmatureDisplay(const std::string& armatureName, const std::string& dragonBonesName = "",
                                             const std::string& skinName = "", const std::string& textureAtlasName = "");
     cocos2d::Sprite* getTextureDisplay(const std::string& textureName, const std::string& dragonBonesName = "");
@@ -69,4 +70,4 @@ private:
     bool _scheduledClock = false;
 };
 
-} // namespace dragonBones
+}  // namespace dragonBones

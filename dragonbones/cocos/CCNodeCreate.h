@@ -6,8 +6,7 @@
 namespace dragonBones {
 
 template <class T>
-T* createNode()
-{
+T* createNode() {
     auto* node = new (std::nothrow) T();
     if (node != nullptr && node->init()) {
         node->autorelease();
@@ -17,4 +16,4 @@ T* createNode()
     return nullptr;
 }
 
-} // namespace dragonBones
+}  // namespace dragonBones

@@ -19,8 +19,7 @@ namespace dragonBones {
 namespace {
 
 // The engine matrix of a 2D affine transform.
-cocos2d::Mat4 affine(float a, float b, float c, float d, float tx, float ty)
-{
+cocos2d::Mat4 affine(float a, float b, float c, float d, float tx, float ty) {
     cocos2d::Mat4 m;
     m.m[0] = a;
     m.m[1] = b;
@@ -35,8 +34,7 @@ cocos2d::Mat4 affine(float a, float b, float c, float d, float tx, float ty)
 class SlotSprite final : public cocos2d::Sprite {
 public:
     static SlotSprite* create() { return createNode<SlotSprite>(); }
-    void setTransform(const cocos2d::Mat4& transform)
-    {
+    void setTransform(const cocos2d::Mat4& transform) {
         _slotTransform = transform;
         markTransformDirty();
     }
@@ -54,8 +52,7 @@ public:
     void setGeometry(const CCMeshGeometry* geometry) { _geometry = geometry; }
     void setBlendFunc(const cocos2d::BlendFunc& blendFunc) { _blendFunc = blendFunc; }
 
-    void draw(cocos2d::Renderer* renderer, const cocos2d::Mat4& transform, uint32_t flags) override
-    {
+    void draw(cocos2d::Renderer* renderer, const cocos2d::Mat4& transform, uint32_t flags) override {
         if (renderer == nullptr || _geometry == nullptr || _geometry->texture == nullptr ||
             _geometry->indices.empty()) {
             return;
@@ -79,15 +76,13 @@ private:
     cocos2d::TrianglesCommand _command;
 };
 
-cocos2d::Texture2D* renderTextureOf(const TextureData* texture)
-{
+cocos2d::Texture2D* renderTextureOf(const TextureData* texture) {
     return texture != nullptr && texture->parent != nullptr
                ? static_cast<const CCTextureAtlasData*>(texture->parent)->getRenderTexture()
                : nullptr;
 }
 
-const TextureData* textureOf(const DisplayData* display)
-{
+const TextureData* textureOf(const DisplayData* display) {
     if (display == nullptr) {
         return nullptr;
     }
@@ -100,17 +95,15 @@ const TextureData* textureOf(const DisplayData* display)
     return nullptr;
 }
 
-} // namespace
+}  // namespace
 
 cocos2d::Sprite* CCSlot::getSprite() const { return static_cast<cocos2d::Sprite*>(_image); }
 
-cocos2d::Node* CCSlot::armatureNode() const
-{
+cocos2d::Node* CCSlot::armatureNode() const {
     return getArmature() != nullptr ? static_cast<CCArmatureDisplay*>(getArmature()->getDisplay()) : nullptr;
 }
 
-cocos2d::Node* CCSlot::imageNode()
-{
+cocos2d::Node* CCSlot::imageNode() {
     if (_image == nullptr) {
         _image = SlotSprite::create();
         _image->retain();
@@ -118,8 +111,7 @@ cocos2d::Node* CCSlot::imageNode()
     return _image;
 }
 
-cocos2d::Node* CCSlot::meshNode()
-{
+cocos2d::Node* CCSlot::meshNode() {
     if (_meshNode == nullptr) {
         auto* node = MeshNode::create();
         node->setGeometry(&_mesh);
@@ -129,8 +121,7 @@ cocos2d::Node* CCSlot::meshNode()
     return _meshNode;
 }
 
-void CCSlot::keepChildDisplays()
-{
+void CCSlot::keepChildDisplays() {
     for (Armature* child : getChildArmatures()) {
         auto* node = child != nullptr ? static_cast<CCArmatureDisplay*>(child->getDisplay()) : nullptr;
         if (node != nullptr && std::find(_childDisplays.begin(), _childDisplays.end(), node) == _childDisplays.end()) {
@@ -140,8 +131,7 @@ void CCSlot::keepChildDisplays()
     }
 }
 
-const CCSlot::CustomDisplay* CCSlot::customDisplay() const
-{
+const CCSlot::CustomDisplay* CCSlot::customDisplay() const {
     const int index = getDisplayIndex();
     if (index < 0 || static_cast<std::size_t>(index) >= _customDisplays.size() ||
         !_customDisplays[static_cast<std::size_t>(index)].set) {
@@ -150,8 +140,7 @@ const CCSlot::CustomDisplay* CCSlot::customDisplay() const
     return &_customDisplays[static_cast<std::size_t>(index)];
 }
 
-bool CCSlot::holdsArmatureNode(const cocos2d::Node* node) const
-{
+bool CCSlot::holdsArmatureNode(const cocos2d::Node* node) const {
     for (const cocos2d::Node* n = armatureNode(); n != nullptr && node != nullptr; n = n->getParent()) {
         if (n == node) {
             return true;
@@ -160,10 +149,9 @@ bool CCSlot::holdsArmatureNode(const cocos2d::Node* node) const
     return false;
 }
 
-bool CCSlot::setCCDisplay(cocos2d::Node* value)
-{
+bool CCSlot::setCCDisplay(cocos2d::Node* value) {
     if (holdsArmatureNode(value)) {
-        return false; // it would have to become its own child
+        return false;  // it would have to become its own child
     }
     const int index = getDisplayIndex() < 0 ? 0 : getDisplayIndex();
     const std::size_t at = static_cast<std::size_t>(index);
@@ -197,13 +185,11 @@ bool CCSlot::setCCDisplay(cocos2d::Node* value)
     return true;
 }
 
-bool CCSlot::_canShowArmature(const Armature* child) const
-{
+bool CCSlot::_canShowArmature(const Armature* child) const {
     return !holdsArmatureNode(static_cast<CCArmatureDisplay*>(child->getDisplay()));
 }
 
-void CCSlot::_addDisplay()
-{
+void CCSlot::_addDisplay() {
     cocos2d::Node* parent = armatureNode();
     if (_shown != nullptr && parent != nullptr && _shown->getParent() != parent) {
         // A node shown elsewhere (a script's node, an armature that was top-level) moves here.
@@ -214,15 +200,13 @@ void CCSlot::_addDisplay()
     }
 }
 
-void CCSlot::_removeDisplay()
-{
+void CCSlot::_removeDisplay() {
     if (_shown != nullptr && _shown->getParent() != nullptr) {
         _shown->removeFromParent();
     }
 }
 
-void CCSlot::_onUpdateDisplay()
-{
+void CCSlot::_onUpdateDisplay() {
     keepChildDisplays();
     const DisplayData* display = getDisplayData();
     cocos2d::Node* next = nullptr;
@@ -248,22 +232,19 @@ void CCSlot::_onUpdateDisplay()
     }
 }
 
-void CCSlot::_updateZOrder()
-{
+void CCSlot::_updateZOrder() {
     if (_shown != nullptr && _shown->getParent() != nullptr) {
         _shown->getParent()->reorderChild(_shown, getZOrder());
     }
 }
 
-void CCSlot::_updateVisible()
-{
+void CCSlot::_updateVisible() {
     if (_shown != nullptr) {
         _shown->setVisible(getVisible());
     }
 }
 
-void CCSlot::_updateBlendMode()
-{
+void CCSlot::_updateBlendMode() {
     // Only additive blending is carried over to the engine, as the reference adapter does.
     auto blendFor = [this](const cocos2d::Texture2D* texture) {
         constexpr unsigned kOne = 1, kSrcAlpha = 0x0302;
@@ -281,8 +262,7 @@ void CCSlot::_updateBlendMode()
     }
 }
 
-void CCSlot::_updateColor()
-{
+void CCSlot::_updateColor() {
     auto clamp = [](float v) { return static_cast<uint8_t>(std::max(0.0f, std::min(255.0f, v * 255.0f))); };
     for (cocos2d::Node* node : {_image, _meshNode}) {
         if (node != nullptr) {
@@ -293,8 +273,7 @@ void CCSlot::_updateColor()
     }
 }
 
-void CCSlot::_updateFrame()
-{
+void CCSlot::_updateFrame() {
     const DisplayData* display = getDisplayData();
     const TextureData* texture = textureOf(display);
     cocos2d::Texture2D* renderTexture = renderTextureOf(texture);
@@ -342,8 +321,7 @@ void CCSlot::_updateFrame()
     _updateColor();
 }
 
-void CCSlot::_updateMesh()
-{
+void CCSlot::_updateMesh() {
     const MeshDisplayData* mesh = getMeshData();
     const TextureData* texture = textureOf(mesh);
     getMeshVertices(_vertices);
@@ -369,8 +347,7 @@ void CCSlot::_updateMesh()
     _mesh.indices.assign(mesh->triangles.begin(), mesh->triangles.end());
 }
 
-void CCSlot::_updateTransform()
-{
+void CCSlot::_updateTransform() {
     if (_shown != nullptr && customDisplay() != nullptr) {
         // A script's node sits at the slot's origin, in the display's y-up space.
         const Matrix& m = globalTransformMatrix;
@@ -390,16 +367,14 @@ void CCSlot::_updateTransform()
         affine(m.a * s, -m.b * s, -m.c * s, m.d * s, m.a * ox + m.c * oy + m.tx, -(m.b * ox + m.d * oy + m.ty)));
 }
 
-void CCSlot::_disposeChildren()
-{
+void CCSlot::_disposeChildren() {
     for (cocos2d::Node* node : _childDisplays) {
         node->release();
     }
     _childDisplays.clear();
 }
 
-void CCSlot::_onClear()
-{
+void CCSlot::_onClear() {
     // A child armature's display leaves the parent's node; the retain in _childDisplays keeps it until then.
     if (_shown != nullptr && _shown != _image && _shown != _meshNode && _shown->getParent() != nullptr) {
         _shown->removeFromParent();
@@ -430,4 +405,4 @@ void CCSlot::_onClear()
     _vertices.clear();
 }
 
-} // namespace dragonBones
+}  // namespace dragonBones

@@ -10,7 +10,7 @@ namespace cocos2d {
 class Node;
 class Sprite;
 class Texture2D;
-}
+}  // namespace cocos2d
 
 namespace dragonBones {
 
@@ -52,7 +52,7 @@ protected:
 private:
     struct CustomDisplay {
         bool set = false;
-        cocos2d::Node* node = nullptr; // retained
+        cocos2d::Node* node = nullptr;  // retained
     };
     // The node set for the current display index, if one was set.
     const CustomDisplay* customDisplay() const;
@@ -65,13 +65,13 @@ private:
 
     // What placing the node each tick reads comes first.
     cocos2d::Node* _shown = nullptr;
-    cocos2d::Node* _image = nullptr; // retained sprite
-    std::vector<CustomDisplay> _customDisplays; // by display index
+    cocos2d::Node* _image = nullptr;             // retained sprite
+    std::vector<CustomDisplay> _customDisplays;  // by display index
     float _offsetX = 0.0f, _offsetY = 0.0f, _textureScale = 1.0f, _height = 0.0f;
-    cocos2d::Node* _meshNode = nullptr; // retained mesh node
-    std::vector<cocos2d::Node*> _childDisplays; // retained while the display list holds their armatures
+    cocos2d::Node* _meshNode = nullptr;          // retained mesh node
+    std::vector<cocos2d::Node*> _childDisplays;  // retained while the display list holds their armatures
     CCMeshGeometry _mesh;
     std::vector<float> _vertices;
 };
 
-} // namespace dragonBones
+}  // namespace dragonBones

@@ -8,23 +8,20 @@ namespace dragonBones {
 unsigned BaseObject::_hashCode = 0;
 unsigned BaseObject::_defaultMaxCount = 3000;
 
-std::map<std::size_t, unsigned>& BaseObject::maxCounts()
-{
+std::map<std::size_t, unsigned>& BaseObject::maxCounts() {
     // Never destroyed: armatures cleared by static clocks at exit still return their parts here.
     static auto* counts = new std::map<std::size_t, unsigned>();
     return *counts;
 }
 
-std::map<std::size_t, std::vector<BaseObject*>>& BaseObject::pools()
-{
+std::map<std::size_t, std::vector<BaseObject*>>& BaseObject::pools() {
     static auto* all = new std::map<std::size_t, std::vector<BaseObject*>>();
     return *all;
 }
 
 BaseObject::BaseObject() : hashCode(_hashCode++) {}
 
-BaseObject* BaseObject::takeFromPool(std::size_t classTypeIndex)
-{
+BaseObject* BaseObject::takeFromPool(std::size_t classTypeIndex) {
     auto it = pools().find(classTypeIndex);
     if (it == pools().end() || it->second.empty()) {
         return nullptr;
@@ -35,8 +32,7 @@ BaseObject* BaseObject::takeFromPool(std::size_t classTypeIndex)
     return object;
 }
 
-void BaseObject::returnToPool()
-{
+void BaseObject::returnToPool() {
     if (_inPool) {
         return;
     }
@@ -53,8 +49,7 @@ void BaseObject::returnToPool()
     }
 }
 
-void BaseObject::clearPool(std::size_t classTypeIndex)
-{
+void BaseObject::clearPool(std::size_t classTypeIndex) {
     for (auto& entry : pools()) {
         if (classTypeIndex != 0 && entry.first != classTypeIndex) {
             continue;
@@ -66,8 +61,7 @@ void BaseObject::clearPool(std::size_t classTypeIndex)
     }
 }
 
-void BaseObject::setMaxCount(std::size_t classTypeIndex, unsigned maxCount)
-{
+void BaseObject::setMaxCount(std::size_t classTypeIndex, unsigned maxCount) {
     if (classTypeIndex != 0) {
         maxCounts()[classTypeIndex] = maxCount;
         auto& pool = pools()[classTypeIndex];
@@ -89,10 +83,9 @@ void BaseObject::setMaxCount(std::size_t classTypeIndex, unsigned maxCount)
     }
 }
 
-std::size_t BaseObject::pooledCount(std::size_t classTypeIndex)
-{
+std::size_t BaseObject::pooledCount(std::size_t classTypeIndex) {
     auto it = pools().find(classTypeIndex);
     return it == pools().end() ? 0 : it->second.size();
 }
 
-} // namespace dragonBones
+}  // namespace dragonBones

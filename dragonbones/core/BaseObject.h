@@ -16,8 +16,7 @@ public:
     static std::size_t pooledCount(std::size_t classTypeIndex);
 
     template <class T>
-    static T* borrowObject()
-    {
+    static T* borrowObject() {
         BaseObject* object = takeFromPool(T::getTypeIndex());
         if (object != nullptr) {
             return static_cast<T*>(object);
@@ -51,14 +50,13 @@ private:
 };
 
 // Gives a class its pool identity: a unique index per class, without RTTI.
-#define DRAGONBONES_BIND_CLASS_TYPE(T)                                                          \
-public:                                                                                        \
-    static std::size_t getTypeIndex()                                                          \
-    {                                                                                          \
-        static const char tag = 0;                                                             \
-        return reinterpret_cast<std::size_t>(&tag);                                            \
-    }                                                                                          \
-    std::size_t getClassTypeIndex() const override { return T::getTypeIndex(); }              \
+#define DRAGONBONES_BIND_CLASS_TYPE(T)                                           \
+public:                                                                          \
+    static std::size_t getTypeIndex() {                                          \
+        static const char tag = 0;                                               \
+        return reinterpret_cast<std::size_t>(&tag);                              \
+    }                                                                            \
+    std::size_t getClassTypeIndex() const override { return T::getTypeIndex(); } \
     friend class BaseObject;
 
-} // namespace dragonBones
+}  // namespace dragonBones

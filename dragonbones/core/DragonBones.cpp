@@ -14,8 +14,7 @@ bool DragonBones::debug = false;
 
 DragonBones::DragonBones(IArmatureProxy* eventManager) : _eventManager(eventManager) {}
 
-DragonBones::~DragonBones()
-{
+DragonBones::~DragonBones() {
     // Armatures still on the clock are cleared now, while the buffer that takes them back exists.
     _clock.clear();
     for (EventObject* event : _events) {
@@ -26,8 +25,7 @@ DragonBones::~DragonBones()
     }
 }
 
-bool DragonBones::advanceTime(float passedTime)
-{
+bool DragonBones::advanceTime(float passedTime) {
     bool returned = false;
     if (!_objects.empty()) {
         std::vector<BaseObject*> objects;
@@ -60,11 +58,10 @@ bool DragonBones::advanceTime(float passedTime)
 
 void DragonBones::bufferEvent(EventObject* value) { _events.push_back(value); }
 
-void DragonBones::bufferObject(BaseObject* object)
-{
+void DragonBones::bufferObject(BaseObject* object) {
     if (object != nullptr && std::find(_objects.begin(), _objects.end(), object) == _objects.end()) {
         _objects.push_back(object);
     }
 }
 
-} // namespace dragonBones
+}  // namespace dragonBones

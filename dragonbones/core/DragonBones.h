@@ -33,8 +33,8 @@ public:
 private:
     std::vector<EventObject*> _events;
     std::vector<BaseObject*> _objects;
-    WorldClock _clock; // after the buffers: destroyed first
+    WorldClock _clock;  // after the buffers: destroyed first
     IArmatureProxy* _eventManager = nullptr;
 };
 
-} // namespace dragonBones
+}  // namespace dragonBones

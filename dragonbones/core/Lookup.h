@@ -8,8 +8,7 @@ namespace dragonBones {
 
 // The first item named n, or nullptr; items are searched in list order, so the earliest of equal names wins.
 template <class T>
-T* findByName(const std::vector<T*>& items, const std::string& n)
-{
+T* findByName(const std::vector<T*>& items, const std::string& n) {
     for (T* item : items) {
         if (item->name == n) {
             return item;
@@ -18,4 +17,4 @@ T* findByName(const std::vector<T*>& items, const std::string& n)
     return nullptr;
 }
 
-} // namespace dragonBones
+}  // namespace dragonBones

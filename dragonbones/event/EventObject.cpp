@@ -15,8 +15,7 @@ const char* const EventObject::FADE_OUT_COMPLETE = "fadeOutComplete";
 const char* const EventObject::FRAME_EVENT = "frameEvent";
 const char* const EventObject::SOUND_EVENT = "soundEvent";
 
-void EventObject::actionDataToInstance(const ActionData* data, EventObject* instance, Armature* armature)
-{
+void EventObject::actionDataToInstance(const ActionData* data, EventObject* instance, Armature* armature) {
     instance->actionData = data;
     instance->name = data->name;
     instance->data = data->data;
@@ -24,8 +23,7 @@ void EventObject::actionDataToInstance(const ActionData* data, EventObject* inst
     instance->slot = data->slot != nullptr ? armature->getSlot(data->slot->name) : nullptr;
 }
 
-void EventObject::_onClear()
-{
+void EventObject::_onClear() {
     time = 0.0f;
     type.clear();
     name.clear();
@@ -37,4 +35,4 @@ void EventObject::_onClear()
     data = nullptr;
 }
 
-} // namespace dragonBones
+}  // namespace dragonBones

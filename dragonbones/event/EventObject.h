@@ -57,4 +57,4 @@ public:
     virtual Armature* getArmature() const = 0;
 };
 
-} // namespace dragonBones
+}  // namespace dragonBones

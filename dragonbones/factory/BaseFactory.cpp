@@ -13,8 +13,7 @@ namespace dragonBones {
 BaseFactory::~BaseFactory() { clear(true); }
 
 DragonBonesData* BaseFactory::parseDragonBonesData(const char* data, std::size_t length, const std::string& name,
-                                                   float scale)
-{
+                                                   float scale) {
     if (data == nullptr || length == 0) {
         return nullptr;
     }
@@ -31,8 +30,7 @@ DragonBonesData* BaseFactory::parseDragonBonesData(const char* data, std::size_t
 }
 
 TextureAtlasData* BaseFactory::parseTextureAtlasData(const char* text, std::size_t length, void* texture,
-                                                     const std::string& name, float scale)
-{
+                                                     const std::string& name, float scale) {
     TextureAtlasData* atlas = _buildTextureAtlasData(nullptr, nullptr);
     if (atlas == nullptr) {
         return nullptr;
@@ -46,8 +44,7 @@ TextureAtlasData* BaseFactory::parseTextureAtlasData(const char* text, std::size
     return atlas;
 }
 
-void BaseFactory::addDragonBonesData(DragonBonesData* data, const std::string& name)
-{
+void BaseFactory::addDragonBonesData(DragonBonesData* data, const std::string& name) {
     const std::string key = name.empty() ? data->name : name;
     auto it = _dragonBonesDataMap.find(key);
     if (it != _dragonBonesDataMap.end()) {
@@ -59,8 +56,7 @@ void BaseFactory::addDragonBonesData(DragonBonesData* data, const std::string& n
     _dragonBonesDataMap[key] = data;
 }
 
-void BaseFactory::removeDragonBonesData(const std::string& name, bool disposeData)
-{
+void BaseFactory::removeDragonBonesData(const std::string& name, bool disposeData) {
     auto it = _dragonBonesDataMap.find(name);
     if (it == _dragonBonesDataMap.end()) {
         return;
@@ -75,16 +71,14 @@ void BaseFactory::removeDragonBonesData(const std::string& name, bool disposeDat
     _dragonBonesDataMap.erase(it);
 }
 
-void BaseFactory::addTextureAtlasData(TextureAtlasData* data, const std::string& name)
-{
+void BaseFactory::addTextureAtlasData(TextureAtlasData* data, const std::string& name) {
     auto& list = _textureAtlasDataMap[name.empty() ? data->name : name];
     if (std::find(list.begin(), list.end(), data) == list.end()) {
         list.push_back(data);
     }
 }
 
-void BaseFactory::removeTextureAtlasData(const std::string& name, bool disposeData)
-{
+void BaseFactory::removeTextureAtlasData(const std::string& name, bool disposeData) {
     auto it = _textureAtlasDataMap.find(name);
     if (it == _textureAtlasDataMap.end()) {
         return;
@@ -101,26 +95,22 @@ void BaseFactory::removeTextureAtlasData(const std::string& name, bool disposeDa
     _textureAtlasDataMap.erase(it);
 }
 
-DragonBonesData* BaseFactory::getDragonBonesData(const std::string& name) const
-{
+DragonBonesData* BaseFactory::getDragonBonesData(const std::string& name) const {
     auto it = _dragonBonesDataMap.find(name);
     return it == _dragonBonesDataMap.end() ? nullptr : it->second;
 }
 
-const std::vector<TextureAtlasData*>* BaseFactory::getTextureAtlasData(const std::string& name) const
-{
+const std::vector<TextureAtlasData*>* BaseFactory::getTextureAtlasData(const std::string& name) const {
     auto it = _textureAtlasDataMap.find(name);
     return it == _textureAtlasDataMap.end() ? nullptr : &it->second;
 }
 
-ArmatureData* BaseFactory::getArmatureData(const std::string& name, const std::string& dragonBonesName) const
-{
+ArmatureData* BaseFactory::getArmatureData(const std::string& name, const std::string& dragonBonesName) const {
     BuildArmaturePackage package;
     return fillBuildArmaturePackage(package, dragonBonesName, name, "", "") ? package.armature : nullptr;
 }
 
-void BaseFactory::clear(bool disposeData)
-{
+void BaseFactory::clear(bool disposeData) {
     if (disposeData) {
         for (auto& pair : _dragonBonesDataMap) {
             pair.second->returnToPool();
@@ -137,8 +127,7 @@ void BaseFactory::clear(bool disposeData)
 
 bool BaseFactory::fillBuildArmaturePackage(BuildArmaturePackage& package, const std::string& dragonBonesName,
                                            const std::string& armatureName, const std::string& skinName,
-                                           const std::string& textureAtlasName) const
-{
+                                           const std::string& textureAtlasName) const {
     DragonBonesData* data = nullptr;
     ArmatureData* armature = nullptr;
     if (!dragonBonesName.empty()) {
@@ -172,8 +161,7 @@ bool BaseFactory::fillBuildArmaturePackage(BuildArmaturePackage& package, const 
     return true;
 }
 
-void BaseFactory::buildBones(const BuildArmaturePackage& package, Armature* armature)
-{
+void BaseFactory::buildBones(const BuildArmaturePackage& package, Armature* armature) {
     for (BoneData* data : package.armature->sortedBones) {
         Bone* bone = BaseObject::borrowObject<Bone>();
         bone->init(data, armature);
@@ -186,8 +174,7 @@ void BaseFactory::buildBones(const BuildArmaturePackage& package, Armature* arma
     }
 }
 
-void BaseFactory::buildSlots(const BuildArmaturePackage& package, Armature* armature)
-{
+void BaseFactory::buildSlots(const BuildArmaturePackage& package, Armature* armature) {
     armature->setSkinData(package.skin);
     for (SlotData* data : package.armature->sortedSlots) {
         Slot* slot = _buildSlot(package, data, armature);
@@ -201,8 +188,7 @@ void BaseFactory::buildSlots(const BuildArmaturePackage& package, Armature* arma
     }
 }
 
-void BaseFactory::attachDisplay(const BuildArmaturePackage& package, Slot* slot, unsigned index, DisplayData* display)
-{
+void BaseFactory::attachDisplay(const BuildArmaturePackage& package, Slot* slot, unsigned index, DisplayData* display) {
     if (display == nullptr) {
         return;
     }
@@ -238,8 +224,8 @@ void BaseFactory::attachDisplay(const BuildArmaturePackage& package, Slot* slot,
     }
     child->inheritAnimation = armatureDisplay->inheritAnimation;
     if (!child->inheritAnimation) {
-        const auto& actions = !armatureDisplay->actions.empty() ? armatureDisplay->actions
-                                                                : child->getArmatureData()->defaultActions;
+        const auto& actions =
+            !armatureDisplay->actions.empty() ? armatureDisplay->actions : child->getArmatureData()->defaultActions;
         if (!actions.empty()) {
             for (ActionData* action : actions) {
                 EventObject* event = BaseObject::borrowObject<EventObject>();
@@ -254,8 +240,7 @@ void BaseFactory::attachDisplay(const BuildArmaturePackage& package, Slot* slot,
     slot->setChildArmatureAt(index, child);
 }
 
-bool BaseFactory::packageOf(const DisplayData* display, BuildArmaturePackage& package) const
-{
+bool BaseFactory::packageOf(const DisplayData* display, BuildArmaturePackage& package) const {
     const ArmatureData* armature = display->parent != nullptr ? display->parent->parent : nullptr;
     const DragonBonesData* data = armature != nullptr ? armature->parent : nullptr;
     for (const auto& pair : _dragonBonesDataMap) {
@@ -269,8 +254,7 @@ bool BaseFactory::packageOf(const DisplayData* display, BuildArmaturePackage& pa
     return false;
 }
 
-void BaseFactory::replaceDisplay(Slot* slot, DisplayData* displayData, int displayIndex)
-{
+void BaseFactory::replaceDisplay(Slot* slot, DisplayData* displayData, int displayIndex) {
     if (slot == nullptr) {
         return;
     }
@@ -288,8 +272,7 @@ void BaseFactory::replaceDisplay(Slot* slot, DisplayData* displayData, int displ
 
 bool BaseFactory::replaceSlotDisplay(const std::string& dragonBonesName, const std::string& armatureName,
                                      const std::string& slotName, const std::string& displayName, Slot* slot,
-                                     int displayIndex)
-{
+                                     int displayIndex) {
     ArmatureData* armature = getArmatureData(armatureName, dragonBonesName);
     if (slot == nullptr || armature == nullptr || armature->defaultSkin == nullptr) {
         return false;
@@ -303,8 +286,7 @@ bool BaseFactory::replaceSlotDisplay(const std::string& dragonBonesName, const s
 }
 
 bool BaseFactory::replaceSlotDisplayList(const std::string& dragonBonesName, const std::string& armatureName,
-                                         const std::string& slotName, Slot* slot)
-{
+                                         const std::string& slotName, Slot* slot) {
     ArmatureData* armature = getArmatureData(armatureName, dragonBonesName);
     if (slot == nullptr || armature == nullptr || armature->defaultSkin == nullptr) {
         return false;
@@ -319,8 +301,8 @@ bool BaseFactory::replaceSlotDisplayList(const std::string& dragonBonesName, con
     return true;
 }
 
-bool BaseFactory::replaceSkin(Armature* armature, SkinData* skin, bool isOverride, const std::vector<std::string>* exclude)
-{
+bool BaseFactory::replaceSkin(Armature* armature, SkinData* skin, bool isOverride,
+                              const std::vector<std::string>* exclude) {
     if (armature == nullptr || skin == nullptr || armature->getArmatureData() == nullptr) {
         return false;
     }
@@ -356,8 +338,7 @@ bool BaseFactory::replaceSkin(Armature* armature, SkinData* skin, bool isOverrid
     return success;
 }
 
-TextureData* BaseFactory::getTextureData(const std::string& textureAtlasName, const std::string& textureName) const
-{
+TextureData* BaseFactory::getTextureData(const std::string& textureAtlasName, const std::string& textureName) const {
     if (const auto* list = getTextureAtlasData(textureAtlasName)) {
         for (TextureAtlasData* atlas : *list) {
             if (TextureData* texture = atlas->getTexture(textureName)) {
@@ -369,8 +350,7 @@ TextureData* BaseFactory::getTextureData(const std::string& textureAtlasName, co
 }
 
 Armature* BaseFactory::buildArmature(const std::string& armatureName, const std::string& dragonBonesName,
-                                     const std::string& skinName, const std::string& textureAtlasName)
-{
+                                     const std::string& skinName, const std::string& textureAtlasName) {
     BuildArmaturePackage package;
     if (!fillBuildArmaturePackage(package, dragonBonesName, armatureName, skinName, textureAtlasName)) {
         return nullptr;
@@ -388,22 +368,19 @@ Armature* BaseFactory::buildArmature(const std::string& armatureName, const std:
     return armature;
 }
 
-TextureAtlasData* HeadlessFactory::_buildTextureAtlasData(TextureAtlasData* textureAtlasData, void*)
-{
+TextureAtlasData* HeadlessFactory::_buildTextureAtlasData(TextureAtlasData* textureAtlasData, void*) {
     return textureAtlasData != nullptr ? textureAtlasData : BaseObject::borrowObject<PlainTextureAtlasData>();
 }
 
-Armature* HeadlessFactory::_buildArmature(const BuildArmaturePackage& package)
-{
+Armature* HeadlessFactory::_buildArmature(const BuildArmaturePackage& package) {
     Armature* armature = BaseObject::borrowObject<Armature>();
     IArmatureProxy* proxy = makeProxy ? makeProxy(armature) : nullptr;
     armature->init(package.armature, proxy, proxy, _dragonBones);
     return armature;
 }
 
-Slot* HeadlessFactory::_buildSlot(const BuildArmaturePackage&, SlotData* slotData, Armature* armature)
-{
+Slot* HeadlessFactory::_buildSlot(const BuildArmaturePackage&, SlotData* slotData, Armature* armature) {
     return borrowSlot<HeadlessSlot>(slotData, armature);
 }
 
-} // namespace dragonBones
+}  // namespace dragonBones

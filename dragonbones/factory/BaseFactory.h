@@ -57,8 +57,7 @@ public:
     // takes the default skin's, or with isOverride and none there, is emptied. True when a slot took displays.
     bool replaceSkin(Armature* armature, SkinData* skin, bool isOverride = false,
                      const std::vector<std::string>* exclude = nullptr);
-    bool changeSkin(Armature* armature, SkinData* skin, const std::vector<std::string>* exclude = nullptr)
-    {
+    bool changeSkin(Armature* armature, SkinData* skin, const std::vector<std::string>* exclude = nullptr) {
         return replaceSkin(armature, skin, false, exclude);
     }
 
@@ -77,8 +76,7 @@ protected:
     bool packageOf(const DisplayData* display, BuildArmaturePackage& package) const;
     TextureData* getTextureData(const std::string& textureAtlasName, const std::string& textureName) const;
     template <class SlotClass>
-    static Slot* borrowSlot(SlotData* slotData, Armature* armature)
-    {
+    static Slot* borrowSlot(SlotData* slotData, Armature* armature) {
         Slot* slot = BaseObject::borrowObject<SlotClass>();
         slot->init(slotData, armature);
         return slot;
@@ -89,7 +87,7 @@ protected:
     std::map<std::string, std::vector<TextureAtlasData*>> _textureAtlasDataMap;
 
 private:
-    std::vector<const ArmatureData*> _building; // armatures whose slots are being built, outermost first
+    std::vector<const ArmatureData*> _building;  // armatures whose slots are being built, outermost first
 };
 
 // A factory without an engine: armatures get headless slots and an optional proxy per armature.
@@ -105,4 +103,4 @@ protected:
     Slot* _buildSlot(const BuildArmaturePackage& package, SlotData* slotData, Armature* armature) override;
 };
 
-} // namespace dragonBones
+}  // namespace dragonBones

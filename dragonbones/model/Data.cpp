@@ -10,8 +10,7 @@ namespace dragonBones {
 
 namespace {
 template <class T>
-void returnAll(std::vector<T*>& list)
-{
+void returnAll(std::vector<T*>& list) {
     for (T* item : list) {
         if (item != nullptr) {
             item->returnToPool();
@@ -21,29 +20,25 @@ void returnAll(std::vector<T*>& list)
 }
 
 template <class M>
-typename M::mapped_type findIn(const M& map, const std::string& key)
-{
+typename M::mapped_type findIn(const M& map, const std::string& key) {
     auto it = map.find(key);
     return it == map.end() ? nullptr : it->second;
 }
 
 template <class M>
-auto findList(const M& map, const std::string& key) -> const typename M::mapped_type*
-{
+auto findList(const M& map, const std::string& key) -> const typename M::mapped_type* {
     auto it = map.find(key);
     return it == map.end() ? nullptr : &it->second;
 }
-} // namespace
+}  // namespace
 
-void UserData::_onClear()
-{
+void UserData::_onClear() {
     ints.clear();
     floats.clear();
     strings.clear();
 }
 
-void ActionData::_onClear()
-{
+void ActionData::_onClear() {
     if (data != nullptr) {
         data->returnToPool();
     }
@@ -54,8 +49,7 @@ void ActionData::_onClear()
     data = nullptr;
 }
 
-void BoneData::_onClear()
-{
+void BoneData::_onClear() {
     inheritTranslation = inheritRotation = inheritScale = inheritReflection = true;
     length = 0.0f;
     name.clear();
@@ -64,8 +58,7 @@ void BoneData::_onClear()
     index = 0;
 }
 
-void SlotData::_onClear()
-{
+void SlotData::_onClear() {
     returnAll(actions);
     blendMode = BlendMode::Normal;
     displayIndex = 0;
@@ -75,8 +68,7 @@ void SlotData::_onClear()
     parent = nullptr;
 }
 
-void IKConstraintData::_onClear()
-{
+void IKConstraintData::_onClear() {
     order = 0;
     name.clear();
     target = bone = root = nullptr;
@@ -85,8 +77,7 @@ void IKConstraintData::_onClear()
     weight = 1.0f;
 }
 
-void DisplayData::clearDisplay()
-{
+void DisplayData::clearDisplay() {
     type = DisplayType::Image;
     name.clear();
     path.clear();
@@ -94,16 +85,14 @@ void DisplayData::clearDisplay()
     parent = nullptr;
 }
 
-void ImageDisplayData::_onClear()
-{
+void ImageDisplayData::_onClear() {
     clearDisplay();
     type = DisplayType::Image;
     pivot = Point();
     texture = nullptr;
 }
 
-void ArmatureDisplayData::_onClear()
-{
+void ArmatureDisplayData::_onClear() {
     clearDisplay();
     type = DisplayType::Armature;
     returnAll(actions);
@@ -111,16 +100,14 @@ void ArmatureDisplayData::_onClear()
     armature = nullptr;
 }
 
-void WeightData::_onClear()
-{
+void WeightData::_onClear() {
     bones.clear();
     counts.clear();
     influences.clear();
     values.clear();
 }
 
-void MeshDisplayData::_onClear()
-{
+void MeshDisplayData::_onClear() {
     clearDisplay();
     type = DisplayType::Mesh;
     // A linked mesh shares its source's weight; only an owned one goes back to the pool.
@@ -137,8 +124,7 @@ void MeshDisplayData::_onClear()
     shareSkin.clear();
 }
 
-void BoundingBoxData::_onClear()
-{
+void BoundingBoxData::_onClear() {
     type = BoundingBoxType::Rectangle;
     color = 0;
     width = height = 0.0f;
@@ -146,41 +132,39 @@ void BoundingBoxData::_onClear()
     minX = minY = maxX = maxY = 0.0f;
 }
 
-bool BoundingBoxData::containsPoint(float x, float y) const
-{
+bool BoundingBoxData::containsPoint(float x, float y) const {
     switch (type) {
-    case BoundingBoxType::Rectangle:
-        return std::fabs(x) <= width * 0.5f && std::fabs(y) <= height * 0.5f;
-    case BoundingBoxType::Ellipse: {
-        const float a = width * 0.5f, b = height * 0.5f;
-        if (a <= 0.0f || b <= 0.0f) {
-            return false;
-        }
-        return (x * x) / (a * a) + (y * y) / (b * b) <= 1.0f;
-    }
-    case BoundingBoxType::Polygon: {
-        if (x < minX || x > maxX || y < minY || y > maxY || vertices.size() < 6) {
-            return false;
-        }
-        bool inside = false;
-        const std::size_t n = vertices.size() / 2;
-        for (std::size_t i = 0, j = n - 1; i < n; j = i++) {
-            const float xi = vertices[i * 2], yi = vertices[i * 2 + 1];
-            const float xj = vertices[j * 2], yj = vertices[j * 2 + 1];
-            if ((yi > y) != (yj > y) && x < (xj - xi) * (y - yi) / (yj - yi) + xi) {
-                inside = !inside;
+        case BoundingBoxType::Rectangle:
+            return std::fabs(x) <= width * 0.5f && std::fabs(y) <= height * 0.5f;
+        case BoundingBoxType::Ellipse: {
+            const float a = width * 0.5f, b = height * 0.5f;
+            if (a <= 0.0f || b <= 0.0f) {
+                return false;
             }
+            return (x * x) / (a * a) + (y * y) / (b * b) <= 1.0f;
         }
-        return inside;
-    }
+        case BoundingBoxType::Polygon: {
+            if (x < minX || x > maxX || y < minY || y > maxY || vertices.size() < 6) {
+                return false;
+            }
+            bool inside = false;
+            const std::size_t n = vertices.size() / 2;
+            for (std::size_t i = 0, j = n - 1; i < n; j = i++) {
+                const float xi = vertices[i * 2], yi = vertices[i * 2 + 1];
+                const float xj = vertices[j * 2], yj = vertices[j * 2 + 1];
+                if ((yi > y) != (yj > y) && x < (xj - xi) * (y - yi) / (yj - yi) + xi) {
+                    inside = !inside;
+                }
+            }
+            return inside;
+        }
     }
     return false;
 }
 
 namespace {
 // Intersection of segment A-B with segment C-D; true with the point when they cross.
-bool segmentCross(float ax, float ay, float bx, float by, float cx, float cy, float dx, float dy, Point& out)
-{
+bool segmentCross(float ax, float ay, float bx, float by, float cx, float cy, float dx, float dy, Point& out) {
     const float d = (bx - ax) * (dy - cy) - (by - ay) * (dx - cx);
     if (d == 0.0f) {
         return false;
@@ -194,11 +178,10 @@ bool segmentCross(float ax, float ay, float bx, float by, float cx, float cy, fl
     out.y = ay + t * (by - ay);
     return true;
 }
-} // namespace
+}  // namespace
 
 int BoundingBoxData::intersectsSegment(float xA, float yA, float xB, float yB, Point* intersectionA,
-                                       Point* intersectionB) const
-{
+                                       Point* intersectionB) const {
     std::vector<float> outline;
     if (type == BoundingBoxType::Polygon) {
         outline = vertices;
@@ -232,8 +215,7 @@ int BoundingBoxData::intersectsSegment(float xA, float yA, float xB, float yB, P
     return count;
 }
 
-void BoundingBoxDisplayData::_onClear()
-{
+void BoundingBoxDisplayData::_onClear() {
     clearDisplay();
     type = DisplayType::BoundingBox;
     if (boundingBox != nullptr) {
@@ -242,16 +224,14 @@ void BoundingBoxDisplayData::_onClear()
     boundingBox = nullptr;
 }
 
-void SkinData::addDisplay(const std::string& slotName, DisplayData* value)
-{
+void SkinData::addDisplay(const std::string& slotName, DisplayData* value) {
     if (value != nullptr) {
         value->parent = this;
     }
     displays[slotName].push_back(value);
 }
 
-DisplayData* SkinData::getDisplay(const std::string& slotName, const std::string& displayName) const
-{
+DisplayData* SkinData::getDisplay(const std::string& slotName, const std::string& displayName) const {
     const auto* list = getDisplays(slotName);
     if (list != nullptr) {
         for (DisplayData* display : *list) {
@@ -263,13 +243,11 @@ DisplayData* SkinData::getDisplay(const std::string& slotName, const std::string
     return nullptr;
 }
 
-const std::vector<DisplayData*>* SkinData::getDisplays(const std::string& slotName) const
-{
+const std::vector<DisplayData*>* SkinData::getDisplays(const std::string& slotName) const {
     return findList(displays, slotName);
 }
 
-void SkinData::_onClear()
-{
+void SkinData::_onClear() {
     for (auto& pair : displays) {
         returnAll(pair.second);
     }
@@ -278,8 +256,7 @@ void SkinData::_onClear()
     parent = nullptr;
 }
 
-void TimelineData::_onClear()
-{
+void TimelineData::_onClear() {
     type = TimelineType::BoneAll;
     scale = 1.0f;
     offset = 0.0f;
@@ -291,21 +268,17 @@ void TimelineData::_onClear()
     mesh = nullptr;
 }
 
-const std::vector<TimelineData*>* AnimationData::getBoneTimelines(const std::string& n) const
-{
+const std::vector<TimelineData*>* AnimationData::getBoneTimelines(const std::string& n) const {
     return findList(boneTimelines, n);
 }
-const std::vector<TimelineData*>* AnimationData::getSlotTimelines(const std::string& n) const
-{
+const std::vector<TimelineData*>* AnimationData::getSlotTimelines(const std::string& n) const {
     return findList(slotTimelines, n);
 }
-const std::vector<TimelineData*>* AnimationData::getConstraintTimelines(const std::string& n) const
-{
+const std::vector<TimelineData*>* AnimationData::getConstraintTimelines(const std::string& n) const {
     return findList(constraintTimelines, n);
 }
 
-void AnimationData::_onClear()
-{
+void AnimationData::_onClear() {
     for (auto* map : {&boneTimelines, &slotTimelines, &constraintTimelines}) {
         for (auto& pair : *map) {
             returnAll(pair.second);
@@ -339,8 +312,7 @@ SkinData* ArmatureData::getSkin(const std::string& n) const { return findIn(skin
 AnimationData* ArmatureData::getAnimation(const std::string& n) const { return findIn(animations, n); }
 
 MeshDisplayData* ArmatureData::getMesh(const std::string& skinName, const std::string& slotName,
-                                       const std::string& meshName) const
-{
+                                       const std::string& meshName) const {
     SkinData* skin = getSkin(skinName);
     if (skin == nullptr) {
         return nullptr;
@@ -349,8 +321,7 @@ MeshDisplayData* ArmatureData::getMesh(const std::string& skinName, const std::s
     return display != nullptr && display->type == DisplayType::Mesh ? static_cast<MeshDisplayData*>(display) : nullptr;
 }
 
-void ArmatureData::sortBones()
-{
+void ArmatureData::sortBones() {
     const std::size_t total = bones.size();
     sortedBones.clear();
     std::vector<BoneData*> pending = bones;
@@ -384,8 +355,7 @@ void ArmatureData::sortBones()
     }
 }
 
-std::size_t tableEntryLimit(std::size_t fileSize)
-{
+std::size_t tableEntryLimit(std::size_t fileSize) {
     // The sample skeletons need less than one entry per byte of their file.
     const std::size_t base = std::size_t(1) << 20;
     const std::size_t perByte = 16;
@@ -393,32 +363,30 @@ std::size_t tableEntryLimit(std::size_t fileSize)
 }
 
 namespace {
-float cacheRateOf(unsigned frameRate, float scale) { return std::max(std::ceil(static_cast<float>(frameRate) * scale), 1.0f); }
-} // namespace
+float cacheRateOf(unsigned frameRate, float scale) {
+    return std::max(std::ceil(static_cast<float>(frameRate) * scale), 1.0f);
+}
+}  // namespace
 
-double AnimationData::cacheEntriesAt(unsigned frameRate) const
-{
+double AnimationData::cacheEntriesAt(unsigned frameRate) const {
     const double frames = std::ceil(static_cast<double>(cacheRateOf(frameRate, scale)) * duration) + 1.0;
     const std::size_t lists = parent != nullptr ? parent->bones.size() + parent->sortedSlots.size() : 0u;
     return std::isfinite(frames) ? frames * static_cast<double>(lists) : HUGE_VAL;
 }
 
-void AnimationData::cacheFrames(unsigned frameRate)
-{
+void AnimationData::cacheFrames(unsigned frameRate) {
     cacheFrameRate = cacheRateOf(frameRate, scale);
     const auto count = static_cast<std::size_t>(std::ceil(cacheFrameRate * duration)) + 1;
     boneCachedFrameIndices.assign(parent != nullptr ? parent->bones.size() : 0u, std::vector<int>(count, -1));
     slotCachedFrameIndices.assign(parent != nullptr ? parent->sortedSlots.size() : 0u, std::vector<int>(count, -1));
 }
 
-unsigned AnimationData::getCacheFrameCount() const
-{
+unsigned AnimationData::getCacheFrameCount() const {
     const auto& lists = !boneCachedFrameIndices.empty() ? boneCachedFrameIndices : slotCachedFrameIndices;
     return lists.empty() ? 0u : static_cast<unsigned>(lists.front().size());
 }
 
-std::vector<int>* AnimationData::getBoneCachedFrameIndices(const BoneData* bone)
-{
+std::vector<int>* AnimationData::getBoneCachedFrameIndices(const BoneData* bone) {
     // BoneData::index is the bone's place in the raw list the lists follow.
     if (parent == nullptr || bone == nullptr || bone->index >= boneCachedFrameIndices.size() ||
         parent->bones[bone->index] != bone) {
@@ -427,8 +395,7 @@ std::vector<int>* AnimationData::getBoneCachedFrameIndices(const BoneData* bone)
     return &boneCachedFrameIndices[bone->index];
 }
 
-std::vector<int>* AnimationData::getSlotCachedFrameIndices(const SlotData* slot)
-{
+std::vector<int>* AnimationData::getSlotCachedFrameIndices(const SlotData* slot) {
     if (parent == nullptr || slot == nullptr) {
         return nullptr;
     }
@@ -438,8 +405,7 @@ std::vector<int>* AnimationData::getSlotCachedFrameIndices(const SlotData* slot)
     return it != slots.end() && index < slotCachedFrameIndices.size() ? &slotCachedFrameIndices[index] : nullptr;
 }
 
-void ArmatureData::cacheFrames(unsigned rate)
-{
+void ArmatureData::cacheFrames(unsigned rate) {
     if (cacheFrameRate > 0 || rate == 0) {
         return;
     }
@@ -458,15 +424,13 @@ void ArmatureData::cacheFrames(unsigned rate)
     }
 }
 
-int ArmatureData::setCacheFrame(const Matrix& m, const Transform& t)
-{
+int ArmatureData::setCacheFrame(const Matrix& m, const Transform& t) {
     const auto index = static_cast<int>(cachedFrames.size() / 10);
     cachedFrames.insert(cachedFrames.end(), {m.a, m.b, m.c, m.d, m.tx, m.ty, t.rotation, t.skew, t.scaleX, t.scaleY});
     return index;
 }
 
-void ArmatureData::_onClear()
-{
+void ArmatureData::_onClear() {
     returnAll(defaultActions);
     returnAll(actions);
     returnAll(bones);
@@ -499,8 +463,7 @@ void ArmatureData::_onClear()
 
 ArmatureData* DragonBonesData::getArmature(const std::string& n) const { return findIn(armatures, n); }
 
-void DragonBonesData::addArmature(ArmatureData* value)
-{
+void DragonBonesData::addArmature(ArmatureData* value) {
     auto it = armatures.find(value->name);
     if (it != armatures.end()) {
         // A repeated name would leak the first armature; the later definition wins.
@@ -513,8 +476,7 @@ void DragonBonesData::addArmature(ArmatureData* value)
     value->parent = this;
 }
 
-void DragonBonesData::_onClear()
-{
+void DragonBonesData::_onClear() {
     for (auto& pair : armatures) {
         pair.second->returnToPool();
     }
@@ -529,8 +491,7 @@ void DragonBonesData::_onClear()
     setUserData(nullptr);
 }
 
-void DragonBonesData::setUserData(UserData* value)
-{
+void DragonBonesData::setUserData(UserData* value) {
     if (_userData == value) {
         return;
     }
@@ -540,8 +501,7 @@ void DragonBonesData::setUserData(UserData* value)
     _userData = value;
 }
 
-void TextureData::clearTexture()
-{
+void TextureData::clearTexture() {
     rotated = false;
     name.clear();
     region.clear();
@@ -550,8 +510,7 @@ void TextureData::clearTexture()
     parent = nullptr;
 }
 
-void TextureAtlasData::addTexture(TextureData* value)
-{
+void TextureAtlasData::addTexture(TextureData* value) {
     auto it = textures.find(value->name);
     if (it != textures.end()) {
         it->second->returnToPool();
@@ -562,8 +521,7 @@ void TextureAtlasData::addTexture(TextureData* value)
 
 TextureData* TextureAtlasData::getTexture(const std::string& n) const { return findIn(textures, n); }
 
-void TextureAtlasData::clearAtlas()
-{
+void TextureAtlasData::clearAtlas() {
     for (auto& pair : textures) {
         pair.second->returnToPool();
     }
@@ -576,4 +534,4 @@ void TextureAtlasData::clearAtlas()
     imagePath.clear();
 }
 
-} // namespace dragonBones
+}  // namespace dragonBones

@@ -18,13 +18,35 @@ enum class DisplayType { Image = 0, Armature = 1, Mesh = 2, BoundingBox = 3, Pat
 enum class BoundingBoxType { Rectangle = 0, Ellipse = 1, Polygon = 2 };
 enum class ActionType { Play = 0, Frame = 10, Sound = 11 };
 enum class BlendMode {
-    Normal = 0, Add, Alpha, Darken, Difference, Erase, HardLight, Invert, Layer, Lighten, Multiply, Overlay,
-    Screen, Subtract
+    Normal = 0,
+    Add,
+    Alpha,
+    Darken,
+    Difference,
+    Erase,
+    HardLight,
+    Invert,
+    Layer,
+    Lighten,
+    Multiply,
+    Overlay,
+    Screen,
+    Subtract
 };
 enum class TweenType { None = 0, Line = 1, Curve = 2, QuadIn = 3, QuadOut = 4, QuadInOut = 5 };
 enum class TimelineType {
-    Action = 0, ZOrder = 1, BoneAll = 10, BoneTranslate = 11, BoneRotate = 12, BoneScale = 13,
-    SlotDisplay = 20, SlotColor = 21, SlotDeform = 22, IKConstraint = 30, AnimationTime = 40, AnimationWeight = 41
+    Action = 0,
+    ZOrder = 1,
+    BoneAll = 10,
+    BoneTranslate = 11,
+    BoneRotate = 12,
+    BoneScale = 13,
+    SlotDisplay = 20,
+    SlotColor = 21,
+    SlotDeform = 22,
+    IKConstraint = 30,
+    AnimationTime = 40,
+    AnimationWeight = 41
 };
 enum class TextureFormat { DEFAULT = 0, RGBA8888, BGRA8888, RGBA4444, RGB888, RGB565, RGBA5551 };
 
@@ -73,7 +95,7 @@ public:
     std::string name;
     Transform transform;
     BoneData* parent = nullptr;
-    unsigned index = 0; // position in the raw bone array (weights refer to it)
+    unsigned index = 0;  // position in the raw bone array (weights refer to it)
 
 protected:
     void _onClear() override;
@@ -151,10 +173,10 @@ protected:
 class WeightData final : public BaseObject {
     DRAGONBONES_BIND_CLASS_TYPE(WeightData)
 public:
-    std::vector<unsigned> bones;        // armature bone indices (raw order)
-    std::vector<unsigned> counts;       // influence count per vertex
-    std::vector<unsigned> influences;   // per influence: index into bones
-    std::vector<float> values;          // per influence: weight, x, y (bone-local bind position)
+    std::vector<unsigned> bones;       // armature bone indices (raw order)
+    std::vector<unsigned> counts;      // influence count per vertex
+    std::vector<unsigned> influences;  // per influence: index into bones
+    std::vector<float> values;         // per influence: weight, x, y (bone-local bind position)
 
 protected:
     void _onClear() override;
@@ -164,19 +186,19 @@ class MeshDisplayData final : public DisplayData {
     DRAGONBONES_BIND_CLASS_TYPE(MeshDisplayData)
 public:
     bool inheritDeform = true;
-    std::vector<float> vertices; // x, y pairs (unweighted: slot-local setup positions)
+    std::vector<float> vertices;  // x, y pairs (unweighted: slot-local setup positions)
     std::vector<float> uvs;
     std::vector<unsigned> triangles;
     WeightData* weight = nullptr;
     TextureData* texture = nullptr;
-    std::string shareName; // a linked mesh waiting for its source
+    std::string shareName;  // a linked mesh waiting for its source
     std::string shareSkin;
 
     unsigned vertexCount() const { return static_cast<unsigned>(vertices.size() / 2); }
     // Number of deform values: 2 per vertex, or 2 per influence for a skinned mesh.
-    unsigned deformCount() const
-    {
-        return weight != nullptr ? static_cast<unsigned>(weight->influences.size() * 2) : static_cast<unsigned>(vertices.size());
+    unsigned deformCount() const {
+        return weight != nullptr ? static_cast<unsigned>(weight->influences.size() * 2)
+                                 : static_cast<unsigned>(vertices.size());
     }
 
 protected:
@@ -189,7 +211,7 @@ public:
     BoundingBoxType type = BoundingBoxType::Rectangle;
     unsigned color = 0;
     float width = 0.0f, height = 0.0f;
-    std::vector<float> vertices; // polygon only
+    std::vector<float> vertices;  // polygon only
     float minX = 0.0f, minY = 0.0f, maxX = 0.0f, maxY = 0.0f;
 
     bool containsPoint(float x, float y) const;
@@ -214,7 +236,7 @@ class SkinData final : public BaseObject {
     DRAGONBONES_BIND_CLASS_TYPE(SkinData)
 public:
     std::string name;
-    std::map<std::string, std::vector<DisplayData*>> displays; // by slot name; entries may be null
+    std::map<std::string, std::vector<DisplayData*>> displays;  // by slot name; entries may be null
     ArmatureData* parent = nullptr;
 
     void addDisplay(const std::string& slotName, DisplayData* value);
@@ -227,10 +249,10 @@ protected:
 
 // One key frame of any timeline; its values live in the timeline's value arrays.
 struct FrameData {
-    unsigned position = 0; // frame number
+    unsigned position = 0;  // frame number
     TweenType tweenType = TweenType::None;
     float easing = 0.0f;
-    std::vector<int16_t> samples; // curve samples x10000
+    std::vector<int16_t> samples;  // curve samples x10000
 };
 
 class TimelineData final : public BaseObject {
@@ -239,12 +261,12 @@ public:
     TimelineType type = TimelineType::BoneAll;
     float scale = 1.0f;
     float offset = 0.0f;
-    unsigned valueCount = 0;               // floats per key frame in values
+    unsigned valueCount = 0;  // floats per key frame in values
     std::vector<FrameData> frames;
-    std::vector<float> values;             // valueCount per key frame
-    std::vector<std::vector<int>> lists;   // per key frame: action indices, z order, display index
-    std::vector<unsigned> frameIndices;    // animation frameCount + 1 entries: key frame at each frame
-    MeshDisplayData* mesh = nullptr;       // deform target
+    std::vector<float> values;            // valueCount per key frame
+    std::vector<std::vector<int>> lists;  // per key frame: action indices, z order, display index
+    std::vector<unsigned> frameIndices;   // animation frameCount + 1 entries: key frame at each frame
+    MeshDisplayData* mesh = nullptr;      // deform target
 
 protected:
     void _onClear() override;
@@ -301,9 +323,9 @@ public:
     Rectangle canvas;
     unsigned canvasColor = 0;
     std::vector<std::string> animationNames;
-    std::vector<BoneData*> bones;       // raw order
-    std::vector<BoneData*> sortedBones; // parents before children, IK roots after targets
-    std::vector<SlotData*> sortedSlots; // setup draw order
+    std::vector<BoneData*> bones;        // raw order
+    std::vector<BoneData*> sortedBones;  // parents before children, IK roots after targets
+    std::vector<SlotData*> sortedSlots;  // setup draw order
     std::vector<ConstraintData*> constraints;
     std::vector<ActionData*> defaultActions;
     std::vector<ActionData*> actions;
@@ -318,7 +340,8 @@ public:
     ConstraintData* getConstraint(const std::string& n) const;
     SkinData* getSkin(const std::string& n) const;
     AnimationData* getAnimation(const std::string& n) const;
-    MeshDisplayData* getMesh(const std::string& skinName, const std::string& slotName, const std::string& meshName) const;
+    MeshDisplayData* getMesh(const std::string& skinName, const std::string& slotName,
+                             const std::string& meshName) const;
     // Orders the bones so that every bone follows its parent and every IK root follows its target.
     void sortBones();
     // The first rate asked for sets up every animation's frame cache; later calls keep it (stored frames stay valid).
@@ -326,15 +349,23 @@ public:
     // Stores a world matrix and transform (10 floats) and answers where; reads one back (false for a bad index).
     int setCacheFrame(const Matrix& matrix, const Transform& transform);
     // Inline: a cached armature reads one frame per bone and slot every time its cache frame changes.
-    bool getCacheFrame(Matrix& matrix, Transform& transform, int index) const
-    {
+    bool getCacheFrame(Matrix& matrix, Transform& transform, int index) const {
         if (index < 0 || static_cast<std::size_t>(index) >= cachedFrames.size() / 10) {
             return false;
         }
         const float* v = cachedFrames.data() + static_cast<std::size_t>(index) * 10;
-        matrix.a = v[0]; matrix.b = v[1]; matrix.c = v[2]; matrix.d = v[3]; matrix.tx = v[4]; matrix.ty = v[5];
-        transform.x = v[4]; transform.y = v[5]; transform.rotation = v[6]; transform.skew = v[7];
-        transform.scaleX = v[8]; transform.scaleY = v[9];
+        matrix.a = v[0];
+        matrix.b = v[1];
+        matrix.c = v[2];
+        matrix.d = v[3];
+        matrix.tx = v[4];
+        matrix.ty = v[5];
+        transform.x = v[4];
+        transform.y = v[5];
+        transform.rotation = v[6];
+        transform.skew = v[7];
+        transform.scaleX = v[8];
+        transform.scaleY = v[9];
         return true;
     }
     // Every armature of this data shares these stored frames; they only grow.
@@ -353,13 +384,13 @@ class DragonBonesData final : public BaseObject {
     DRAGONBONES_BIND_CLASS_TYPE(DragonBonesData)
 public:
     bool autoSearch = false;
-    std::size_t tableLimit = tableEntryLimit(0); // of the file this data came from
+    std::size_t tableLimit = tableEntryLimit(0);  // of the file this data came from
     unsigned frameRate = 0;
     std::string version;
     std::string name;
     std::vector<std::string> armatureNames;
     std::map<std::string, ArmatureData*> armatures;
-    std::vector<unsigned char> binary; // the binary file this data came from, if any
+    std::vector<unsigned char> binary;  // the binary file this data came from, if any
 
     ArmatureData* getArmature(const std::string& n) const;
     void addArmature(ArmatureData* value);
@@ -421,4 +452,4 @@ protected:
     void _onClear() override { clearAtlas(); }
 };
 
-} // namespace dragonBones
+}  // namespace dragonBones

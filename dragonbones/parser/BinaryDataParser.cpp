@@ -23,8 +23,7 @@ struct Reader {
     bool tooLarge = false;
 
     // Takes n table entries; when they are not left, the allowance is spent (0) and the reader bad and too large.
-    bool take(std::size_t n)
-    {
+    bool take(std::size_t n) {
         if (n >= tableLeft) {
             tableLeft = 0;
             bad = tooLarge = true;
@@ -35,8 +34,7 @@ struct Reader {
     }
 
     template <class T>
-    T at(const std::vector<T>& array, long index)
-    {
+    T at(const std::vector<T>& array, long index) {
         if (index < 0 || static_cast<std::size_t>(index) >= array.size()) {
             bad = true;
             return T();
@@ -53,8 +51,7 @@ struct Reader {
 
 template <class T>
 void copyArray(const unsigned char* base, std::size_t available, const rapidjson::Value& offsets, unsigned pair,
-               std::vector<T>& out)
-{
+               std::vector<T>& out) {
     const rapidjson::SizeType i = pair * 2;
     if (!offsets.IsArray() || offsets.Size() <= i + 1 || !offsets[i].IsUint() || !offsets[i + 1].IsUint()) {
         return;
@@ -75,16 +72,14 @@ struct AnimationOffsets {
     long frameInt = 0, frameFloat = 0, frame = 0;
 };
 
-bool isTween(TimelineType type)
-{
+bool isTween(TimelineType type) {
     return type != TimelineType::Action && type != TimelineType::ZOrder && type != TimelineType::SlotDisplay;
 }
 
 // Decodes one timeline record. valueCount floats per key frame are read by readValues (frame index, out).
-TimelineData* readTimeline(Reader& r, const AnimationOffsets& anim, unsigned frameCount, TimelineType type,
-                           long offset, unsigned valueCount,
-                           const std::function<void(Reader&, unsigned, std::vector<float>&)>& readValues)
-{
+TimelineData* readTimeline(Reader& r, const AnimationOffsets& anim, unsigned frameCount, TimelineType type, long offset,
+                           unsigned valueCount,
+                           const std::function<void(Reader&, unsigned, std::vector<float>&)>& readValues) {
     const int keyFrameCount = r.timelines(offset + 2);
     if (r.bad || keyFrameCount <= 0) {
         return nullptr;
@@ -160,8 +155,7 @@ TimelineData* readTimeline(Reader& r, const AnimationOffsets& anim, unsigned fra
 }
 
 // Reads n values per key frame from a float array at base + key * n.
-std::function<void(Reader&, unsigned, std::vector<float>&)> floatValues(long base, unsigned n)
-{
+std::function<void(Reader&, unsigned, std::vector<float>&)> floatValues(long base, unsigned n) {
     return [base, n](Reader& r, unsigned key, std::vector<float>& out) {
         for (unsigned i = 0; i < n; ++i) {
             out.push_back(r.frameFloats(base + static_cast<long>(key) * n + i));
@@ -170,8 +164,7 @@ std::function<void(Reader&, unsigned, std::vector<float>&)> floatValues(long bas
 }
 
 TimelineData* readBinaryTimeline(Reader& r, const AnimationOffsets& anim, const AnimationData& animation,
-                                 TimelineType type, long offset)
-{
+                                 TimelineType type, long offset) {
     if (r.tooLarge) {
         return nullptr;
     }
@@ -180,67 +173,69 @@ TimelineData* readBinaryTimeline(Reader& r, const AnimationOffsets& anim, const 
     const long valueOffset = r.timelines(offset + 4);
     const unsigned frameCount = animation.frameCount;
     switch (type) {
-    case TimelineType::Action:
-    case TimelineType::ZOrder:
-    case TimelineType::SlotDisplay:
-        return readTimeline(r, anim, frameCount, type, offset, 0, nullptr);
-    case TimelineType::BoneAll:
-        return readTimeline(r, anim, frameCount, type, offset, 6, floatValues(anim.frameFloat + valueOffset, 6));
-    case TimelineType::BoneTranslate:
-    case TimelineType::BoneRotate:
-    case TimelineType::BoneScale:
-        return readTimeline(r, anim, frameCount, type, offset, 2, floatValues(anim.frameFloat + valueOffset, 2));
-    case TimelineType::SlotColor:
-        return readTimeline(r, anim, frameCount, type, offset, 8, [&](Reader& rd, unsigned key, std::vector<float>& out) {
-            const long color = unwrap(rd.frameInts(anim.frameInt + valueOffset + key));
-            for (int i = 0; i < 8; ++i) {
-                out.push_back(static_cast<float>(rd.ints(color + i)));
+        case TimelineType::Action:
+        case TimelineType::ZOrder:
+        case TimelineType::SlotDisplay:
+            return readTimeline(r, anim, frameCount, type, offset, 0, nullptr);
+        case TimelineType::BoneAll:
+            return readTimeline(r, anim, frameCount, type, offset, 6, floatValues(anim.frameFloat + valueOffset, 6));
+        case TimelineType::BoneTranslate:
+        case TimelineType::BoneRotate:
+        case TimelineType::BoneScale:
+            return readTimeline(r, anim, frameCount, type, offset, 2, floatValues(anim.frameFloat + valueOffset, 2));
+        case TimelineType::SlotColor:
+            return readTimeline(r, anim, frameCount, type, offset, 8,
+                                [&](Reader& rd, unsigned key, std::vector<float>& out) {
+                                    const long color = unwrap(rd.frameInts(anim.frameInt + valueOffset + key));
+                                    for (int i = 0; i < 8; ++i) {
+                                        out.push_back(static_cast<float>(rd.ints(color + i)));
+                                    }
+                                });
+        case TimelineType::IKConstraint:
+            return readTimeline(
+                r, anim, frameCount, type, offset, 2, [&](Reader& rd, unsigned key, std::vector<float>& out) {
+                    out.push_back(rd.frameInts(anim.frameInt + valueOffset + key * 2) != 0 ? 1.0f : 0.0f);
+                    out.push_back(static_cast<float>(rd.frameInts(anim.frameInt + valueOffset + key * 2 + 1)));
+                });
+        case TimelineType::SlotDeform: {
+            // The "value count" field of a deform timeline points at its header in frameIntArray.
+            const long header = anim.frameInt + r.timelines(offset + 3);
+            const int vertexOffset = unwrap(r.frameInts(header));
+            const int valueCount = r.frameInts(header + 2);
+            const int firstValue = r.frameInts(header + 3);
+            const long floatBase = anim.frameFloat + unwrap(r.frameInts(header + 4));
+            auto mesh = arrays.meshes.find(vertexOffset);
+            if (r.bad || mesh == arrays.meshes.end() || valueCount < 0 || firstValue < 0) {
+                return nullptr;
             }
-        });
-    case TimelineType::IKConstraint:
-        return readTimeline(r, anim, frameCount, type, offset, 2, [&](Reader& rd, unsigned key, std::vector<float>& out) {
-            out.push_back(rd.frameInts(anim.frameInt + valueOffset + key * 2) != 0 ? 1.0f : 0.0f);
-            out.push_back(static_cast<float>(rd.frameInts(anim.frameInt + valueOffset + key * 2 + 1)));
-        });
-    case TimelineType::SlotDeform: {
-        // The "value count" field of a deform timeline points at its header in frameIntArray.
-        const long header = anim.frameInt + r.timelines(offset + 3);
-        const int vertexOffset = unwrap(r.frameInts(header));
-        const int valueCount = r.frameInts(header + 2);
-        const int firstValue = r.frameInts(header + 3);
-        const long floatBase = anim.frameFloat + unwrap(r.frameInts(header + 4));
-        auto mesh = arrays.meshes.find(vertexOffset);
-        if (r.bad || mesh == arrays.meshes.end() || valueCount < 0 || firstValue < 0) {
+            const unsigned deformCount = mesh->second->deformCount();
+            TimelineData* timeline = readTimeline(
+                r, anim, frameCount, type, offset, deformCount, [&](Reader& rd, unsigned key, std::vector<float>& out) {
+                    for (unsigned i = 0; i < deformCount; ++i) {
+                        const long k = static_cast<long>(i) - firstValue;
+                        out.push_back(k >= 0 && k < valueCount
+                                          ? rd.frameFloats(floatBase + static_cast<long>(key) * valueCount + k)
+                                          : 0.0f);
+                    }
+                });
+            if (timeline != nullptr) {
+                timeline->mesh = mesh->second;
+            }
+            return timeline;
+        }
+        default:
             return nullptr;
-        }
-        const unsigned deformCount = mesh->second->deformCount();
-        TimelineData* timeline = readTimeline(r, anim, frameCount, type, offset, deformCount,
-            [&](Reader& rd, unsigned key, std::vector<float>& out) {
-                for (unsigned i = 0; i < deformCount; ++i) {
-                    const long k = static_cast<long>(i) - firstValue;
-                    out.push_back(k >= 0 && k < valueCount ? rd.frameFloats(floatBase + static_cast<long>(key) * valueCount + k) : 0.0f);
-                }
-            });
-        if (timeline != nullptr) {
-            timeline->mesh = mesh->second;
-        }
-        return timeline;
-    }
-    default:
-        return nullptr;
     }
 }
 
-} // namespace
+}  // namespace
 
-bool BinaryDataParser::isBinary(const char* data, std::size_t length)
-{
+bool BinaryDataParser::isBinary(const char* data, std::size_t length) {
     return data != nullptr && length >= 4 && std::memcmp(data, "DBDT", 4) == 0;
 }
 
 DragonBonesData* BinaryDataParser::parseDragonBonesData(const char* data, std::size_t length, float scale,
-                                                        std::string* error)
-{
+                                                        std::string* error) {
     auto fail = [error](const char* message) -> DragonBonesData* {
         if (error != nullptr) {
             *error = message;
@@ -279,8 +274,7 @@ DragonBonesData* BinaryDataParser::parseDragonBonesData(const char* data, std::s
 }
 
 bool BinaryDataParser::readMesh(BinaryArrays& arrays, int offset, const ArmatureData& armature, MeshDisplayData& mesh,
-                                std::size_t& tableLeft)
-{
+                                std::size_t& tableLeft) {
     Reader r{arrays, tableLeft};
     const int vertexCount = r.ints(offset);
     const int triangleCount = r.ints(offset + 1);
@@ -350,8 +344,7 @@ bool BinaryDataParser::readMesh(BinaryArrays& arrays, int offset, const Armature
 }
 
 bool BinaryDataParser::readAnimation(const BinaryArrays& arrays, const rapidjson::Value& raw,
-                                     const ArmatureData& armature, AnimationData& animation, std::size_t& tableLeft)
-{
+                                     const ArmatureData& armature, AnimationData& animation, std::size_t& tableLeft) {
     AnimationOffsets anim;
     auto offsets = raw.FindMember("offset");
     if (offsets == raw.MemberEnd() || !offsets->value.IsArray() || offsets->value.Size() < 3) {
@@ -388,19 +381,21 @@ bool BinaryDataParser::readAnimation(const BinaryArrays& arrays, const rapidjson
                     pairs[i].GetInt() > maxType) {
                     continue;
                 }
-                TimelineData* timeline = readBinaryTimeline(r, anim, animation,
-                                                            static_cast<TimelineType>(pairs[i].GetInt()), pairs[i + 1].GetUint());
+                TimelineData* timeline = readBinaryTimeline(
+                    r, anim, animation, static_cast<TimelineType>(pairs[i].GetInt()), pairs[i + 1].GetUint());
                 if (timeline != nullptr) {
                     target[name].push_back(timeline);
                 }
             }
         }
     };
-    lists("bone", animation.boneTimelines, 10, 13, [&](const std::string& n) { return armature.getBone(n) != nullptr; });
-    lists("slot", animation.slotTimelines, 20, 22, [&](const std::string& n) { return armature.getSlot(n) != nullptr; });
+    lists("bone", animation.boneTimelines, 10, 13,
+          [&](const std::string& n) { return armature.getBone(n) != nullptr; });
+    lists("slot", animation.slotTimelines, 20, 22,
+          [&](const std::string& n) { return armature.getSlot(n) != nullptr; });
     lists("constraint", animation.constraintTimelines, 30, 30,
           [&](const std::string& n) { return armature.getConstraint(n) != nullptr; });
     return !r.tooLarge;
 }
 
-} // namespace dragonBones
+}  // namespace dragonBones

@@ -22,7 +22,7 @@ struct BinaryArrays {
     std::vector<float> frameFloats;
     std::vector<int16_t> frames;
     std::vector<uint16_t> timelines;
-    std::map<int, MeshDisplayData*> meshes; // mesh record offset -> display, for deform timelines
+    std::map<int, MeshDisplayData*> meshes;  // mesh record offset -> display, for deform timelines
 };
 
 class BinaryDataParser {
@@ -42,4 +42,4 @@ public:
                               AnimationData& animation, std::size_t& tableLeft);
 };
 
-} // namespace dragonBones
+}  // namespace dragonBones

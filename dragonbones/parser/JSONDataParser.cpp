@@ -16,8 +16,7 @@ namespace {
 
 using Value = rapidjson::Value;
 
-const Value* member(const Value& object, const char* key)
-{
+const Value* member(const Value& object, const char* key) {
     if (!object.IsObject()) {
         return nullptr;
     }
@@ -27,14 +26,12 @@ const Value* member(const Value& object, const char* key)
 
 bool has(const Value& object, const char* key) { return member(object, key) != nullptr; }
 
-float getFloat(const Value& object, const char* key, float fallback)
-{
+float getFloat(const Value& object, const char* key, float fallback) {
     const Value* v = member(object, key);
     return v != nullptr && v->IsNumber() ? static_cast<float>(v->GetDouble()) : fallback;
 }
 
-int getInt(const Value& object, const char* key, int fallback)
-{
+int getInt(const Value& object, const char* key, int fallback) {
     const Value* v = member(object, key);
     if (v == nullptr || !v->IsNumber()) {
         return fallback;
@@ -47,14 +44,12 @@ int getInt(const Value& object, const char* key, int fallback)
     return static_cast<int>(d);
 }
 
-std::string lower(std::string s)
-{
+std::string lower(std::string s) {
     std::transform(s.begin(), s.end(), s.begin(), [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
     return s;
 }
 
-bool getBool(const Value& object, const char* key, bool fallback)
-{
+bool getBool(const Value& object, const char* key, bool fallback) {
     const Value* v = member(object, key);
     if (v == nullptr) {
         return fallback;
@@ -72,8 +67,7 @@ bool getBool(const Value& object, const char* key, bool fallback)
     return fallback;
 }
 
-std::string getString(const Value& object, const char* key, const std::string& fallback)
-{
+std::string getString(const Value& object, const char* key, const std::string& fallback) {
     const Value* v = member(object, key);
     if (v == nullptr) {
         return fallback;
@@ -92,15 +86,13 @@ std::string getString(const Value& object, const char* key, const std::string& f
     return fallback;
 }
 
-const Value* getArray(const Value& object, const char* key)
-{
+const Value* getArray(const Value& object, const char* key) {
     const Value* v = member(object, key);
     return v != nullptr && v->IsArray() ? v : nullptr;
 }
 
 template <class E>
-E getEnum(const Value& object, const char* key, E fallback, const std::vector<std::pair<const char*, int>>& names)
-{
+E getEnum(const Value& object, const char* key, E fallback, const std::vector<std::pair<const char*, int>>& names) {
     const Value* v = member(object, key);
     if (v == nullptr) {
         return fallback;
@@ -124,11 +116,10 @@ const std::vector<std::pair<const char*, int>> kDisplayTypes = {
 const std::vector<std::pair<const char*, int>> kBoundingBoxTypes = {{"rectangle", 0}, {"ellipse", 1}, {"polygon", 2}};
 const std::vector<std::pair<const char*, int>> kActionTypes = {{"play", 0}, {"frame", 10}, {"sound", 11}};
 const std::vector<std::pair<const char*, int>> kBlendModes = {
-    {"normal", 0}, {"add", 1}, {"alpha", 2}, {"darken", 3}, {"difference", 4}, {"erase", 5}, {"hardlight", 6},
-    {"invert", 7}, {"layer", 8}, {"lighten", 9}, {"multiply", 10}, {"overlay", 11}, {"screen", 12}, {"subtract", 13}};
+    {"normal", 0}, {"add", 1},   {"alpha", 2},   {"darken", 3},    {"difference", 4}, {"erase", 5},   {"hardlight", 6},
+    {"invert", 7}, {"layer", 8}, {"lighten", 9}, {"multiply", 10}, {"overlay", 11},   {"screen", 12}, {"subtract", 13}};
 
-void parseTransform(const Value& raw, Transform& t, float scale)
-{
+void parseTransform(const Value& raw, Transform& t, float scale) {
     t.x = getFloat(raw, "x", 0.0f) * scale;
     t.y = getFloat(raw, "y", 0.0f) * scale;
     if (has(raw, "rotate") || has(raw, "skew")) {
@@ -142,8 +133,7 @@ void parseTransform(const Value& raw, Transform& t, float scale)
     t.scaleY = getFloat(raw, "scY", 1.0f);
 }
 
-void parseColor(const Value& raw, ColorTransform& c)
-{
+void parseColor(const Value& raw, ColorTransform& c) {
     c.alphaMultiplier = getFloat(raw, "aM", 100.0f) * 0.01f;
     c.redMultiplier = getFloat(raw, "rM", 100.0f) * 0.01f;
     c.greenMultiplier = getFloat(raw, "gM", 100.0f) * 0.01f;
@@ -154,8 +144,7 @@ void parseColor(const Value& raw, ColorTransform& c)
     c.blueOffset = getInt(raw, "bO", 0);
 }
 
-std::vector<float> floatArray(const Value* raw)
-{
+std::vector<float> floatArray(const Value* raw) {
     std::vector<float> out;
     if (raw != nullptr && raw->IsArray()) {
         for (const Value& v : raw->GetArray()) {
@@ -166,8 +155,7 @@ std::vector<float> floatArray(const Value* raw)
 }
 
 // Solves a cubic Bezier for x by bisection and samples y, as the exporter's runtime does.
-void sampleCurve(const std::vector<float>& curve, std::vector<int16_t>& samples, unsigned count)
-{
+void sampleCurve(const std::vector<float>& curve, std::vector<int16_t>& samples, unsigned count) {
     samples.assign(count, 0);
     const int curveCount = static_cast<int>(curve.size());
     auto at = [&](int i, float fallback) { return i >= 0 && i < curveCount ? curve[i] : fallback; };
@@ -201,10 +189,11 @@ void sampleCurve(const std::vector<float>& curve, std::vector<int16_t>& samples,
 class Parser {
 public:
     Parser(float scale, BinaryArrays* binary, std::size_t sourceLength, std::string* error)
-        : _scale(scale), _binary(binary), _error(error), _tableLimit(tableEntryLimit(sourceLength)),
-          _tableLeft(_tableLimit)
-    {
-    }
+        : _scale(scale),
+          _binary(binary),
+          _error(error),
+          _tableLimit(tableEntryLimit(sourceLength)),
+          _tableLeft(_tableLimit) {}
 
     DragonBonesData* parse(const Value& root);
 
@@ -213,13 +202,13 @@ private:
     BinaryArrays* _binary;
     std::string* _error;
     std::size_t _tableLimit;
-    std::size_t _tableLeft; // table entries the file may still ask for; 0 once it asked for more
+    std::size_t _tableLeft;  // table entries the file may still ask for; 0 once it asked for more
     DragonBonesData* _data = nullptr;
     ArmatureData* _armature = nullptr;
     AnimationData* _animation = nullptr;
     std::map<unsigned, std::vector<int>> _actionFrames;
     std::vector<MeshDisplayData*> _sharedMeshes;
-    std::map<MeshDisplayData*, std::pair<Matrix, std::vector<Matrix>>> _bindPoses; // slot pose, bone poses
+    std::map<MeshDisplayData*, std::pair<Matrix, std::vector<Matrix>>> _bindPoses;  // slot pose, bone poses
     float _prevRotation = 0.0f;
     int _prevClockwise = 0;
 
@@ -252,8 +241,7 @@ private:
     void buildActionTimeline();
     float unwrapRotation(float rotation, unsigned frameStart, int clockwise);
     // Takes n table entries from what the file may ask for; false (and the data refused) when they are not there.
-    bool takeTable(std::size_t n)
-    {
+    bool takeTable(std::size_t n) {
         if (n >= _tableLeft) {
             _tableLeft = 0;
             return false;
@@ -261,16 +249,14 @@ private:
         _tableLeft -= n;
         return true;
     }
-    void fail(const std::string& message)
-    {
+    void fail(const std::string& message) {
         if (_error != nullptr) {
             *_error = message;
         }
     }
 };
 
-DragonBonesData* Parser::parse(const Value& root)
-{
+DragonBonesData* Parser::parse(const Value& root) {
     const std::string version = getString(root, "version", "");
     const std::string compatible = getString(root, "compatibleVersion", "");
     static const char* kAccepted[] = {"4.0", "4.5", "5.0", "5.5"};
@@ -305,11 +291,11 @@ DragonBonesData* Parser::parse(const Value& root)
     return _data;
 }
 
-ArmatureData* Parser::parseArmature(const Value& raw)
-{
+ArmatureData* Parser::parseArmature(const Value& raw) {
     ArmatureData* armature = _armature = BaseObject::borrowObject<ArmatureData>();
     armature->name = getString(raw, "name", "");
-    armature->frameRate = static_cast<unsigned>(std::max(0, getInt(raw, "frameRate", static_cast<int>(_data->frameRate))));
+    armature->frameRate =
+        static_cast<unsigned>(std::max(0, getInt(raw, "frameRate", static_cast<int>(_data->frameRate))));
     if (armature->frameRate == 0) {
         armature->frameRate = 24;
     }
@@ -436,8 +422,7 @@ ArmatureData* Parser::parseArmature(const Value& raw)
     return armature;
 }
 
-void Parser::parseBone(const Value& raw, std::map<BoneData*, std::string>& parents)
-{
+void Parser::parseBone(const Value& raw, std::map<BoneData*, std::string>& parents) {
     BoneData* bone = BaseObject::borrowObject<BoneData>();
     bone->name = getString(raw, "name", "");
     bone->inheritTranslation = getBool(raw, "inheritTranslation", true);
@@ -456,8 +441,7 @@ void Parser::parseBone(const Value& raw, std::map<BoneData*, std::string>& paren
     _armature->bones.push_back(bone);
 }
 
-void Parser::parseSlot(const Value& raw, int zOrder)
-{
+void Parser::parseSlot(const Value& raw, int zOrder) {
     SlotData* slot = BaseObject::borrowObject<SlotData>();
     slot->name = getString(raw, "name", "");
     slot->parent = _armature->getBone(getString(raw, "parent", ""));
@@ -481,8 +465,7 @@ void Parser::parseSlot(const Value& raw, int zOrder)
     _armature->sortedSlots.push_back(slot);
 }
 
-void Parser::parseIK(const Value& raw)
-{
+void Parser::parseIK(const Value& raw) {
     BoneData* bone = _armature->getBone(getString(raw, "bone", ""));
     BoneData* target = _armature->getBone(getString(raw, "target", ""));
     if (bone == nullptr || target == nullptr) {
@@ -504,8 +487,7 @@ void Parser::parseIK(const Value& raw)
     _armature->constraints.push_back(ik);
 }
 
-void Parser::parseSkin(const Value& raw)
-{
+void Parser::parseSkin(const Value& raw) {
     SkinData* skin = BaseObject::borrowObject<SkinData>();
     skin->name = getString(raw, "name", "default");
     if (skin->name.empty()) {
@@ -539,79 +521,78 @@ void Parser::parseSkin(const Value& raw)
     }
 }
 
-DisplayData* Parser::parseDisplay(const Value& raw, SlotData* slot)
-{
+DisplayData* Parser::parseDisplay(const Value& raw, SlotData* slot) {
     const std::string name = getString(raw, "name", "");
     const std::string path = getString(raw, "path", name);
     DisplayData* display = nullptr;
     switch (getEnum(raw, "type", DisplayType::Image, kDisplayTypes)) {
-    case DisplayType::Armature: {
-        auto* armatureDisplay = BaseObject::borrowObject<ArmatureDisplayData>();
-        if (const Value* actions = member(raw, "actions")) {
-            armatureDisplay->actions = parseActions(*actions, ActionType::Play, nullptr, nullptr);
-        } else {
-            for (ActionData* slotAction : slot->actions) {
-                ActionData* copy = BaseObject::borrowObject<ActionData>();
-                copy->type = slotAction->type;
-                copy->name = slotAction->name;
-                armatureDisplay->actions.push_back(copy);
-            }
-        }
-        display = armatureDisplay;
-        break;
-    }
-    case DisplayType::Mesh: {
-        auto* mesh = BaseObject::borrowObject<MeshDisplayData>();
-        mesh->inheritDeform = getBool(raw, "inheritDeform", getBool(raw, "inheritFFD", true));
-        mesh->name = name;
-        if (_binary != nullptr && has(raw, "offset")) {
-            BinaryDataParser::readMesh(*_binary, getInt(raw, "offset", -1), *_armature, *mesh, _tableLeft);
-        } else if (has(raw, "share")) {
-            mesh->shareName = getString(raw, "share", "");
-            mesh->shareSkin = getString(raw, "skin", "default");
-            _sharedMeshes.push_back(mesh);
-        } else {
-            parseMesh(raw, *mesh);
-        }
-        display = mesh;
-        break;
-    }
-    case DisplayType::BoundingBox: {
-        auto* boxDisplay = BaseObject::borrowObject<BoundingBoxDisplayData>();
-        BoundingBoxData* box = boxDisplay->boundingBox = BaseObject::borrowObject<BoundingBoxData>();
-        box->type = getEnum(raw, "subType", BoundingBoxType::Rectangle, kBoundingBoxTypes);
-        box->color = static_cast<unsigned>(getInt(raw, "color", 0));
-        box->width = getFloat(raw, "width", 0.0f);
-        box->height = getFloat(raw, "height", 0.0f);
-        if (box->type == BoundingBoxType::Polygon) {
-            box->vertices = floatArray(getArray(raw, "vertices"));
-            box->vertices.resize(box->vertices.size() & ~static_cast<std::size_t>(1));
-            for (std::size_t i = 0; i < box->vertices.size(); i += 2) {
-                const float x = box->vertices[i], y = box->vertices[i + 1];
-                if (i == 0) {
-                    box->minX = box->maxX = x;
-                    box->minY = box->maxY = y;
+        case DisplayType::Armature: {
+            auto* armatureDisplay = BaseObject::borrowObject<ArmatureDisplayData>();
+            if (const Value* actions = member(raw, "actions")) {
+                armatureDisplay->actions = parseActions(*actions, ActionType::Play, nullptr, nullptr);
+            } else {
+                for (ActionData* slotAction : slot->actions) {
+                    ActionData* copy = BaseObject::borrowObject<ActionData>();
+                    copy->type = slotAction->type;
+                    copy->name = slotAction->name;
+                    armatureDisplay->actions.push_back(copy);
                 }
-                box->minX = std::min(box->minX, x);
-                box->maxX = std::max(box->maxX, x);
-                box->minY = std::min(box->minY, y);
-                box->maxY = std::max(box->maxY, y);
             }
+            display = armatureDisplay;
+            break;
         }
-        display = boxDisplay;
-        break;
-    }
-    default: {
-        auto* image = BaseObject::borrowObject<ImageDisplayData>();
-        if (const Value* pivot = member(raw, "pivot")) {
-            image->pivot.x = getFloat(*pivot, "x", 0.0f);
-            image->pivot.y = getFloat(*pivot, "y", 0.0f);
-        } else {
-            image->pivot.x = image->pivot.y = 0.5f;
+        case DisplayType::Mesh: {
+            auto* mesh = BaseObject::borrowObject<MeshDisplayData>();
+            mesh->inheritDeform = getBool(raw, "inheritDeform", getBool(raw, "inheritFFD", true));
+            mesh->name = name;
+            if (_binary != nullptr && has(raw, "offset")) {
+                BinaryDataParser::readMesh(*_binary, getInt(raw, "offset", -1), *_armature, *mesh, _tableLeft);
+            } else if (has(raw, "share")) {
+                mesh->shareName = getString(raw, "share", "");
+                mesh->shareSkin = getString(raw, "skin", "default");
+                _sharedMeshes.push_back(mesh);
+            } else {
+                parseMesh(raw, *mesh);
+            }
+            display = mesh;
+            break;
         }
-        display = image;
-        break;
-    }
+        case DisplayType::BoundingBox: {
+            auto* boxDisplay = BaseObject::borrowObject<BoundingBoxDisplayData>();
+            BoundingBoxData* box = boxDisplay->boundingBox = BaseObject::borrowObject<BoundingBoxData>();
+            box->type = getEnum(raw, "subType", BoundingBoxType::Rectangle, kBoundingBoxTypes);
+            box->color = static_cast<unsigned>(getInt(raw, "color", 0));
+            box->width = getFloat(raw, "width", 0.0f);
+            box->height = getFloat(raw, "height", 0.0f);
+            if (box->type == BoundingBoxType::Polygon) {
+                box->vertices = floatArray(getArray(raw, "vertices"));
+                box->vertices.resize(box->vertices.size() & ~static_cast<std::size_t>(1));
+                for (std::size_t i = 0; i < box->vertices.size(); i += 2) {
+                    const float x = box->vertices[i], y = box->vertices[i + 1];
+                    if (i == 0) {
+                        box->minX = box->maxX = x;
+                        box->minY = box->maxY = y;
+                    }
+                    box->minX = std::min(box->minX, x);
+                    box->maxX = std::max(box->maxX, x);
+                    box->minY = std::min(box->minY, y);
+                    box->maxY = std::max(box->maxY, y);
+                }
+            }
+            display = boxDisplay;
+            break;
+        }
+        default: {
+            auto* image = BaseObject::borrowObject<ImageDisplayData>();
+            if (const Value* pivot = member(raw, "pivot")) {
+                image->pivot.x = getFloat(*pivot, "x", 0.0f);
+                image->pivot.y = getFloat(*pivot, "y", 0.0f);
+            } else {
+                image->pivot.x = image->pivot.y = 0.5f;
+            }
+            display = image;
+            break;
+        }
     }
     display->name = name;
     display->path = path;
@@ -621,8 +602,7 @@ DisplayData* Parser::parseDisplay(const Value& raw, SlotData* slot)
     return display;
 }
 
-void Parser::parseMesh(const Value& raw, MeshDisplayData& mesh)
-{
+void Parser::parseMesh(const Value& raw, MeshDisplayData& mesh) {
     mesh.vertices = floatArray(getArray(raw, "vertices"));
     mesh.vertices.resize(mesh.vertices.size() & ~static_cast<std::size_t>(1));
     const unsigned vertexCount = mesh.vertexCount();
@@ -630,7 +610,8 @@ void Parser::parseMesh(const Value& raw, MeshDisplayData& mesh)
     mesh.uvs.resize(vertexCount * 2, 0.0f);
     for (float index : floatArray(getArray(raw, "triangles"))) {
         // Indices outside the vertex list would read past it when drawn.
-        mesh.triangles.push_back(index >= 0.0f && index < static_cast<float>(vertexCount) ? static_cast<unsigned>(index) : 0u);
+        mesh.triangles.push_back(index >= 0.0f && index < static_cast<float>(vertexCount) ? static_cast<unsigned>(index)
+                                                                                          : 0u);
     }
     mesh.triangles.resize(mesh.triangles.size() / 3 * 3);
     const Value* rawWeights = getArray(raw, "weights");
@@ -650,7 +631,8 @@ void Parser::parseMesh(const Value& raw, MeshDisplayData& mesh)
             continue;
         }
         weight->bones.push_back(static_cast<unsigned>(rawIndex));
-        Matrix m{bonePoses[i + 1], bonePoses[i + 2], bonePoses[i + 3], bonePoses[i + 4], bonePoses[i + 5], bonePoses[i + 6]};
+        Matrix m{bonePoses[i + 1], bonePoses[i + 2], bonePoses[i + 3],
+                 bonePoses[i + 4], bonePoses[i + 5], bonePoses[i + 6]};
         m.invert();
         inverses.push_back(m);
     }
@@ -695,8 +677,7 @@ void Parser::parseMesh(const Value& raw, MeshDisplayData& mesh)
     _bindPoses[&mesh] = {slotPose, inverses};
 }
 
-std::vector<ActionData*> Parser::parseActions(const Value& raw, ActionType type, BoneData* bone, SlotData* slot)
-{
+std::vector<ActionData*> Parser::parseActions(const Value& raw, ActionType type, BoneData* bone, SlotData* slot) {
     std::vector<ActionData*> actions;
     auto fill = [&](ActionData* action, const Value& rawAction) {
         action->bone = has(rawAction, "bone") ? _armature->getBone(getString(rawAction, "bone", "")) : bone;
@@ -747,16 +728,14 @@ std::vector<ActionData*> Parser::parseActions(const Value& raw, ActionType type,
     return actions;
 }
 
-void Parser::mergeActions(const Value& raw, unsigned frameStart, ActionType type, BoneData* bone, SlotData* slot)
-{
+void Parser::mergeActions(const Value& raw, unsigned frameStart, ActionType type, BoneData* bone, SlotData* slot) {
     for (ActionData* action : parseActions(raw, type, bone, slot)) {
         _actionFrames[frameStart].push_back(static_cast<int>(_armature->actions.size()));
         _armature->actions.push_back(action);
     }
 }
 
-void Parser::parseActionsInFrame(const Value& raw, unsigned frameStart, BoneData* bone, SlotData* slot)
-{
+void Parser::parseActionsInFrame(const Value& raw, unsigned frameStart, BoneData* bone, SlotData* slot) {
     if (const Value* v = member(raw, "event")) {
         mergeActions(*v, frameStart, ActionType::Frame, bone, slot);
     }
@@ -774,8 +753,7 @@ void Parser::parseActionsInFrame(const Value& raw, unsigned frameStart, BoneData
     }
 }
 
-void Parser::parseTween(const Value& raw, FrameData& frame, unsigned frameCount)
-{
+void Parser::parseTween(const Value& raw, FrameData& frame, unsigned frameCount) {
     if (frameCount == 0) {
         frame.tweenType = TweenType::None;
         return;
@@ -807,8 +785,7 @@ void Parser::parseTween(const Value& raw, FrameData& frame, unsigned frameCount)
 }
 
 TimelineData* Parser::parseTimeline(const Value* rawFrames, TimelineType type, unsigned valueCount, bool tween,
-                                    const FrameParser& frameParser)
-{
+                                    const FrameParser& frameParser) {
     if (rawFrames == nullptr || !rawFrames->IsArray() || rawFrames->Empty()) {
         return nullptr;
     }
@@ -855,8 +832,7 @@ TimelineData* Parser::parseTimeline(const Value* rawFrames, TimelineType type, u
     return timeline;
 }
 
-float Parser::unwrapRotation(float rotation, unsigned frameStart, int clockwise)
-{
+float Parser::unwrapRotation(float rotation, unsigned frameStart, int clockwise) {
     if (frameStart != 0) {
         if (_prevClockwise == 0) {
             rotation = _prevRotation + normalizeRadian(rotation - _prevRotation);
@@ -873,16 +849,14 @@ float Parser::unwrapRotation(float rotation, unsigned frameStart, int clockwise)
 }
 
 // A timeline's own clock: its scale (kept positive) and offset against the animation.
-void setTimelineClock(TimelineData* timeline, const Value& rawTimeline)
-{
+void setTimelineClock(TimelineData* timeline, const Value& rawTimeline) {
     const float s = getFloat(rawTimeline, "scale", 1.0f);
     timeline->scale = s > 0.0f ? s : 1.0f;
     timeline->offset = getFloat(rawTimeline, "offset", 0.0f);
 }
 
 // Translate and scale frames: an x, y pair, each missing value taken as the identity's.
-Parser::FrameParser xyFrame(float identity)
-{
+Parser::FrameParser xyFrame(float identity) {
     return [identity](const Value& frame, TimelineData& timeline, unsigned) {
         timeline.values.push_back(getFloat(frame, "x", identity));
         timeline.values.push_back(getFloat(frame, "y", identity));
@@ -890,8 +864,7 @@ Parser::FrameParser xyFrame(float identity)
 }
 
 // A colour frame's eight values, read from key (or altKey when key is missing).
-void colorFrame(const Value& frame, TimelineData& timeline, const char* key, const char* altKey)
-{
+void colorFrame(const Value& frame, TimelineData& timeline, const char* key, const char* altKey) {
     ColorTransform c;
     const Value* rawColor = member(frame, key);
     if (rawColor == nullptr) {
@@ -901,7 +874,8 @@ void colorFrame(const Value& frame, TimelineData& timeline, const char* key, con
         parseColor(*rawColor, c);
     }
     // Multipliers are kept in whole percent, as the exporter's integer arrays store them.
-    timeline.values.insert(timeline.values.end(),
+    timeline.values.insert(
+        timeline.values.end(),
         {std::trunc(c.alphaMultiplier * 100.0f + 0.0001f), std::trunc(c.redMultiplier * 100.0f + 0.0001f),
          std::trunc(c.greenMultiplier * 100.0f + 0.0001f), std::trunc(c.blueMultiplier * 100.0f + 0.0001f),
          static_cast<float>(c.alphaOffset), static_cast<float>(c.redOffset), static_cast<float>(c.greenOffset),
@@ -910,8 +884,7 @@ void colorFrame(const Value& frame, TimelineData& timeline, const char* key, con
 
 // One zOrder frame: pairs of (slot index, offset) become the full draw order, or nothing for an order that
 // names a slot twice, out of sequence or out of range (the setup order stays).
-void zOrderFrame(const Value& frame, std::vector<int>& out, std::size_t slotCount)
-{
+void zOrderFrame(const Value& frame, std::vector<int>& out, std::size_t slotCount) {
     const std::vector<float> pairs = floatArray(getArray(frame, "zOrder"));
     if (pairs.size() < 2) {
         return;
@@ -921,10 +894,10 @@ void zOrderFrame(const Value& frame, std::vector<int>& out, std::size_t slotCoun
     std::size_t original = 0;
     for (std::size_t i = 0; i + 1 < pairs.size(); i += 2) {
         const long slotIndex = static_cast<long>(pairs[i]);
-        const long target = static_cast<long>(original) + static_cast<long>(pairs[i + 1]) +
-                            (slotIndex - static_cast<long>(original));
+        const long target =
+            static_cast<long>(original) + static_cast<long>(pairs[i + 1]) + (slotIndex - static_cast<long>(original));
         if (slotIndex < static_cast<long>(original) || slotIndex >= static_cast<long>(slotCount)) {
-            return; // unsorted or unknown slots: keep the setup order
+            return;  // unsorted or unknown slots: keep the setup order
         }
         while (static_cast<long>(original) != slotIndex) {
             unchanged.push_back(static_cast<int>(original++));
@@ -952,8 +925,7 @@ void zOrderFrame(const Value& frame, std::vector<int>& out, std::size_t slotCoun
     }
 }
 
-AnimationData* Parser::parseAnimation(const Value& raw)
-{
+AnimationData* Parser::parseAnimation(const Value& raw) {
     AnimationData* animation = _animation = BaseObject::borrowObject<AnimationData>();
     animation->parent = _armature;
     animation->frameCount = static_cast<unsigned>(std::min(std::max(getInt(raw, "duration", 1), 1), 1000000));
@@ -982,36 +954,34 @@ AnimationData* Parser::parseAnimation(const Value& raw)
     return animation;
 }
 
-void Parser::parseAnimationFrames(const Value& raw)
-{
+void Parser::parseAnimationFrames(const Value& raw) {
     if (const Value* frames = getArray(raw, "frame")) {
         unsigned start = 0;
         const unsigned count = frames->Size();
         // Frames past the animation's end are never reached.
         for (unsigned i = 0; i < count && start <= _animation->frameCount; ++i) {
             parseActionsInFrame((*frames)[i], start, nullptr, nullptr);
-            start += std::min(_animation->frameCount + 1, static_cast<unsigned>(std::max(0, getInt((*frames)[i], "duration", 1))));
+            start += std::min(_animation->frameCount + 1,
+                              static_cast<unsigned>(std::max(0, getInt((*frames)[i], "duration", 1))));
         }
     }
 }
 
-void Parser::parseZOrderTimeline(const Value& raw)
-{
+void Parser::parseZOrderTimeline(const Value& raw) {
     const Value* zOrder = member(raw, "zOrder");
     if (zOrder == nullptr) {
         return;
     }
     const std::size_t slotCount = _armature->sortedSlots.size();
     _animation->zOrderTimeline = parseTimeline(getArray(*zOrder, "frame"), TimelineType::ZOrder, 0, false,
-        [this, slotCount](const Value& frame, TimelineData& timeline, unsigned) {
-            if (takeTable(slotCount)) {
-                zOrderFrame(frame, timeline.lists.back(), slotCount);
-            }
-        });
+                                               [this, slotCount](const Value& frame, TimelineData& timeline, unsigned) {
+                                                   if (takeTable(slotCount)) {
+                                                       zOrderFrame(frame, timeline.lists.back(), slotCount);
+                                                   }
+                                               });
 }
 
-void Parser::parseBoneTimelines(const Value& raw)
-{
+void Parser::parseBoneTimelines(const Value& raw) {
     const Value* bones = getArray(raw, "bone");
     if (bones == nullptr) {
         return;
@@ -1030,7 +1000,8 @@ void Parser::parseBoneTimelines(const Value& raw)
         };
         _prevRotation = 0.0f;
         _prevClockwise = 0;
-        add(parseTimeline(getArray(rawBone, "frame"), TimelineType::BoneAll, 6, true,
+        add(parseTimeline(
+            getArray(rawBone, "frame"), TimelineType::BoneAll, 6, true,
             [&](const Value& frame, TimelineData& timeline, unsigned start) {
                 Transform t;
                 if (const Value* rawT = member(frame, "transform")) {
@@ -1044,12 +1015,12 @@ void Parser::parseBoneTimelines(const Value& raw)
         _prevRotation = 0.0f;
         _prevClockwise = 0;
         add(parseTimeline(getArray(rawBone, "rotateFrame"), TimelineType::BoneRotate, 2, true,
-            [&](const Value& frame, TimelineData& timeline, unsigned start) {
-                const float rotation =
-                    unwrapRotation(getFloat(frame, "rotate", 0.0f) * DEG_RAD, start, getInt(frame, "clockwise", 0));
-                timeline.values.push_back(rotation);
-                timeline.values.push_back(getFloat(frame, "skew", 0.0f) * DEG_RAD);
-            }));
+                          [&](const Value& frame, TimelineData& timeline, unsigned start) {
+                              const float rotation = unwrapRotation(getFloat(frame, "rotate", 0.0f) * DEG_RAD, start,
+                                                                    getInt(frame, "clockwise", 0));
+                              timeline.values.push_back(rotation);
+                              timeline.values.push_back(getFloat(frame, "skew", 0.0f) * DEG_RAD);
+                          }));
         add(parseTimeline(getArray(rawBone, "scaleFrame"), TimelineType::BoneScale, 2, true, xyFrame(1.0f)));
         if (list.empty()) {
             _animation->boneTimelines.erase(bone->name);
@@ -1057,8 +1028,7 @@ void Parser::parseBoneTimelines(const Value& raw)
     }
 }
 
-void Parser::parseSlotTimelines(const Value& raw)
-{
+void Parser::parseSlotTimelines(const Value& raw) {
     const Value* slots = getArray(raw, "slot");
     if (slots == nullptr) {
         return;
@@ -1076,24 +1046,28 @@ void Parser::parseSlotTimelines(const Value& raw)
             }
         };
         auto displayFrame = [&](const Value& frame, TimelineData& timeline, unsigned start) {
-            timeline.lists.back().push_back(has(frame, "value") ? getInt(frame, "value", 0) : getInt(frame, "displayIndex", 0));
+            timeline.lists.back().push_back(has(frame, "value") ? getInt(frame, "value", 0)
+                                                                : getInt(frame, "displayIndex", 0));
             parseActionsInFrame(frame, start, slot->parent, slot);
         };
         add(parseTimeline(getArray(rawSlot, "displayFrame"), TimelineType::SlotDisplay, 0, false, displayFrame));
         add(parseTimeline(getArray(rawSlot, "colorFrame"), TimelineType::SlotColor, 8, true,
-            [](const Value& frame, TimelineData& timeline, unsigned) { colorFrame(frame, timeline, "value", "color"); }));
+                          [](const Value& frame, TimelineData& timeline, unsigned) {
+                              colorFrame(frame, timeline, "value", "color");
+                          }));
         // The 5.0 layout keeps display index and colour in one frame list.
         add(parseTimeline(getArray(rawSlot, "frame"), TimelineType::SlotDisplay, 0, false, displayFrame));
         add(parseTimeline(getArray(rawSlot, "frame"), TimelineType::SlotColor, 8, true,
-            [](const Value& frame, TimelineData& timeline, unsigned) { colorFrame(frame, timeline, "color", "value"); }));
+                          [](const Value& frame, TimelineData& timeline, unsigned) {
+                              colorFrame(frame, timeline, "color", "value");
+                          }));
         if (list.empty()) {
             _animation->slotTimelines.erase(slot->name);
         }
     }
 }
 
-void Parser::parseDeformTimelines(const Value& raw)
-{
+void Parser::parseDeformTimelines(const Value& raw) {
     const Value* ffds = getArray(raw, "ffd");
     if (ffds == nullptr) {
         return;
@@ -1104,19 +1078,22 @@ void Parser::parseDeformTimelines(const Value& raw)
             skinName = "default";
         }
         SlotData* slot = _armature->getSlot(getString(rawDeform, "slot", ""));
-        MeshDisplayData* mesh = slot != nullptr ? _armature->getMesh(skinName, slot->name, getString(rawDeform, "name", "")) : nullptr;
+        MeshDisplayData* mesh =
+            slot != nullptr ? _armature->getMesh(skinName, slot->name, getString(rawDeform, "name", "")) : nullptr;
         if (mesh == nullptr) {
             continue;
         }
         const unsigned deformCount = mesh->deformCount();
         auto bind = _bindPoses.find(mesh);
-        TimelineData* deform = parseTimeline(getArray(rawDeform, "frame"), TimelineType::SlotDeform, deformCount, true,
+        TimelineData* deform = parseTimeline(
+            getArray(rawDeform, "frame"), TimelineType::SlotDeform, deformCount, true,
             [&](const Value& frame, TimelineData& timeline, unsigned) {
                 const std::vector<float> vertices = floatArray(getArray(frame, "vertices"));
                 const long offset = getInt(frame, "offset", 0);
                 auto value = [&](long i) {
                     const long k = i - offset;
-                    return k >= 0 && k < static_cast<long>(vertices.size()) ? vertices[static_cast<std::size_t>(k)] : 0.0f;
+                    return k >= 0 && k < static_cast<long>(vertices.size()) ? vertices[static_cast<std::size_t>(k)]
+                                                                            : 0.0f;
                 };
                 const unsigned vertexCount = mesh->vertexCount();
                 std::size_t iB = 0;
@@ -1145,8 +1122,7 @@ void Parser::parseDeformTimelines(const Value& raw)
     }
 }
 
-void Parser::parseConstraintTimelines(const Value& raw)
-{
+void Parser::parseConstraintTimelines(const Value& raw) {
     const Value* iks = getArray(raw, "ik");
     if (iks == nullptr) {
         return;
@@ -1156,11 +1132,13 @@ void Parser::parseConstraintTimelines(const Value& raw)
         if (constraint == nullptr) {
             continue;
         }
-        TimelineData* ik = parseTimeline(getArray(rawIK, "frame"), TimelineType::IKConstraint, 2, true,
-            [](const Value& frame, TimelineData& timeline, unsigned) {
-                timeline.values.push_back(getBool(frame, "bendPositive", true) ? 1.0f : 0.0f);
-                timeline.values.push_back(static_cast<float>(static_cast<int>(getFloat(frame, "weight", 1.0f) * 100.0f)));
-            });
+        TimelineData* ik =
+            parseTimeline(getArray(rawIK, "frame"), TimelineType::IKConstraint, 2, true,
+                          [](const Value& frame, TimelineData& timeline, unsigned) {
+                              timeline.values.push_back(getBool(frame, "bendPositive", true) ? 1.0f : 0.0f);
+                              timeline.values.push_back(
+                                  static_cast<float>(static_cast<int>(getFloat(frame, "weight", 1.0f) * 100.0f)));
+                          });
         if (ik != nullptr) {
             setTimelineClock(ik, rawIK);
             _animation->constraintTimelines[constraint->name].push_back(ik);
@@ -1168,8 +1146,7 @@ void Parser::parseConstraintTimelines(const Value& raw)
     }
 }
 
-void Parser::buildActionTimeline()
-{
+void Parser::buildActionTimeline() {
     if (_actionFrames.empty()) {
         return;
     }
@@ -1181,7 +1158,7 @@ void Parser::buildActionTimeline()
     }
     for (auto& pair : _actionFrames) {
         if (pair.first > _animation->frameCount) {
-            continue; // outside the animation: never reachable
+            continue;  // outside the animation: never reachable
         }
         FrameData frame;
         frame.position = pair.first;
@@ -1196,10 +1173,9 @@ void Parser::buildActionTimeline()
     }
 }
 
-} // namespace
+}  // namespace
 
-TextureFormat JSONDataParser::textureFormatFromString(const std::string& value)
-{
+TextureFormat JSONDataParser::textureFormatFromString(const std::string& value) {
     static const std::vector<std::pair<const char*, TextureFormat>> names = {
         {"rgba8888", TextureFormat::RGBA8888}, {"bgra8888", TextureFormat::BGRA8888},
         {"rgba4444", TextureFormat::RGBA4444}, {"rgb888", TextureFormat::RGB888},
@@ -1214,8 +1190,7 @@ TextureFormat JSONDataParser::textureFormatFromString(const std::string& value)
 }
 
 DragonBonesData* JSONDataParser::parseDragonBonesData(const char* text, std::size_t length, float scale,
-                                                      std::string* error)
-{
+                                                      std::string* error) {
     rapidjson::Document document;
     if (!parseJson(document, text, length)) {
         if (error != nullptr) {
@@ -1229,8 +1204,7 @@ DragonBonesData* JSONDataParser::parseDragonBonesData(const char* text, std::siz
 namespace {
 
 // Whether arrays and objects nest deeper than any skeleton or atlas does (they need about ten levels).
-bool nestsTooDeep(const char* text, std::size_t length)
-{
+bool nestsTooDeep(const char* text, std::size_t length) {
     const int maxDepth = 128;
     int depth = 0;
     bool inString = false;
@@ -1255,10 +1229,9 @@ bool nestsTooDeep(const char* text, std::size_t length)
     return false;
 }
 
-} // namespace
+}  // namespace
 
-bool JSONDataParser::parseJson(rapidjson::Document& document, const char* text, std::size_t length)
-{
+bool JSONDataParser::parseJson(rapidjson::Document& document, const char* text, std::size_t length) {
     // Deep nesting is refused before anything is built; the iterative parser keeps what stack it needs on the
     // heap, so no input can overflow the thread's stack.
     if (nestsTooDeep(text, length)) {
@@ -1270,15 +1243,13 @@ bool JSONDataParser::parseJson(rapidjson::Document& document, const char* text, 
 }
 
 DragonBonesData* JSONDataParser::parseDocument(const rapidjson::Value& root, float scale, BinaryArrays* binary,
-                                               std::size_t sourceLength, std::string* error)
-{
+                                               std::size_t sourceLength, std::string* error) {
     Parser parser(scale, binary, sourceLength, error);
     return parser.parse(root);
 }
 
 bool JSONDataParser::parseTextureAtlasData(const char* text, std::size_t length, TextureAtlasData& atlas, float scale,
-                                           std::string* error)
-{
+                                           std::string* error) {
     rapidjson::Document document;
     if (!parseJson(document, text, length)) {
         if (error != nullptr) {
@@ -1320,4 +1291,4 @@ bool JSONDataParser::parseTextureAtlasData(const char* text, std::size_t length,
     return true;
 }
 
-} // namespace dragonBones
+}  // namespace dragonBones

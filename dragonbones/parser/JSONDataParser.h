@@ -18,8 +18,8 @@ public:
     static DragonBonesData* parseDragonBonesData(const char* text, std::size_t length, float scale = 1.0f,
                                                  std::string* error = nullptr);
     // Fills an atlas borrowed by the caller; false when the text is not atlas JSON.
-    static bool parseTextureAtlasData(const char* text, std::size_t length, TextureAtlasData& atlas,
-                                      float scale = 1.0f, std::string* error = nullptr);
+    static bool parseTextureAtlasData(const char* text, std::size_t length, TextureAtlasData& atlas, float scale = 1.0f,
+                                      std::string* error = nullptr);
     // Walks a parsed document; with binary arrays (a "DBDT" header) meshes and animations come from the arrays.
     // sourceLength, the size of the file the document came from, sets how much the data may ask to be built.
     static DragonBonesData* parseDocument(const rapidjson::Value& root, float scale, BinaryArrays* binary,
@@ -29,4 +29,4 @@ public:
     static TextureFormat textureFormatFromString(const std::string& value);
 };
 
-} // namespace dragonBones
+}  // namespace dragonBones

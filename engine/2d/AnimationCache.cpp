@@ -104,8 +104,8 @@ void AnimationCache::parseVersion2(const PlistValue& animations) {
         const PlistValue* loops = anim.find("loops");
         const PlistValue* perUnit = anim.find("delayPerUnit");
         const int loopCount = loops ? loops->asInt() : 1;
-        Animation* animation =
-            Animation::create(frames, perUnit ? perUnit->asFloat() : 0.0f, loopCount > 0 ? static_cast<unsigned>(loopCount) : 1u);
+        Animation* animation = Animation::create(frames, perUnit ? perUnit->asFloat() : 0.0f,
+                                                 loopCount > 0 ? static_cast<unsigned>(loopCount) : 1u);
         const PlistValue* restore = anim.find("restoreOriginalFrame");
         animation->setRestoreOriginalFrame(restore != nullptr && restore->asBool());
         addAnimation(animation, entry.first);

@@ -225,7 +225,8 @@ FontAtlas* FontAtlasCache::getFontAtlasFNT(const std::string& fntFile, const Vec
         return nullptr;
     }
     char offset[64];
-    std::snprintf(offset, sizeof offset, " %g %g", static_cast<double>(imageOffset.x), static_cast<double>(imageOffset.y));
+    std::snprintf(offset, sizeof offset, " %g %g", static_cast<double>(imageOffset.x),
+                  static_cast<double>(imageOffset.y));
     const std::string key = path + offset;
     if (FontAtlas* atlas = cached(key)) return atlas;
     const std::string text = files->getStringFromFile(path);

@@ -18,14 +18,14 @@ class FontFreeType;
 class Texture2D;
 
 struct FontLetterDefinition {
-    float u = 0, v = 0;              // the glyph's rectangle in its page, pixels from the top left
+    float u = 0, v = 0;  // the glyph's rectangle in its page, pixels from the top left
     float width = 0, height = 0;
     float outlineU = 0, outlineV = 0;  // the stroke image's rectangle (same size) with an outline
-    float offsetX = 0;               // pen to the rectangle's left edge
-    float offsetY = 0;               // line top to the rectangle's top edge
+    float offsetX = 0;                 // pen to the rectangle's left edge
+    float offsetY = 0;                 // line top to the rectangle's top edge
     float xAdvance = 0;
     int page = 0;
-    bool valid = false;              // something to draw or an advance (spaces)
+    bool valid = false;  // something to draw or an advance (spaces)
 };
 
 class FontAtlas : public Ref {
@@ -58,8 +58,8 @@ public:
 
 private:
     struct Page {
-        Texture2D* texture = nullptr;      // retained
-        std::vector<uint8_t> pixels;       // TTF pages only
+        Texture2D* texture = nullptr;  // retained
+        std::vector<uint8_t> pixels;   // TTF pages only
         bool dirty = false;
         float width = 0, height = 0;
     };

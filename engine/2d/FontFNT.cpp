@@ -4,7 +4,6 @@
 #include <cerrno>
 #include <cstdlib>
 
-
 namespace cocos2d {
 
 namespace {
@@ -112,9 +111,9 @@ bool parseBMFont(const char* text, size_t size, BMFontConfig& out, std::string* 
             int id = -1;
             BMFontGlyph g;
             if (!readInt(fields, "id", 0, 0x10FFFF, id) || (id >= 0xD800 && id <= 0xDFFF)) continue;
-            const bool ok = readInt(fields, "x", 0, kMaxCoordinate, g.x) && readInt(fields, "y", 0, kMaxCoordinate, g.y) &&
-                            readInt(fields, "width", 0, kMaxSize, g.width) &&
-                            readInt(fields, "height", 0, kMaxSize, g.height);
+            const bool ok =
+                readInt(fields, "x", 0, kMaxCoordinate, g.x) && readInt(fields, "y", 0, kMaxCoordinate, g.y) &&
+                readInt(fields, "width", 0, kMaxSize, g.width) && readInt(fields, "height", 0, kMaxSize, g.height);
             if (!ok) continue;
             readInt(fields, "xoffset", -kMaxSize, kMaxSize, g.xOffset);
             readInt(fields, "yoffset", -kMaxSize, kMaxSize, g.yOffset);

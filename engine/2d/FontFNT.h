@@ -12,7 +12,7 @@ namespace cocos2d {
 
 struct BMFontGlyph {
     int x = 0, y = 0, width = 0, height = 0;  // rectangle in its page image, pixels
-    int xOffset = 0, yOffset = 0;            // from the pen to the rectangle's top left; y from the line top
+    int xOffset = 0, yOffset = 0;             // from the pen to the rectangle's top left; y from the line top
     int xAdvance = 0;
     int page = 0;
 };

@@ -114,7 +114,8 @@ int FontFreeType::getKerning(char32_t left, char32_t right) const {
     FT_Face face = _impl->face;
     if (!FT_HAS_KERNING(face)) return 0;
     FT_Vector k{};
-    if (FT_Get_Kerning(face, FT_Get_Char_Index(face, left), FT_Get_Char_Index(face, right), FT_KERNING_DEFAULT, &k) != 0)
+    if (FT_Get_Kerning(face, FT_Get_Char_Index(face, left), FT_Get_Char_Index(face, right), FT_KERNING_DEFAULT, &k) !=
+        0)
         return 0;
     return static_cast<int>(k.x >> 6);
 }
@@ -156,8 +157,10 @@ bool FontFreeType::renderGlyph(char32_t code, GlyphBitmap& out) const {
     const bool hasFill = fill.width > 0 && fill.height > 0;
     const int left = hasFill ? std::min(fill.left, stroke.left) : stroke.left;
     const int top = hasFill ? std::max(fill.top, stroke.top) : stroke.top;
-    const int right = hasFill ? std::max(fill.left + fill.width, stroke.left + stroke.width) : stroke.left + stroke.width;
-    const int bottom = hasFill ? std::min(fill.top - fill.height, stroke.top - stroke.height) : stroke.top - stroke.height;
+    const int right =
+        hasFill ? std::max(fill.left + fill.width, stroke.left + stroke.width) : stroke.left + stroke.width;
+    const int bottom =
+        hasFill ? std::min(fill.top - fill.height, stroke.top - stroke.height) : stroke.top - stroke.height;
     out.width = right - left;
     out.height = top - bottom;
     if (static_cast<long>(out.width) * out.height > kMaxGlyphPixels) return false;

@@ -10,9 +10,9 @@
 namespace cocos2d {
 
 struct GlyphBitmap {
-    int width = 0, height = 0;   // of both images below (the outline's box when there is one)
-    int bearingX = 0;            // pen to the image's left edge
-    int bearingY = 0;            // base line to the image's top edge
+    int width = 0, height = 0;  // of both images below (the outline's box when there is one)
+    int bearingX = 0;           // pen to the image's left edge
+    int bearingY = 0;           // base line to the image's top edge
     int xAdvance = 0;
     std::vector<uint8_t> fill;     // width x height coverage, rows top down
     std::vector<uint8_t> outline;  // the stroked border, same box; empty without an outline

@@ -174,8 +174,10 @@ std::string Label::findSystemFontFile(const std::string& family) {
 }
 
 void Label::setAtlas(FontAtlas* atlas, LabelType type) {
-    if (atlas != _atlas) FontAtlasCache::releaseFontAtlas(_atlas);
-    else if (atlas) FontAtlasCache::releaseFontAtlas(atlas);  // the caller's extra reference
+    if (atlas != _atlas)
+        FontAtlasCache::releaseFontAtlas(_atlas);
+    else if (atlas)
+        FontAtlasCache::releaseFontAtlas(atlas);  // the caller's extra reference
     _atlas = atlas;
     _labelType = type;
     markDirty();
@@ -358,8 +360,8 @@ void Label::visit(Renderer* renderer, const Mat4& parentTransform, uint32_t pare
 }
 
 void Label::updateContent() {
-    if (_systemFontDirty || (_labelType == LabelType::STRING_TEXTURE && _atlas == nullptr && !_utf32.empty() &&
-                             _contentDirty)) {
+    if (_systemFontDirty ||
+        (_labelType == LabelType::STRING_TEXTURE && _atlas == nullptr && !_utf32.empty() && _contentDirty)) {
         applySystemFont();
     }
     if (!_contentDirty) return;
@@ -484,8 +486,10 @@ void Label::placeLines(const LineLayout& lines) {
     const float height = _dimensions.height > 0 ? _dimensions.height : std::ceil(textHeight);
     float top = textHeight;
     if (_dimensions.height > 0) {
-        if (_vAlignment == TextVAlignment::TOP) top = height;
-        else if (_vAlignment == TextVAlignment::CENTER) top = (height + textHeight) / 2;
+        if (_vAlignment == TextVAlignment::TOP)
+            top = height;
+        else if (_vAlignment == TextVAlignment::CENTER)
+            top = (height + textHeight) / 2;
     }
 
     for (size_t i = 0; i < _utf32.size(); ++i) {
@@ -494,8 +498,10 @@ void Label::placeLines(const LineLayout& lines) {
         LetterInfo& info = _letterInfos[i];
         const float lineW = lines.widths[static_cast<size_t>(info.line)];
         float offset = 0;
-        if (_hAlignment == TextHAlignment::CENTER) offset = (width - lineW) / 2;
-        else if (_hAlignment == TextHAlignment::RIGHT) offset = width - lineW;
+        if (_hAlignment == TextHAlignment::CENTER)
+            offset = (width - lineW) / 2;
+        else if (_hAlignment == TextHAlignment::RIGHT)
+            offset = width - lineW;
         const float left = std::round(offset + lines.pens[i] + d.offsetX);
         const float glyphTop = std::round(top - info.line * lineStep - d.offsetY);
         emitQuad(d, info, left, glyphTop, height);

@@ -36,11 +36,15 @@ struct TTFConfig {
     bool underline = false;
     bool strikethrough = false;
 
-    TTFConfig(const std::string& filePath = "", float size = 12.0f, GlyphCollection glyphCollection = GlyphCollection::DYNAMIC,
-              const char* customGlyphCollection = nullptr, bool useDistanceField = false, int outline = 0)
-        : fontFilePath(filePath), fontSize(size), glyphs(glyphCollection),
+    TTFConfig(const std::string& filePath = "", float size = 12.0f,
+              GlyphCollection glyphCollection = GlyphCollection::DYNAMIC, const char* customGlyphCollection = nullptr,
+              bool useDistanceField = false, int outline = 0)
+        : fontFilePath(filePath),
+          fontSize(size),
+          glyphs(glyphCollection),
           customGlyphs(customGlyphCollection ? customGlyphCollection : ""),
-          distanceFieldEnabled(useDistanceField), outlineSize(outline) {}
+          distanceFieldEnabled(useDistanceField),
+          outlineSize(outline) {}
 };
 
 class Label : public Node {
@@ -149,9 +153,9 @@ public:
         char32_t code = 0;
         int line = 0;
         int page = -1;
-        int quad = -1;        // -1: no quad
-        Rect rect;            // the quad in label space
-        Rect textureRect;     // its part of the page, pixels from the top left
+        int quad = -1;     // -1: no quad
+        Rect rect;         // the quad in label space
+        Rect textureRect;  // its part of the page, pixels from the top left
     };
     const std::vector<LetterInfo>& getLetterInfos() {
         updateContent();
@@ -165,12 +169,12 @@ protected:
 private:
     friend class LabelLetter;
     struct Batch {
-        std::vector<float> positions;        // 8 per quad
-        std::vector<float> texCoords;        // 8 per quad
-        std::vector<float> outlineTexCoords; // 8 per quad with an outline
-        std::vector<unsigned char> hidden;   // one per quad
-        std::vector<unsigned char> tints;    // r, g, b, a per vertex: 16 per quad, white until a letter sets it
-        std::vector<unsigned short> indices; // 6 per shown quad
+        std::vector<float> positions;         // 8 per quad
+        std::vector<float> texCoords;         // 8 per quad
+        std::vector<float> outlineTexCoords;  // 8 per quad with an outline
+        std::vector<unsigned char> hidden;    // one per quad
+        std::vector<unsigned char> tints;     // r, g, b, a per vertex: 16 per quad, white until a letter sets it
+        std::vector<unsigned short> indices;  // 6 per shown quad
         TrianglesCommand shadowCommand, outlineCommand, fillCommand;
     };
 

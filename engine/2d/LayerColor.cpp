@@ -131,10 +131,22 @@ bool LayerGradient::initWithColor(const Color4B& start, const Color4B& end, cons
 
 void LayerGradient::dropTexture() { CC_SAFE_RELEASE_NULL(_texture); }
 
-void LayerGradient::setStartColor(const Color3B& color) { _startColor = color; dropTexture(); }
-void LayerGradient::setEndColor(const Color3B& color) { _endColor = color; dropTexture(); }
-void LayerGradient::setStartOpacity(uint8_t opacity) { _startOpacity = opacity; dropTexture(); }
-void LayerGradient::setEndOpacity(uint8_t opacity) { _endOpacity = opacity; dropTexture(); }
+void LayerGradient::setStartColor(const Color3B& color) {
+    _startColor = color;
+    dropTexture();
+}
+void LayerGradient::setEndColor(const Color3B& color) {
+    _endColor = color;
+    dropTexture();
+}
+void LayerGradient::setStartOpacity(uint8_t opacity) {
+    _startOpacity = opacity;
+    dropTexture();
+}
+void LayerGradient::setEndOpacity(uint8_t opacity) {
+    _endOpacity = opacity;
+    dropTexture();
+}
 void LayerGradient::setVector(const Vec2& vector) { _alongVector = vector; }
 
 Texture2D* LayerGradient::texture() {

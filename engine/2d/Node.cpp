@@ -513,8 +513,7 @@ void Node::draw(Renderer* renderer, const Mat4& transform, uint32_t flags) {
 }
 
 uint32_t Node::processParentFlags(const Mat4& parentTransform, uint32_t parentFlags) {
-    if (_usingNormalizedPosition && _parent &&
-        (_normalizedPositionDirty || (parentFlags & FLAGS_CONTENT_SIZE_DIRTY))) {
+    if (_usingNormalizedPosition && _parent && (_normalizedPositionDirty || (parentFlags & FLAGS_CONTENT_SIZE_DIRTY))) {
         const Size& s = _parent->getContentSize();
         _position.set(_normalizedPosition.x * s.width, _normalizedPosition.y * s.height);
         _normalizedPositionDirty = false;
@@ -573,10 +572,8 @@ const Mat4& Node::getNodeToParentTransform() const {
         if (_rotation != 0.0f) t.rotateZ(-degreesToRadians(_rotation));
         if (_scaleX != 1.0f || _scaleY != 1.0f) t.scale(_scaleX, _scaleY, 1.0f);
         if (_skewX != 0.0f || _skewY != 0.0f) {
-            t.multiply(Mat4(1.0f, std::tan(degreesToRadians(_skewX)), 0.0f, 0.0f,
-                            std::tan(degreesToRadians(_skewY)), 1.0f, 0.0f, 0.0f,
-                            0.0f, 0.0f, 1.0f, 0.0f,
-                            0.0f, 0.0f, 0.0f, 1.0f));
+            t.multiply(Mat4(1.0f, std::tan(degreesToRadians(_skewX)), 0.0f, 0.0f, std::tan(degreesToRadians(_skewY)),
+                            1.0f, 0.0f, 0.0f, 0.0f, 0.0f, 1.0f, 0.0f, 0.0f, 0.0f, 0.0f, 1.0f));
         }
         if (!_anchorPointInPoints.isZero()) t.translate(-_anchorPointInPoints.x, -_anchorPointInPoints.y, 0.0f);
         if (_hasAdditionalTransform) t.multiply(_additionalTransform);

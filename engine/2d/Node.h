@@ -110,7 +110,9 @@ public:
     virtual Node* getChildByTag(int tag) const;
     virtual Node* getChildByName(const std::string& name) const;
     template <typename T>
-    T getChildByName(const std::string& name) const { return static_cast<T>(getChildByName(name)); }
+    T getChildByName(const std::string& name) const {
+        return static_cast<T>(getChildByName(name));
+    }
     virtual Vector<Node*>& getChildren() { return _children; }
     virtual const Vector<Node*>& getChildren() const { return _children; }
     virtual long getChildrenCount() const { return _children.size(); }
@@ -194,8 +196,8 @@ public:
     void unscheduleUpdate();
     void schedule(const std::function<void(float)>& callback, const std::string& key);
     void schedule(const std::function<void(float)>& callback, float interval, const std::string& key);
-    void schedule(const std::function<void(float)>& callback, float interval, unsigned int repeat,
-                  float delay, const std::string& key);
+    void schedule(const std::function<void(float)>& callback, float interval, unsigned int repeat, float delay,
+                  const std::string& key);
     void scheduleOnce(const std::function<void(float)>& callback, float delay, const std::string& key);
     void unschedule(const std::string& key);
     void unscheduleAllCallbacks();

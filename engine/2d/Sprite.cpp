@@ -117,7 +117,8 @@ Vec2 Sprite::getOffsetPosition() const {
     if (_flippedX) relative.x = -relative.x;
     if (_flippedY) relative.y = -relative.y;
     const Size& content = getContentSize();
-    return Vec2(relative.x + (content.width - _rect.size.width) / 2, relative.y + (content.height - _rect.size.height) / 2);
+    return Vec2(relative.x + (content.width - _rect.size.width) / 2,
+                relative.y + (content.height - _rect.size.height) / 2);
 }
 
 bool Sprite::init() { return initWithTexture(nullptr, Rect::ZERO, false); }
@@ -156,7 +157,8 @@ void Sprite::setTexture(Texture2D* texture) {
         _texture = texture;
     }
     if (_texture != nullptr) {
-        _blendFunc = _texture->hasPremultipliedAlpha() ? BlendFunc::ALPHA_PREMULTIPLIED : BlendFunc::ALPHA_NON_PREMULTIPLIED;
+        _blendFunc =
+            _texture->hasPremultipliedAlpha() ? BlendFunc::ALPHA_PREMULTIPLIED : BlendFunc::ALPHA_NON_PREMULTIPLIED;
         if (_rect.equals(Rect::ZERO))
             setTextureRect(Rect(0, 0, static_cast<float>(_texture->getPixelsWide()),
                                 static_cast<float>(_texture->getPixelsHigh())));

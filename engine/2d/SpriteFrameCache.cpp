@@ -102,7 +102,8 @@ void SpriteFrameCache::addFrames(const PlistValue& sheet, Texture2D* texture, co
                 for (const PlistValue& alias : aliases->array) {
                     const std::string aliasName = alias.asString();
                     if (_aliases.count(aliasName) != 0)
-                        log("cocos2d: SpriteFrameCache: alias '%s' is taken; the new one replaces it", aliasName.c_str());
+                        log("cocos2d: SpriteFrameCache: alias '%s' is taken; the new one replaces it",
+                            aliasName.c_str());
                     _aliases[aliasName] = name;
                 }
             }

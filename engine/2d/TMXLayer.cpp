@@ -36,11 +36,13 @@ bool TMXLayer::init(TMXTilesetInfo* tileset, TMXLayerInfo* layerInfo, TMXMapInfo
     if (tileset == nullptr || layerInfo == nullptr || mapInfo == nullptr || !Node::init()) return false;
     _tileSet = tileset;
     _tileSet->retain();
-    if (!tileset->_sourceImage.empty()) _texture = Director::getInstance()->getTextureCache()->addImage(tileset->_sourceImage);
+    if (!tileset->_sourceImage.empty())
+        _texture = Director::getInstance()->getTextureCache()->addImage(tileset->_sourceImage);
     if (_texture != nullptr) {
         _texture->retain();
         _texture->setAliasTexParameters();
-        tileset->_imageSize = Size(static_cast<float>(_texture->getPixelsWide()), static_cast<float>(_texture->getPixelsHigh()));
+        tileset->_imageSize =
+            Size(static_cast<float>(_texture->getPixelsWide()), static_cast<float>(_texture->getPixelsHigh()));
     } else {
         log("TMX: layer '%s': tileset image '%s' cannot be loaded; the layer is not drawn", layerInfo->_name.c_str(),
             tileset->_sourceImage.c_str());
@@ -196,7 +198,9 @@ TMXLayer::Range TMXLayer::cullingRange(const Mat4& transform) const {
     minX -= ts.width + std::fabs(off.x), maxX += std::fabs(off.x);
     minY -= ts.height + std::fabs(off.y), maxY += std::fabs(off.y);
     if (!(std::isfinite(minX) && std::isfinite(maxX) && std::isfinite(minY) && std::isfinite(maxY))) return range;
-    auto clampTo = [](double v, int hi) { return static_cast<int>(std::max(-1.0, std::min(static_cast<double>(hi), v))); };
+    auto clampTo = [](double v, int hi) {
+        return static_cast<int>(std::max(-1.0, std::min(static_cast<double>(hi), v)));
+    };
     double c0, c1, r0, r1;
     if (_layerOrientation == TMXOrientationIso) {
         // Invert the placement: c - r = 2X/w and c + r = 2Y/h around the layer's top corner.
@@ -224,7 +228,8 @@ void TMXLayer::appendTile(int col, int row, uint32_t gid) {
     const Vec2 at = getPositionAt(Vec2(static_cast<float>(col), static_cast<float>(row))) +
                     Vec2(_tileSet->_tileOffset.x, -_tileSet->_tileOffset.y);
     const float x0 = at.x, y0 = at.y, x1 = x0 + rect.size.width, y1 = y0 + rect.size.height;
-    const float texW = static_cast<float>(_texture->getPixelsWide()), texH = static_cast<float>(_texture->getPixelsHigh());
+    const float texW = static_cast<float>(_texture->getPixelsWide()),
+                texH = static_cast<float>(_texture->getPixelsHigh());
     // Corners bottom-left, bottom-right, top-left, top-right; (s, t) with t = 0 the image's top.
     const float xs[4] = {x0, x1, x0, x1}, ys[4] = {y0, y0, y1, y1};
     const int ss[4] = {0, 1, 0, 1}, tt[4] = {1, 1, 0, 0};

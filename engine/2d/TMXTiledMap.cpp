@@ -21,7 +21,8 @@ public:
     explicit TilesetPicker(const Vector<TMXTilesetInfo*>& sets) : _sets(sets) {
         for (long i = 0; i < sets.size(); ++i) _sorted.push_back({sets.at(i)->_firstGid, i});
         std::sort(_sorted.begin(), _sorted.end(), [](const Step& a, const Step& b) { return a.firstGid < b.firstGid; });
-        for (size_t k = 1; k < _sorted.size(); ++k) _sorted[k].latest = std::max(_sorted[k].latest, _sorted[k - 1].latest);
+        for (size_t k = 1; k < _sorted.size(); ++k)
+            _sorted[k].latest = std::max(_sorted[k].latest, _sorted[k - 1].latest);
     }
 
     // Null when every tile is empty (or below every tileset).

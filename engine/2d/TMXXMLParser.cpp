@@ -354,8 +354,9 @@ void TMXMapInfo::readObjectGroup(const pugi::xml_node& node, const Group& group)
     objects->release();
     objects->_groupName = node.attribute("name").as_string();
     // The group's own x and y count in tiles; the groups around it shift it in pixels.
-    objects->_positionOffset = Vec2(node.attribute("x").as_float() * _tileSize.width,
-                                    node.attribute("y").as_float() * _tileSize.height) + group.offset;
+    objects->_positionOffset =
+        Vec2(node.attribute("x").as_float() * _tileSize.width, node.attribute("y").as_float() * _tileSize.height) +
+        group.offset;
     readProperties(node, &objects->_properties);
     const float mapPixelHeight = _mapSize.height * _tileSize.height;
     for (pugi::xml_node o : node.children("object")) {
@@ -371,7 +372,8 @@ void TMXMapInfo::readObjectGroup(const pugi::xml_node& node, const Group& group)
         // Tiled counts y down from the top; the scene counts up from the bottom.
         object.y = mapPixelHeight - o.attribute("y").as_float() - objects->_positionOffset.y - object.height;
         if (pugi::xml_node p = o.child("polygon")) object.points = readPoints(p.attribute("points").as_string());
-        if (pugi::xml_node p = o.child("polyline")) object.polylinePoints = readPoints(p.attribute("points").as_string());
+        if (pugi::xml_node p = o.child("polyline"))
+            object.polylinePoints = readPoints(p.attribute("points").as_string());
         readProperties(o, &object.properties);
         objects->_objects.push_back(std::move(object));
     }

@@ -77,31 +77,31 @@ public:
     Size _tileSize;
     int _spacing = 0;
     int _margin = 0;
-    Vec2 _tileOffset;      // Tiled's tileoffset: x right, y down, in pixels
+    Vec2 _tileOffset;          // Tiled's tileoffset: x right, y down, in pixels
     std::string _sourceImage;  // resolved against the .tsx or .tmx directory
-    Size _imageSize;       // from the loaded texture; the file's width/height are not trusted
+    Size _imageSize;           // from the loaded texture; the file's width/height are not trusted
 };
 
 class TMXLayerInfo : public Ref {
 public:
     std::string _name;
-    Size _layerSize;                 // in tiles
-    std::vector<uint32_t> _tiles;    // row by row from Tiled's top row; flip bits kept
-    bool _visible = true;            // false when the layer or any group around it is hidden
-    uint8_t _opacity = 255;          // the layer's opacity times its groups'
-    Vec2 _offset;                    // in pixels, x right, y down; its groups' offsets included
+    Size _layerSize;               // in tiles
+    std::vector<uint32_t> _tiles;  // row by row from Tiled's top row; flip bits kept
+    bool _visible = true;          // false when the layer or any group around it is hidden
+    uint8_t _opacity = 255;        // the layer's opacity times its groups'
+    Vec2 _offset;                  // in pixels, x right, y down; its groups' offsets included
     TMXProperties _properties;
-    int _order = 0;                  // its place among the map's tile and image layers, in file order
+    int _order = 0;  // its place among the map's tile and image layers, in file order
 };
 
 // One picture drawn with its top-left corner at the offset from the map's top-left corner.
 class TMXImageLayerInfo : public Ref {
 public:
     std::string _name;
-    std::string _sourceImage;        // resolved against the .tmx directory
+    std::string _sourceImage;  // resolved against the .tmx directory
     bool _visible = true;
     uint8_t _opacity = 255;
-    Vec2 _offset;                    // in pixels, x right, y down; its groups' offsets included
+    Vec2 _offset;  // in pixels, x right, y down; its groups' offsets included
     TMXProperties _properties;
     int _order = 0;
 };

@@ -35,10 +35,8 @@ bool AutoreleasePool::contains(Ref* object) const {
 }
 
 void AutoreleasePool::dump() {
-    log("autorelease pool: %s, number of managed object %d", _name.c_str(),
-        static_cast<int>(_managedObjects.size()));
-    for (Ref* obj : _managedObjects)
-        log("%20p%20u", static_cast<void*>(obj), obj->getReferenceCount());
+    log("autorelease pool: %s, number of managed object %d", _name.c_str(), static_cast<int>(_managedObjects.size()));
+    for (Ref* obj : _managedObjects) log("%20p%20u", static_cast<void*>(obj), obj->getReferenceCount());
 }
 
 namespace {

@@ -23,15 +23,23 @@ namespace {
 
 EventListener::ListenerID idForListenerType(EventListener::Type type) {
     switch (type) {
-        case EventListener::Type::TOUCH_ONE_BY_ONE: return EventListenerTouchOneByOne::LISTENER_ID;
-        case EventListener::Type::TOUCH_ALL_AT_ONCE: return EventListenerTouchAllAtOnce::LISTENER_ID;
-        case EventListener::Type::KEYBOARD: return EventListenerKeyboard::LISTENER_ID;
-        case EventListener::Type::MOUSE: return EventListenerMouse::LISTENER_ID;
-        case EventListener::Type::ACCELERATION: return "__cc_acceleration";
-        case EventListener::Type::FOCUS: return "__cc_focus_event";
-        case EventListener::Type::GAME_CONTROLLER: return "__cc_controller";
+        case EventListener::Type::TOUCH_ONE_BY_ONE:
+            return EventListenerTouchOneByOne::LISTENER_ID;
+        case EventListener::Type::TOUCH_ALL_AT_ONCE:
+            return EventListenerTouchAllAtOnce::LISTENER_ID;
+        case EventListener::Type::KEYBOARD:
+            return EventListenerKeyboard::LISTENER_ID;
+        case EventListener::Type::MOUSE:
+            return EventListenerMouse::LISTENER_ID;
+        case EventListener::Type::ACCELERATION:
+            return "__cc_acceleration";
+        case EventListener::Type::FOCUS:
+            return "__cc_focus_event";
+        case EventListener::Type::GAME_CONTROLLER:
+            return "__cc_controller";
         case EventListener::Type::CUSTOM:
-        case EventListener::Type::UNKNOWN: break;
+        case EventListener::Type::UNKNOWN:
+            break;
     }
     return std::string();
 }
@@ -85,13 +93,20 @@ EventDispatcher::~EventDispatcher() {
 
 EventListener::ListenerID EventDispatcher::listenerIDForEvent(Event* event) {
     switch (event->getType()) {
-        case Event::Type::CUSTOM: return static_cast<EventCustom*>(event)->getEventName();
-        case Event::Type::TOUCH: return EventListenerTouchAllAtOnce::LISTENER_ID;
-        case Event::Type::KEYBOARD: return idForListenerType(EventListener::Type::KEYBOARD);
-        case Event::Type::MOUSE: return idForListenerType(EventListener::Type::MOUSE);
-        case Event::Type::ACCELERATION: return idForListenerType(EventListener::Type::ACCELERATION);
-        case Event::Type::FOCUS: return idForListenerType(EventListener::Type::FOCUS);
-        case Event::Type::GAME_CONTROLLER: return idForListenerType(EventListener::Type::GAME_CONTROLLER);
+        case Event::Type::CUSTOM:
+            return static_cast<EventCustom*>(event)->getEventName();
+        case Event::Type::TOUCH:
+            return EventListenerTouchAllAtOnce::LISTENER_ID;
+        case Event::Type::KEYBOARD:
+            return idForListenerType(EventListener::Type::KEYBOARD);
+        case Event::Type::MOUSE:
+            return idForListenerType(EventListener::Type::MOUSE);
+        case Event::Type::ACCELERATION:
+            return idForListenerType(EventListener::Type::ACCELERATION);
+        case Event::Type::FOCUS:
+            return idForListenerType(EventListener::Type::FOCUS);
+        case Event::Type::GAME_CONTROLLER:
+            return idForListenerType(EventListener::Type::GAME_CONTROLLER);
     }
     return std::string();
 }
@@ -319,8 +334,7 @@ void EventDispatcher::sortSceneGraphListeners(std::vector<EventListener*>& liste
         std::vector<std::pair<Node*, float>> order;
         collectNodeOrder(root, order);
         // Global z groups draw in ascending order, each group in visit order.
-        std::stable_sort(order.begin(), order.end(),
-                         [](const auto& a, const auto& b) { return a.second < b.second; });
+        std::stable_sort(order.begin(), order.end(), [](const auto& a, const auto& b) { return a.second < b.second; });
         for (size_t i = 0; i < order.size(); ++i) drawIndex[order[i].first] = i + 1;
     }
     // Front-most (drawn last) first; nodes outside the running scene go last.

@@ -30,14 +30,10 @@ bool EventListenerCustom::init(const ListenerID& listenerId, const std::function
     });
 }
 
-void EventListenerCustom::setCallback(const std::function<void(EventCustom*)>& callback) {
-    _onCustomEvent = callback;
-}
+void EventListenerCustom::setCallback(const std::function<void(EventCustom*)>& callback) { _onCustomEvent = callback; }
 
 bool EventListenerCustom::checkAvailable() { return EventListener::checkAvailable() && _onCustomEvent != nullptr; }
 
-EventListenerCustom* EventListenerCustom::clone() {
-    return create(_listenerID, _onCustomEvent);
-}
+EventListenerCustom* EventListenerCustom::clone() { return create(_listenerID, _onCustomEvent); }
 
 }  // namespace cocos2d

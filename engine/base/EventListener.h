@@ -45,7 +45,9 @@ public:
     bool isPaused() const { return _paused; }
 
     // Delivers an event to the callback (also used by script-side listeners).
-    void invoke(Event* event) { if (_onEvent) _onEvent(event); }
+    void invoke(Event* event) {
+        if (_onEvent) _onEvent(event);
+    }
 
 protected:
     friend class EventDispatcher;

@@ -13,8 +13,7 @@ class EventCustom;
 class EventListenerCustom : public EventListener {
 public:
     // Autoreleased. An empty callback makes a listener the dispatcher refuses to register.
-    static EventListenerCustom* create(const std::string& eventName,
-                                       const std::function<void(EventCustom*)>& callback);
+    static EventListenerCustom* create(const std::string& eventName, const std::function<void(EventCustom*)>& callback);
 
     bool checkAvailable() override;
     EventListenerCustom* clone() override;

@@ -13,7 +13,9 @@ namespace cocos2d {
 namespace detail {
 struct PairValue {
     template <class Pair>
-    static auto get(const Pair& kv) { return kv.second; }
+    static auto get(const Pair& kv) {
+        return kv.second;
+    }
 };
 }  // namespace detail
 
@@ -30,11 +32,12 @@ public:
     Map() = default;
     explicit Map(long capacity) { reserve(capacity); }
 
-    void reserve(long capacity) { if (capacity > 0) _data.reserve(static_cast<size_t>(capacity)); }
+    void reserve(long capacity) {
+        if (capacity > 0) _data.reserve(static_cast<size_t>(capacity));
+    }
     long size() const { return static_cast<long>(_data.size()); }
     bool empty() const { return _data.empty(); }
     long bucketCount() const { return static_cast<long>(_data.bucket_count()); }
-
 
     std::vector<K> keys() const {
         std::vector<K> out;

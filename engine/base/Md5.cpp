@@ -7,17 +7,11 @@
 
 namespace cocos2d {
 
-Md5Stream::Md5Stream() : _ctx(EVP_MD_CTX_new()) {
-    reset();
-}
+Md5Stream::Md5Stream() : _ctx(EVP_MD_CTX_new()) { reset(); }
 
-Md5Stream::~Md5Stream() {
-    EVP_MD_CTX_free(_ctx);
-}
+Md5Stream::~Md5Stream() { EVP_MD_CTX_free(_ctx); }
 
-void Md5Stream::reset() {
-    _ok = _ctx != nullptr && EVP_DigestInit_ex(_ctx, EVP_md5(), nullptr) == 1;
-}
+void Md5Stream::reset() { _ok = _ctx != nullptr && EVP_DigestInit_ex(_ctx, EVP_md5(), nullptr) == 1; }
 
 void Md5Stream::update(const void* bytes, size_t length) {
     if (_ok && length > 0) _ok = EVP_DigestUpdate(_ctx, bytes, length) == 1;

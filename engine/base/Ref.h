@@ -64,9 +64,29 @@ T* autoreleasedIf(T* obj, bool initialised) {
     return nullptr;
 }
 
-#define CC_SAFE_RELEASE(p) do { if (p) { (p)->release(); } } while (0)
-#define CC_SAFE_RELEASE_NULL(p) do { if (p) { (p)->release(); (p) = nullptr; } } while (0)
-#define CC_SAFE_RETAIN(p) do { if (p) { (p)->retain(); } } while (0)
-#define CC_SAFE_DELETE(p) do { delete (p); (p) = nullptr; } while (0)
+#define CC_SAFE_RELEASE(p)  \
+    do {                    \
+        if (p) {            \
+            (p)->release(); \
+        }                   \
+    } while (0)
+#define CC_SAFE_RELEASE_NULL(p) \
+    do {                        \
+        if (p) {                \
+            (p)->release();     \
+            (p) = nullptr;      \
+        }                       \
+    } while (0)
+#define CC_SAFE_RETAIN(p)  \
+    do {                   \
+        if (p) {           \
+            (p)->retain(); \
+        }                  \
+    } while (0)
+#define CC_SAFE_DELETE(p) \
+    do {                  \
+        delete (p);       \
+        (p) = nullptr;    \
+    } while (0)
 
 }  // namespace cocos2d

@@ -156,8 +156,7 @@ void Scheduler::schedule(const ccSchedulerFunc& callback, void* target, float in
     }
 
     if (Timer* existing = findTimer(key, target)) {
-        log("CCScheduler#schedule. Reiniting timer with interval %.4f, repeat %u, delay %.4f", interval, repeat,
-            delay);
+        log("CCScheduler#schedule. Reiniting timer with interval %.4f, repeat %u, delay %.4f", interval, repeat, delay);
         existing->setup(interval, repeat, delay);
         return;
     }

@@ -41,10 +41,9 @@ public:
 
     // Fires repeat + 1 times (CC_REPEAT_FOREVER: until unscheduled), first after delay, then every
     // interval (0: every frame). Re-scheduling a live key only resets interval, repeat and delay.
-    void schedule(const ccSchedulerFunc& callback, void* target, float interval, unsigned int repeat,
-                  float delay, bool paused, const std::string& key);
-    void schedule(const ccSchedulerFunc& callback, void* target, float interval, bool paused,
-                  const std::string& key);
+    void schedule(const ccSchedulerFunc& callback, void* target, float interval, unsigned int repeat, float delay,
+                  bool paused, const std::string& key);
+    void schedule(const ccSchedulerFunc& callback, void* target, float interval, bool paused, const std::string& key);
 
     // Per-frame update with a priority (lower first); one per target.
     void schedulePerFrame(const ccSchedulerFunc& callback, void* target, int priority, bool paused);

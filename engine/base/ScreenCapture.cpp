@@ -72,7 +72,8 @@ void onFrameDrawn() {
 
 void captureScreen(const std::function<void(bool, const std::string&)>& afterCaptured, const std::string& filename) {
     FileUtils* files = FileUtils::getInstance();
-    s_pending.push_back({afterCaptured, files->isAbsolutePath(filename) ? filename : files->getWritablePath() + filename});
+    s_pending.push_back(
+        {afterCaptured, files->isAbsolutePath(filename) ? filename : files->getWritablePath() + filename});
     if (s_listener != nullptr && s_listener->isRegistered()) return;
     if (s_listener != nullptr) {
         // The Director was reset and took the listener away: arm a new one for what is waiting.

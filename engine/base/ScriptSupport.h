@@ -9,13 +9,7 @@ class Node;
 
 enum ccScriptType { kScriptTypeNone = 0, kScriptTypeLua, kScriptTypeJavascript };
 
-enum {
-    kNodeOnEnter,
-    kNodeOnExit,
-    kNodeOnEnterTransitionDidFinish,
-    kNodeOnExitTransitionDidStart,
-    kNodeOnCleanup
-};
+enum { kNodeOnEnter, kNodeOnExit, kNodeOnEnterTransitionDidFinish, kNodeOnExitTransitionDidStart, kNodeOnCleanup };
 
 enum ScriptEventType {
     kNodeEvent = 0,
@@ -55,12 +49,21 @@ public:
     virtual int executeString(const char* codes) = 0;
     virtual int executeScriptFile(const char* filename) = 0;
     virtual int executeGlobalFunction(const char* functionName) = 0;
-    virtual int reallocateScriptHandler(int handler) { (void)handler; return 0; }
+    virtual int reallocateScriptHandler(int handler) {
+        (void)handler;
+        return 0;
+    }
     // Frees a script function kept as an integer handler.
     virtual void removeScriptHandler(int handler) { (void)handler; }
     // Node events (data: BasicScriptData{node, &action}) and engine notices such as kRestartGame.
-    virtual int sendEvent(ScriptEvent* evt) { (void)evt; return 0; }
-    virtual bool handleAssert(const char* msg) { (void)msg; return false; }
+    virtual int sendEvent(ScriptEvent* evt) {
+        (void)evt;
+        return 0;
+    }
+    virtual bool handleAssert(const char* msg) {
+        (void)msg;
+        return false;
+    }
 };
 
 class ScriptEngineManager {

@@ -39,7 +39,6 @@ const BlendFunc BlendFunc::DISABLE = {GL_ONE, GL_ZERO};
 const BlendFunc BlendFunc::ALPHA_PREMULTIPLIED = {GL_ONE, GL_ONE_MINUS_SRC_ALPHA};
 const BlendFunc BlendFunc::ALPHA_NON_PREMULTIPLIED = {GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA};
 
-
 namespace {
 uint8_t toByte(float v) { return static_cast<uint8_t>(clampf(v, 0.0f, 1.0f) * 255.0f + 0.5f); }
 }  // namespace
@@ -69,10 +68,9 @@ const Mat4 Mat4::ZERO(0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0);
 
 Mat4::Mat4() { setIdentity(); }
 
-Mat4::Mat4(float m11, float m12, float m13, float m14, float m21, float m22, float m23, float m24,
-           float m31, float m32, float m33, float m34, float m41, float m42, float m43, float m44) {
-    const float rows[16] = {m11, m12, m13, m14, m21, m22, m23, m24,
-                            m31, m32, m33, m34, m41, m42, m43, m44};
+Mat4::Mat4(float m11, float m12, float m13, float m14, float m21, float m22, float m23, float m24, float m31, float m32,
+           float m33, float m34, float m41, float m42, float m43, float m44) {
+    const float rows[16] = {m11, m12, m13, m14, m21, m22, m23, m24, m31, m32, m33, m34, m41, m42, m43, m44};
     for (int r = 0; r < 4; ++r)
         for (int c = 0; c < 4; ++c) m[c * 4 + r] = rows[r * 4 + c];
 }
@@ -107,9 +105,21 @@ void Mat4::createRotationZ(float angle, Mat4* dst) {
     dst->m[5] = c;
 }
 
-Mat4 Mat4::translation(float x, float y, float z) { Mat4 r; createTranslation(x, y, z, &r); return r; }
-Mat4 Mat4::scaling(float x, float y, float z) { Mat4 r; createScale(x, y, z, &r); return r; }
-Mat4 Mat4::rotationZ(float angle) { Mat4 r; createRotationZ(angle, &r); return r; }
+Mat4 Mat4::translation(float x, float y, float z) {
+    Mat4 r;
+    createTranslation(x, y, z, &r);
+    return r;
+}
+Mat4 Mat4::scaling(float x, float y, float z) {
+    Mat4 r;
+    createScale(x, y, z, &r);
+    return r;
+}
+Mat4 Mat4::rotationZ(float angle) {
+    Mat4 r;
+    createRotationZ(angle, &r);
+    return r;
+}
 
 void Mat4::multiply(const Mat4& a, const Mat4& b, Mat4* dst) {
     float out[16];
@@ -139,15 +149,14 @@ bool Mat4::inverse(Mat4* dst) const {
     float b5 = a[10] * a[15] - a[11] * a[14];
     float det = a0 * b5 - a1 * b4 + a2 * b3 + a3 * b2 - a4 * b1 + a5 * b0;
     if (std::fabs(det) <= 2e-37f) return false;
-    float inv[16] = {
-        a[5] * b5 - a[6] * b4 + a[7] * b3,  -a[1] * b5 + a[2] * b4 - a[3] * b3,
-        a[13] * a5 - a[14] * a4 + a[15] * a3, -a[9] * a5 + a[10] * a4 - a[11] * a3,
-        -a[4] * b5 + a[6] * b2 - a[7] * b1, a[0] * b5 - a[2] * b2 + a[3] * b1,
-        -a[12] * a5 + a[14] * a2 - a[15] * a1, a[8] * a5 - a[10] * a2 + a[11] * a1,
-        a[4] * b4 - a[5] * b2 + a[7] * b0,  -a[0] * b4 + a[1] * b2 - a[3] * b0,
-        a[12] * a4 - a[13] * a2 + a[15] * a0, -a[8] * a4 + a[9] * a2 - a[11] * a0,
-        -a[4] * b3 + a[5] * b1 - a[6] * b0, a[0] * b3 - a[1] * b1 + a[2] * b0,
-        -a[12] * a3 + a[13] * a1 - a[14] * a0, a[8] * a3 - a[9] * a1 + a[10] * a0};
+    float inv[16] = {a[5] * b5 - a[6] * b4 + a[7] * b3,     -a[1] * b5 + a[2] * b4 - a[3] * b3,
+                     a[13] * a5 - a[14] * a4 + a[15] * a3,  -a[9] * a5 + a[10] * a4 - a[11] * a3,
+                     -a[4] * b5 + a[6] * b2 - a[7] * b1,    a[0] * b5 - a[2] * b2 + a[3] * b1,
+                     -a[12] * a5 + a[14] * a2 - a[15] * a1, a[8] * a5 - a[10] * a2 + a[11] * a1,
+                     a[4] * b4 - a[5] * b2 + a[7] * b0,     -a[0] * b4 + a[1] * b2 - a[3] * b0,
+                     a[12] * a4 - a[13] * a2 + a[15] * a0,  -a[8] * a4 + a[9] * a2 - a[11] * a0,
+                     -a[4] * b3 + a[5] * b1 - a[6] * b0,    a[0] * b3 - a[1] * b1 + a[2] * b0,
+                     -a[12] * a3 + a[13] * a1 - a[14] * a0, a[8] * a3 - a[9] * a1 + a[10] * a0};
     const float invDet = 1.0f / det;
     for (int i = 0; i < 16; ++i) dst->m[i] = inv[i] * invDet;
     return true;
@@ -167,9 +176,7 @@ void Mat4::transformVector(float x, float y, float z, float w, Vec3* dst) const 
     dst->z = x * m[2] + y * m[6] + z * m[10] + w * m[14];
 }
 
-void Mat4::transformPoint(const Vec3& point, Vec3* dst) const {
-    transformVector(point.x, point.y, point.z, 1.0f, dst);
-}
+void Mat4::transformPoint(const Vec3& point, Vec3* dst) const { transformVector(point.x, point.y, point.z, 1.0f, dst); }
 
 Vec2 Mat4::transformPoint(const Vec2& point) const {
     Vec3 out;

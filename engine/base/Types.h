@@ -23,7 +23,10 @@ public:
     constexpr Vec2() = default;
     constexpr Vec2(float xx, float yy) : x(xx), y(yy) {}
 
-    void set(float xx, float yy) { x = xx; y = yy; }
+    void set(float xx, float yy) {
+        x = xx;
+        y = yy;
+    }
     void setZero() { x = y = 0.0f; }
     bool isZero() const { return x == 0.0f && y == 0.0f; }
     float length() const { return std::sqrt(x * x + y * y); }
@@ -31,7 +34,11 @@ public:
     float distance(const Vec2& v) const { return (*this - v).length(); }
     float dot(const Vec2& v) const { return x * v.x + y * v.y; }
     void normalize();
-    Vec2 getNormalized() const { Vec2 v(*this); v.normalize(); return v; }
+    Vec2 getNormalized() const {
+        Vec2 v(*this);
+        v.normalize();
+        return v;
+    }
     bool equals(const Vec2& v, float eps = 1e-5f) const { return fuzzyEqual(x, v.x, eps) && fuzzyEqual(y, v.y, eps); }
 
     Vec2 operator+(const Vec2& v) const { return {x + v.x, y + v.y}; }
@@ -39,9 +46,21 @@ public:
     Vec2 operator-() const { return {-x, -y}; }
     Vec2 operator*(float s) const { return {x * s, y * s}; }
     Vec2 operator/(float s) const { return {x / s, y / s}; }
-    Vec2& operator+=(const Vec2& v) { x += v.x; y += v.y; return *this; }
-    Vec2& operator-=(const Vec2& v) { x -= v.x; y -= v.y; return *this; }
-    Vec2& operator*=(float s) { x *= s; y *= s; return *this; }
+    Vec2& operator+=(const Vec2& v) {
+        x += v.x;
+        y += v.y;
+        return *this;
+    }
+    Vec2& operator-=(const Vec2& v) {
+        x -= v.x;
+        y -= v.y;
+        return *this;
+    }
+    Vec2& operator*=(float s) {
+        x *= s;
+        y *= s;
+        return *this;
+    }
     bool operator==(const Vec2& v) const { return x == v.x && y == v.y; }
     bool operator!=(const Vec2& v) const { return !(*this == v); }
 
@@ -78,7 +97,10 @@ public:
     explicit Size(const Vec2& v) : width(v.x), height(v.y) {}
     explicit operator Vec2() const { return {width, height}; }
 
-    void setSize(float w, float h) { width = w; height = h; }
+    void setSize(float w, float h) {
+        width = w;
+        height = h;
+    }
     bool equals(const Size& s, float eps = 1e-5f) const {
         return fuzzyEqual(width, s.width, eps) && fuzzyEqual(height, s.height, eps);
     }
@@ -101,7 +123,10 @@ public:
     constexpr Rect(float x, float y, float w, float h) : origin(x, y), size(w, h) {}
     constexpr Rect(const Vec2& pos, const Size& dimension) : origin(pos), size(dimension) {}
 
-    void setRect(float x, float y, float w, float h) { origin.set(x, y); size.setSize(w, h); }
+    void setRect(float x, float y, float w, float h) {
+        origin.set(x, y);
+        size.setSize(w, h);
+    }
     float getMinX() const { return origin.x; }
     float getMidX() const { return origin.x + size.width / 2.0f; }
     float getMaxX() const { return origin.x + size.width; }
@@ -167,8 +192,7 @@ struct Color4F {
     constexpr Color4F() = default;
     constexpr Color4F(float rr, float gg, float bb, float aa) : r(rr), g(gg), b(bb), a(aa) {}
     explicit Color4F(const Color3B& c, float aa = 1.0f) : r(c.r / 255.0f), g(c.g / 255.0f), b(c.b / 255.0f), a(aa) {}
-    explicit Color4F(const Color4B& c)
-        : r(c.r / 255.0f), g(c.g / 255.0f), b(c.b / 255.0f), a(c.a / 255.0f) {}
+    explicit Color4F(const Color4B& c) : r(c.r / 255.0f), g(c.g / 255.0f), b(c.b / 255.0f), a(c.a / 255.0f) {}
     bool operator==(const Color4F& c) const { return r == c.r && g == c.g && b == c.b && a == c.a; }
     bool operator!=(const Color4F& c) const { return !(*this == c); }
 
@@ -193,8 +217,8 @@ public:
 
     Mat4();  // identity
     // Arguments in row-major reading order, like the stock engine's constructor.
-    Mat4(float m11, float m12, float m13, float m14, float m21, float m22, float m23, float m24,
-         float m31, float m32, float m33, float m34, float m41, float m42, float m43, float m44);
+    Mat4(float m11, float m12, float m13, float m14, float m21, float m22, float m23, float m24, float m31, float m32,
+         float m33, float m34, float m41, float m42, float m43, float m44);
 
     static void createTranslation(float x, float y, float z, Mat4* dst);
     static void createScale(float x, float y, float z, Mat4* dst);
@@ -222,8 +246,15 @@ public:
     void transformVector(float x, float y, float z, float w, Vec3* dst) const;
     bool equals(const Mat4& o, float eps = 1e-5f) const;
 
-    Mat4 operator*(const Mat4& mat) const { Mat4 r; multiply(*this, mat, &r); return r; }
-    Mat4& operator*=(const Mat4& mat) { multiply(mat); return *this; }
+    Mat4 operator*(const Mat4& mat) const {
+        Mat4 r;
+        multiply(*this, mat, &r);
+        return r;
+    }
+    Mat4& operator*=(const Mat4& mat) {
+        multiply(mat);
+        return *this;
+    }
     bool operator==(const Mat4& o) const;
     bool operator!=(const Mat4& o) const { return !(*this == o); }
 

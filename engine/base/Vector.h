@@ -17,7 +17,9 @@ constexpr long CC_INVALID_INDEX = -1;
 namespace detail {
 struct PointerValue {
     template <class P>
-    static P get(P p) { return p; }
+    static P get(P p) {
+        return p;
+    }
 };
 }  // namespace detail
 
@@ -48,13 +50,14 @@ public:
         static_assert(std::is_convertible<T, Ref*>::value, "Vector holds pointers to Ref subclasses");
     }
 
-
     reverse_iterator rbegin() { return _data.rbegin(); }
     const_reverse_iterator rbegin() const { return _data.rbegin(); }
     reverse_iterator rend() { return _data.rend(); }
     const_reverse_iterator rend() const { return _data.rend(); }
 
-    void reserve(long n) { if (n > 0) _data.reserve(static_cast<size_t>(n)); }
+    void reserve(long n) {
+        if (n > 0) _data.reserve(static_cast<size_t>(n));
+    }
     long capacity() const { return static_cast<long>(_data.capacity()); }
     long size() const { return static_cast<long>(_data.size()); }
     bool empty() const { return _data.empty(); }

@@ -207,8 +207,8 @@ private:
 
 // Writes the open entry into folder/base. With an expectation, a file that misses it is dropped
 // (*kept false) rather than renamed.
-bool writeEntry(unzFile zip, const std::string& folder, const std::string& base, const Entry& entry,
-                Shared& shared, const ZipEntryExpectation* expect, bool* kept, std::string* error) {
+bool writeEntry(unzFile zip, const std::string& folder, const std::string& base, const Entry& entry, Shared& shared,
+                const ZipEntryExpectation* expect, bool* kept, std::string* error) {
     const ZipUnpackLimits& limits = shared.options.limits;
     *kept = false;
     EntryWriter out;
@@ -537,7 +537,8 @@ public:
         struct stat st;
         const bool present = lstat(step.target.c_str(), &st) == 0;
         if (present && S_ISDIR(st.st_mode) != path.folder) {
-            *error = (path.folder ? "not a folder (or a link) in the way: " : "a folder is in the way of ") + step.target;
+            *error =
+                (path.folder ? "not a folder (or a link) in the way: " : "a folder is in the way of ") + step.target;
             return false;
         }
         if (path.folder) {
@@ -625,9 +626,7 @@ uint32_t le16(const std::string& b, size_t at) {
     return static_cast<uint32_t>(static_cast<unsigned char>(b[at])) |
            static_cast<uint32_t>(static_cast<unsigned char>(b[at + 1])) << 8;
 }
-uint32_t le32(const std::string& b, size_t at) {
-    return le16(b, at) | le16(b, at + 2) << 16;
-}
+uint32_t le32(const std::string& b, size_t at) { return le16(b, at) | le16(b, at + 2) << 16; }
 uint64_t le64(const std::string& b, size_t at) {
     return static_cast<uint64_t>(le32(b, at)) | static_cast<uint64_t>(le32(b, at + 4)) << 32;
 }
@@ -868,12 +867,14 @@ struct ZipStreamUnpacker::Impl {
             if (it == byStart.end() || matched[it->second]) return false;
             const Record& r = records[it->second];
             if (r.name != std::string(name, info.size_filename) || r.compressed != info.compressed_size ||
-                r.size != info.uncompressed_size || r.crc != info.crc || r.method != static_cast<int>(info.compression_method))
+                r.size != info.uncompressed_size || r.crc != info.crc ||
+                r.method != static_cast<int>(info.compression_method))
                 return false;
             matched[it->second] = true;
         }
         for (const Record& r : records) {
-            if (r.outcome != 0) (r.outcome > 0 ? result->written : result->rejected).push_back(joinParts(splitPath(r.name)));
+            if (r.outcome != 0)
+                (r.outcome > 0 ? result->written : result->rejected).push_back(joinParts(splitPath(r.name)));
         }
         return true;
     }
@@ -888,13 +889,9 @@ ZipStreamUnpacker::ZipStreamUnpacker(const std::string& destDir, const ZipUnpack
     _impl->part = part % _impl->partCount;
 }
 
-ZipStreamUnpacker::~ZipStreamUnpacker() {
-    _impl->giveUp();
-}
+ZipStreamUnpacker::~ZipStreamUnpacker() { _impl->giveUp(); }
 
-void ZipStreamUnpacker::feed(const unsigned char* bytes, size_t length) {
-    _impl->feed(bytes, length);
-}
+void ZipStreamUnpacker::feed(const unsigned char* bytes, size_t length) { _impl->feed(bytes, length); }
 
 uint64_t ZipStreamUnpacker::skippable() const {
     return _impl->phase == Impl::Phase::Data && !_impl->writing && !_impl->gaveUp ? _impl->left : 0;
@@ -908,9 +905,7 @@ void ZipStreamUnpacker::skip(uint64_t length) {
     if (d.left == 0) d.endEntry();
 }
 
-bool ZipStreamUnpacker::gaveUp() const {
-    return _impl->gaveUp;
-}
+bool ZipStreamUnpacker::gaveUp() const { return _impl->gaveUp; }
 
 bool ZipStreamUnpacker::finish(const std::string& archivePath, ZipUnpackResult* result) {
     return _impl->finish(archivePath, result);

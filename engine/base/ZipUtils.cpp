@@ -65,8 +65,8 @@ ssize_t ZipUtils::inflateMemoryPrefix(const unsigned char* in, ssize_t inLength,
     return inflateBounded(in, inLength, out, prefixLength, prefixLength, true);
 }
 
-ssize_t ZipUtils::inflateBounded(const unsigned char* in, ssize_t inLength, unsigned char** out,
-                                 ssize_t outLengthHint, ssize_t maxOutLength, bool prefixOnly) {
+ssize_t ZipUtils::inflateBounded(const unsigned char* in, ssize_t inLength, unsigned char** out, ssize_t outLengthHint,
+                                 ssize_t maxOutLength, bool prefixOnly) {
     if (out == nullptr) {
         return 0;
     }
@@ -89,7 +89,8 @@ ssize_t ZipUtils::inflateBounded(const unsigned char* in, ssize_t inLength, unsi
     // The buffer never grows past one byte over the limit: that byte, once written, proves the
     // stream longer than allowed without inflating any more of it.
     const size_t ceiling = static_cast<size_t>(maxOutLength) + (prefixOnly ? 0 : 1);
-    size_t capacity = std::min(ceiling, static_cast<size_t>(std::max<ssize_t>(outLengthHint, kMinInitialInflateBuffer)));
+    size_t capacity =
+        std::min(ceiling, static_cast<size_t>(std::max<ssize_t>(outLengthHint, kMinInitialInflateBuffer)));
     auto* buffer = static_cast<unsigned char*>(malloc(capacity));
     size_t produced = 0;
     err = buffer ? Z_OK : Z_MEM_ERROR;
@@ -179,13 +180,9 @@ uLong ZCALLBACK memRead(voidpf, voidpf stream, void* buf, uLong size) {
     return n;
 }
 
-uLong ZCALLBACK memWrite(voidpf, voidpf, const void*, uLong) {
-    return 0;
-}
+uLong ZCALLBACK memWrite(voidpf, voidpf, const void*, uLong) { return 0; }
 
-ZPOS64_T ZCALLBACK memTell(voidpf, voidpf stream) {
-    return static_cast<MemoryStream*>(stream)->pos;
-}
+ZPOS64_T ZCALLBACK memTell(voidpf, voidpf stream) { return static_cast<MemoryStream*>(stream)->pos; }
 
 long ZCALLBACK memSeek(voidpf, voidpf stream, ZPOS64_T offset, int origin) {
     auto* s = static_cast<MemoryStream*>(stream);
@@ -215,9 +212,7 @@ int ZCALLBACK memClose(voidpf, voidpf stream) {
     return 0;
 }
 
-int ZCALLBACK memError(voidpf, voidpf) {
-    return 0;
-}
+int ZCALLBACK memError(voidpf, voidpf) { return 0; }
 
 // The most a deflate stream can expand (about 1032:1); an entry claiming more is broken and
 // must not make us allocate its claimed size.
@@ -331,17 +326,11 @@ bool ZipFile::openBuffer(const void* buffer, unsigned long size) {
     return _data->index(std::string());
 }
 
-bool ZipFile::isOpen() const {
-    return _data->zip != nullptr;
-}
+bool ZipFile::isOpen() const { return _data->zip != nullptr; }
 
-bool ZipFile::setFilter(const std::string& filter) {
-    return _data->zip != nullptr && _data->index(filter);
-}
+bool ZipFile::setFilter(const std::string& filter) { return _data->zip != nullptr && _data->index(filter); }
 
-bool ZipFile::fileExists(const std::string& fileName) const {
-    return _data->entries.count(fileName) != 0;
-}
+bool ZipFile::fileExists(const std::string& fileName) const { return _data->entries.count(fileName) != 0; }
 
 std::string ZipFile::getFirstFilename() {
     if (!_data->zip || unzGoToFirstFile(_data->zip) != UNZ_OK) {

@@ -32,8 +32,8 @@ public:
                                        ssize_t prefixLength);
 
 private:
-    static ssize_t inflateBounded(const unsigned char* in, ssize_t inLength, unsigned char** out,
-                                  ssize_t outLengthHint, ssize_t maxOutLength, bool prefixOnly);
+    static ssize_t inflateBounded(const unsigned char* in, ssize_t inLength, unsigned char** out, ssize_t outLengthHint,
+                                  ssize_t maxOutLength, bool prefixOnly);
 };
 
 struct ZipFilePrivate;

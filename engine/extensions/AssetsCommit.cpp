@@ -86,8 +86,7 @@ std::vector<std::string> assetPaths(const Manifest* manifest) {
     return out;
 }
 
-std::vector<std::string> pathsToDrop(const std::vector<std::string>& oldPaths,
-                                     const std::vector<std::string>& newPaths,
+std::vector<std::string> pathsToDrop(const std::vector<std::string>& oldPaths, const std::vector<std::string>& newPaths,
                                      const std::vector<std::string>& incoming) {
     std::vector<std::string> out;
     std::unordered_set<std::string> kept(incoming.begin(), incoming.end());
@@ -214,7 +213,8 @@ ManifestSaver::~ManifestSaver() {
     if (_thread.joinable()) _thread.join();
 }
 
-void ManifestSaver::save(const std::string& path, const std::string& text, std::unordered_map<std::string, int> states) {
+void ManifestSaver::save(const std::string& path, const std::string& text,
+                         std::unordered_map<std::string, int> states) {
     std::lock_guard<std::mutex> hold(_lock);
     _path = path;
     _text = text;

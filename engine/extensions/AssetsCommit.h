@@ -34,8 +34,7 @@ std::vector<std::string> incomingFiles(const std::string& tempFolder);
 std::vector<std::string> assetPaths(const Manifest* manifest);
 // Paths the old version lists that the new version does not list and no incoming file takes:
 // paths, not asset ids, so an asset renamed between versions keeps its file.
-std::vector<std::string> pathsToDrop(const std::vector<std::string>& oldPaths,
-                                     const std::vector<std::string>& newPaths,
+std::vector<std::string> pathsToDrop(const std::vector<std::string>& oldPaths, const std::vector<std::string>& newPaths,
                                      const std::vector<std::string>& incoming);
 
 // One path a line, written beside its final name and renamed over it.

@@ -118,8 +118,9 @@ AssetsManagerEx::AssetsManagerEx(const std::string& manifestUrl, const std::stri
     _downloader = std::make_unique<network::Downloader>(hints);
     _downloader->onTaskError = [this](const network::DownloadTask& task, int code, int internal,
                                       const std::string& message) { onError(task, code, internal, message); };
-    _downloader->onTaskProgress = [this](const network::DownloadTask& task, int64_t, int64_t total,
-                                         int64_t expected) { onProgress(task, total, expected); };
+    _downloader->onTaskProgress = [this](const network::DownloadTask& task, int64_t, int64_t total, int64_t expected) {
+        onProgress(task, total, expected);
+    };
     _downloader->onFileTaskSuccess = [this](const network::DownloadTask& task) { onSuccess(task); };
 
     _storagePath = storagePath;
@@ -183,9 +184,7 @@ void AssetsManagerEx::setTempManifest(Manifest* m) {
     _tempManifest = m;
 }
 
-void AssetsManagerEx::finishInterruptedCommit() {
-    assets_commit::finishInterruptedCommit(commitFiles());
-}
+void AssetsManagerEx::finishInterruptedCommit() { assets_commit::finishInterruptedCommit(commitFiles()); }
 
 assets_commit::CommitFiles AssetsManagerEx::commitFiles() const {
     return assets_commit::CommitFiles{_storagePath, _tempStoragePath, _journalPath, _dropListPath, _cacheManifestPath};
@@ -279,21 +278,21 @@ std::string AssetsManagerEx::withChannelParams(const std::string& url) const {
 void AssetsManagerEx::dispatchUpdateEvent(Code code, const std::string& assetId, const std::string& message,
                                           int curleCode, int curlmCode) {
     switch (code) {
-    case Code::ERROR_UPDATING:
-    case Code::ERROR_PARSE_MANIFEST:
-    case Code::ERROR_NO_LOCAL_MANIFEST:
-    case Code::ERROR_DECOMPRESS:
-    case Code::ERROR_DOWNLOAD_MANIFEST:
-    case Code::UPDATE_FAILED:
-    case Code::UPDATE_FINISHED:
-    case Code::ALREADY_UP_TO_DATE:
-        _updateEntry = UpdateEntry::NONE;
-        break;
-    case Code::NEW_VERSION_FOUND:
-        if (_updateEntry == UpdateEntry::CHECK_UPDATE) _updateEntry = UpdateEntry::NONE;
-        break;
-    default:
-        break;
+        case Code::ERROR_UPDATING:
+        case Code::ERROR_PARSE_MANIFEST:
+        case Code::ERROR_NO_LOCAL_MANIFEST:
+        case Code::ERROR_DECOMPRESS:
+        case Code::ERROR_DOWNLOAD_MANIFEST:
+        case Code::UPDATE_FAILED:
+        case Code::UPDATE_FINISHED:
+        case Code::ALREADY_UP_TO_DATE:
+            _updateEntry = UpdateEntry::NONE;
+            break;
+        case Code::NEW_VERSION_FOUND:
+            if (_updateEntry == UpdateEntry::CHECK_UPDATE) _updateEntry = UpdateEntry::NONE;
+            break;
+        default:
+            break;
     }
     EventAssetsManagerEx event(_eventName, this, code, _percent, _percentByFile, assetId, message, curleCode,
                                curlmCode);
@@ -317,22 +316,22 @@ void AssetsManagerEx::checkUpdate() {
     KeepAlive hold(this);
     if (!beginEntry(UpdateEntry::CHECK_UPDATE)) return;
     switch (_updateState) {
-    case State::UNCHECKED:
-    case State::PREDOWNLOAD_VERSION:
-        prepareStorageOnce();
-        downloadVersion();
-        break;
-    case State::UP_TO_DATE:
-        dispatchUpdateEvent(Code::ALREADY_UP_TO_DATE);
-        break;
-    case State::FAIL_TO_UPDATE:
-    case State::NEED_UPDATE:
-        dispatchUpdateEvent(Code::NEW_VERSION_FOUND);
-        break;
-    default:
-        // Something is under way; the check has nothing to add.
-        _updateEntry = UpdateEntry::NONE;
-        break;
+        case State::UNCHECKED:
+        case State::PREDOWNLOAD_VERSION:
+            prepareStorageOnce();
+            downloadVersion();
+            break;
+        case State::UP_TO_DATE:
+            dispatchUpdateEvent(Code::ALREADY_UP_TO_DATE);
+            break;
+        case State::FAIL_TO_UPDATE:
+        case State::NEED_UPDATE:
+            dispatchUpdateEvent(Code::NEW_VERSION_FOUND);
+            break;
+        default:
+            // Something is under way; the check has nothing to add.
+            _updateEntry = UpdateEntry::NONE;
+            break;
     }
 }
 
@@ -340,40 +339,42 @@ void AssetsManagerEx::update() {
     KeepAlive hold(this);
     if (!beginEntry(UpdateEntry::DO_UPDATE)) return;
     switch (_updateState) {
-    case State::UNCHECKED:
-        _updateState = State::PREDOWNLOAD_VERSION;
-        [[fallthrough]];
-    case State::PREDOWNLOAD_VERSION:
-        prepareStorageOnce();
-        downloadVersion();
-        break;
-    case State::VERSION_LOADED:
-        parseVersion();
-        break;
-    case State::PREDOWNLOAD_MANIFEST:
-        downloadManifest();
-        break;
-    case State::MANIFEST_LOADED:
-        parseManifest();
-        break;
-    case State::FAIL_TO_UPDATE:
-    case State::NEED_UPDATE:
-        if (_remoteManifest == nullptr || !_remoteManifest->isLoaded()) {
-            _updateState = State::PREDOWNLOAD_MANIFEST;
+        case State::UNCHECKED:
+            _updateState = State::PREDOWNLOAD_VERSION;
+            [[fallthrough]];
+        case State::PREDOWNLOAD_VERSION:
+            prepareStorageOnce();
+            downloadVersion();
+            break;
+        case State::VERSION_LOADED:
+            parseVersion();
+            break;
+        case State::PREDOWNLOAD_MANIFEST:
             downloadManifest();
-        } else {
-            // After a failure the resumable temporary manifest keeps what was already verified.
-            _updateState = State::NEED_UPDATE;
-            if (_zipRequested) startZipUpdate();
-            else startUpdate();
-        }
-        break;
-    case State::UP_TO_DATE:
-        dispatchUpdateEvent(Code::ALREADY_UP_TO_DATE);
-        break;
-    default:
-        _updateEntry = UpdateEntry::NONE;
-        break;
+            break;
+        case State::MANIFEST_LOADED:
+            parseManifest();
+            break;
+        case State::FAIL_TO_UPDATE:
+        case State::NEED_UPDATE:
+            if (_remoteManifest == nullptr || !_remoteManifest->isLoaded()) {
+                _updateState = State::PREDOWNLOAD_MANIFEST;
+                downloadManifest();
+            } else {
+                // After a failure the resumable temporary manifest keeps what was already verified.
+                _updateState = State::NEED_UPDATE;
+                if (_zipRequested)
+                    startZipUpdate();
+                else
+                    startUpdate();
+            }
+            break;
+        case State::UP_TO_DATE:
+            dispatchUpdateEvent(Code::ALREADY_UP_TO_DATE);
+            break;
+        default:
+            _updateEntry = UpdateEntry::NONE;
+            break;
     }
 }
 
@@ -462,8 +463,10 @@ void AssetsManagerEx::onRemoteManifestLoaded() {
     _zipMode = false;
     computeZipChain(_zipRequested ? _zipOnlyVersion : "");
     if (_updateEntry == UpdateEntry::DO_UPDATE) {
-        if (_zipRequested) startZipUpdate();
-        else startUpdate();
+        if (_zipRequested)
+            startZipUpdate();
+        else
+            startUpdate();
     } else {
         dispatchUpdateEvent(Code::NEW_VERSION_FOUND);
     }
@@ -569,8 +572,10 @@ void AssetsManagerEx::resetByteTotals() {
     _bytesTotal = _bytesDone = 0;
     _sizesUnknown = 0;
     for (const auto& [key, unit] : _downloadUnits) {
-        if (unit.size > 0) _bytesTotal += unit.size;
-        else ++_sizesUnknown;
+        if (unit.size > 0)
+            _bytesTotal += unit.size;
+        else
+            ++_sizesUnknown;
     }
 }
 
@@ -630,8 +635,8 @@ bool AssetsManagerEx::verifyFile(const std::string& path, const std::string& md5
         return false;
     }
     if (size > 0 && static_cast<double>(actual) != size) {
-        *why = "Asset file verification failed after downloaded: size " + std::to_string(actual) +
-               " instead of " + std::to_string(static_cast<uint64_t>(size));
+        *why = "Asset file verification failed after downloaded: size " + std::to_string(actual) + " instead of " +
+               std::to_string(static_cast<uint64_t>(size));
         return false;
     }
     if (!md5.empty() &&
@@ -782,8 +787,10 @@ void AssetsManagerEx::pollJobs() {
     if (_unpacks.empty() && !_commit) stopJobs();
     std::sort(done.begin(), done.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
     for (const auto& [id, job] : done) {
-        if (job->package) onZipUnpacked(id, *job);
-        else onCompressedUnpacked(id, *job);
+        if (job->package)
+            onZipUnpacked(id, *job);
+        else
+            onCompressedUnpacked(id, *job);
     }
     if (committed) onCommitted(*committed);
 }
@@ -904,9 +911,7 @@ void AssetsManagerEx::downloadFailedAssets() {
 
 // ---- zip packages ----
 
-void AssetsManagerEx::startUpdateZip() {
-    downloadZipVersion("");
-}
+void AssetsManagerEx::startUpdateZip() { downloadZipVersion(""); }
 
 void AssetsManagerEx::downloadZipVersion(std::string version) {
     KeepAlive hold(this);
@@ -996,7 +1001,8 @@ std::shared_ptr<AssetsUnpackJob> AssetsManagerEx::zipJob(const std::string& arch
     job->package = true;
     for (const auto& [key, asset] : _tempManifest->getAssets()) {
         if (asset.downloadState == static_cast<int>(DS::UNMARKED) || asset.compressed) continue;
-        job->only[asset.path] = ZipEntryExpectation{lower(asset.md5), asset.size > 0 ? static_cast<int64_t>(asset.size) : -1};
+        job->only[asset.path] =
+            ZipEntryExpectation{lower(asset.md5), asset.size > 0 ? static_cast<int64_t>(asset.size) : -1};
     }
     return job;
 }

@@ -105,11 +105,11 @@ public:
     void restartUpdate();
 
     // Sizes in bytes and counts, valid from NEED_UPDATE on (0 before).
-    int getTotalUndownload() const;        // units not yet verified: waiting, in flight or failed
+    int getTotalUndownload() const;                              // units not yet verified: waiting, in flight or failed
     int getTotalToDownload() const { return _totalToDownload; }  // units of the current batch
-    int getTotalZipSize() const;           // the chosen chain of packages
-    int getUpdateSize() const;             // added and modified assets
-    float getNeedDownloadSize() const;     // still to fetch on the chosen path
+    int getTotalZipSize() const;                                 // the chosen chain of packages
+    int getUpdateSize() const;                                   // added and modified assets
+    float getNeedDownloadSize() const;                           // still to fetch on the chosen path
 
     // The version request's and manifest request's address with the channel parameters.
     std::string withChannelParams(const std::string& url) const;

@@ -31,8 +31,15 @@ public:
     EventAssetsManagerEx(const std::string& eventName, AssetsManagerEx* manager, EventCode code, float percent = 0,
                          float percentByFile = 0, const std::string& assetId = "", const std::string& message = "",
                          int curleCode = 0, int curlmCode = 0)
-        : EventCustom(eventName), _code(code), _manager(manager), _message(message), _assetId(assetId),
-          _curleCode(curleCode), _curlmCode(curlmCode), _percent(percent), _percentByFile(percentByFile) {}
+        : EventCustom(eventName),
+          _code(code),
+          _manager(manager),
+          _message(message),
+          _assetId(assetId),
+          _curleCode(curleCode),
+          _curlmCode(curlmCode),
+          _percent(percent),
+          _percentByFile(percentByFile) {}
 
     EventCode getEventCode() const { return _code; }
     int getCURLECode() const { return _curleCode; }

@@ -12,9 +12,7 @@ EventListenerAssetsManagerEx* EventListenerAssetsManagerEx::create(
     return autoreleasedIf(listener, listener->init(manager, callback));
 }
 
-EventListenerAssetsManagerEx::~EventListenerAssetsManagerEx() {
-    CC_SAFE_RELEASE(_manager);
-}
+EventListenerAssetsManagerEx::~EventListenerAssetsManagerEx() { CC_SAFE_RELEASE(_manager); }
 
 bool EventListenerAssetsManagerEx::init(AssetsManagerEx* manager,
                                         const std::function<void(EventAssetsManagerEx*)>& callback) {

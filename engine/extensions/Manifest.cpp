@@ -35,8 +35,10 @@ int nestingDepth(const std::string& text) {
     for (size_t i = 0; i < text.size(); ++i) {
         const char c = text[i];
         if (inString) {
-            if (c == '\\') ++i;
-            else if (c == '"') inString = false;
+            if (c == '\\')
+                ++i;
+            else if (c == '"')
+                inString = false;
         } else if (c == '"') {
             inString = true;
         } else if (c == '{' || c == '[') {
@@ -173,7 +175,8 @@ bool Manifest::parseText(const std::string& text, bool full) {
     doc.Parse<kParseFlags>(text.c_str(), text.size());
     if (doc.HasParseError() || !doc.IsObject()) {
         if (doc.HasParseError())
-            log("Manifest: parse error at %zu: %s", doc.GetErrorOffset(), rapidjson::GetParseError_En(doc.GetParseError()));
+            log("Manifest: parse error at %zu: %s", doc.GetErrorOffset(),
+                rapidjson::GetParseError_En(doc.GetParseError()));
         return false;
     }
     {
@@ -212,8 +215,8 @@ bool Manifest::parseText(const std::string& text, bool full) {
                 asset.md5 = stringOr(a.value, "md5");
                 asset.path = stringOr(a.value, "path", key);
                 auto compressed = a.value.FindMember("compressed");
-                asset.compressed = compressed != a.value.MemberEnd() && compressed->value.IsBool() &&
-                                   compressed->value.GetBool();
+                asset.compressed =
+                    compressed != a.value.MemberEnd() && compressed->value.IsBool() && compressed->value.GetBool();
                 double size = 0;
                 if (!isSafeAssetPath(asset.path) || !readSize(a.value, "size", &size)) {
                     log("Manifest: asset %s refused (path or size)", key.c_str());
@@ -275,8 +278,10 @@ std::unordered_map<std::string, Manifest::AssetDiff> Manifest::genDiff(const Man
     std::unordered_map<std::string, AssetDiff> diff;
     for (const auto& [key, asset] : _assets) {
         auto other = b->_assets.find(key);
-        if (other == b->_assets.end()) diff[key] = AssetDiff{asset, DiffType::DELETED};
-        else if (other->second.md5 != asset.md5) diff[key] = AssetDiff{other->second, DiffType::MODIFIED};
+        if (other == b->_assets.end())
+            diff[key] = AssetDiff{asset, DiffType::DELETED};
+        else if (other->second.md5 != asset.md5)
+            diff[key] = AssetDiff{other->second, DiffType::MODIFIED};
     }
     for (const auto& [key, asset] : b->_assets) {
         if (_assets.find(key) == _assets.end()) diff[key] = AssetDiff{asset, DiffType::ADDED};
@@ -294,9 +299,7 @@ std::string Manifest::resolveUrl(const std::string& url) const {
     return _packageUrl + url;
 }
 
-std::string Manifest::toText() const {
-    return textWithStates(_text, getDownloadStates());
-}
+std::string Manifest::toText() const { return textWithStates(_text, getDownloadStates()); }
 
 std::unordered_map<std::string, int> Manifest::getDownloadStates() const {
     std::unordered_map<std::string, int> states;
@@ -317,8 +320,10 @@ std::string Manifest::textWithStates(const std::string& text, const std::unorder
             auto it = states.find(std::string(a.name.GetString(), a.name.GetStringLength()));
             if (it == states.end()) continue;
             auto state = a.value.FindMember("downloadState");
-            if (state != a.value.MemberEnd()) state->value.SetInt(it->second);
-            else a.value.AddMember("downloadState", rapidjson::Value(it->second), alloc);
+            if (state != a.value.MemberEnd())
+                state->value.SetInt(it->second);
+            else
+                a.value.AddMember("downloadState", rapidjson::Value(it->second), alloc);
         }
     }
     rapidjson::StringBuffer buffer;
@@ -340,9 +345,7 @@ bool Manifest::writeFileReplacing(const std::string& path, const std::string& te
     return ok;
 }
 
-bool Manifest::saveToFile(const std::string& path) const {
-    return writeFileReplacing(path, toText());
-}
+bool Manifest::saveToFile(const std::string& path) const { return writeFileReplacing(path, toText()); }
 
 std::vector<Manifest::ZipPackage> Manifest::zipChain(const std::string& local, const std::string& onlyVersion) const {
     std::vector<ZipPackage> chain;

@@ -52,15 +52,13 @@ constexpr long kReceiveBufferBytes = 512 * 1024;
 // new tasks and the stop request wake it at once.
 constexpr int kPollMilliseconds = 100;
 
-void initCurlOnce()
-{
+void initCurlOnce() {
     static std::once_flag once;
     std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
 }
 
 std::string formatText(const char* fmt, ...) __attribute__((format(printf, 1, 2)));
-std::string formatText(const char* fmt, ...)
-{
+std::string formatText(const char* fmt, ...) {
     char buf[1024];
     va_list args;
     va_start(args, fmt);
@@ -69,11 +67,9 @@ std::string formatText(const char* fmt, ...)
     return buf;
 }
 
-bool isHttpScheme(CURL* easy)
-{
+bool isHttpScheme(CURL* easy) {
     const char* scheme = nullptr;
-    if (curl_easy_getinfo(easy, CURLINFO_SCHEME, &scheme) != CURLE_OK || !scheme)
-        return false;
+    if (curl_easy_getinfo(easy, CURLINFO_SCHEME, &scheme) != CURLE_OK || !scheme) return false;
     return strcasecmp(scheme, "http") == 0 || strcasecmp(scheme, "https") == 0;
 }
 
@@ -85,15 +81,13 @@ bool isHttpScheme(CURL* easy)
 class Downloader::Impl : public std::enable_shared_from_this<Downloader::Impl> {
 public:
     Impl(Downloader* owner, const DownloaderHints& hints)
-        : _owner(owner), _hints(hints), _maxProcessing(hints.countOfMaxProcessingTasks)
-    {
+        : _owner(owner), _hints(hints), _maxProcessing(hints.countOfMaxProcessingTasks) {
         initCurlOnce();
         _multi = curl_multi_init();
     }
     ~Impl() { shutdown(); }
 
-    void start()
-    {
+    void start() {
         Director* director = Director::getInstance();
         _scheduler = director->getScheduler();
         _scheduler->retain();
@@ -103,8 +97,7 @@ public:
             [weak](float) {
                 // The local reference keeps this backend alive even if a callback destroys the
                 // downloader (and with it this scheduled function) mid-tick.
-                if (auto self = weak.lock())
-                    self->tick();
+                if (auto self = weak.lock()) self->tick();
             },
             this, 0.0f, false, _key);
         // The director's end (and restart) drops every scheduled function, so nothing would be
@@ -112,56 +105,47 @@ public:
         _dispatcher = director->getEventDispatcher();
         _dispatcher->retain();
         _resetListener = _dispatcher->addCustomEventListener(Director::EVENT_RESET, [weak](EventCustom*) {
-            if (auto self = weak.lock())
-                self->shutdown();
+            if (auto self = weak.lock()) self->shutdown();
         });
         _resetListener->retain();
     }
 
     std::shared_ptr<const DownloadTask> add(const std::string& url, const std::string& path,
                                             const std::string& identifier, bool toFile,
-                                            const DownloadFileOptions& options = {})
-    {
+                                            const DownloadFileOptions& options = {}) {
         auto task = std::make_shared<DownloadTask>();
         task->identifier = identifier;
         task->requestURL = url;
         task->storagePath = path;
-        if (!_multi)
-            return task;  // stopped: the task never runs and reports nothing
+        if (!_multi) return task;  // stopped: the task never runs and reports nothing
         auto transfer = std::make_unique<Transfer>();
         transfer->task = task;
         transfer->toFile = toFile;
-        if (toFile && options.md5)
-            transfer->md5 = std::make_unique<Md5Stream>();
-        if (toFile)
-            transfer->onData = options.onData;
+        if (toFile && options.md5) transfer->md5 = std::make_unique<Md5Stream>();
+        if (toFile) transfer->onData = options.onData;
         transfer->maxBytes = options.maxBytes;
         {
             std::lock_guard<std::mutex> lock(_lock);
             _pending.push_back(std::move(transfer));
         }
-        if (!_worker.joinable() && !startWorker())
-            return task;
+        if (!_worker.joinable() && !startWorker()) return task;
         _wake.notify_one();
         curl_multi_wakeup(_multi);
         return task;
     }
 
-    void setMaxProcessing(uint32_t count)
-    {
+    void setMaxProcessing(uint32_t count) {
         {
             std::lock_guard<std::mutex> lock(_lock);
             _maxProcessing = count;
         }
         _wake.notify_one();
-        if (_multi)
-            curl_multi_wakeup(_multi);
+        if (_multi) curl_multi_wakeup(_multi);
     }
 
     // Ends everything without a callback: the owner is gone or going. Waits for the worker, which
     // removes the temporary files of the transfers it was running.
-    void shutdown()
-    {
+    void shutdown() {
         _owner = nullptr;
         if (_scheduler) {
             _scheduler->unschedule(_key, this);
@@ -180,10 +164,8 @@ public:
             _stopping = true;
         }
         _wake.notify_one();
-        if (_multi)
-            curl_multi_wakeup(_multi);
-        if (_worker.joinable())
-            _worker.join();
+        if (_multi) curl_multi_wakeup(_multi);
+        if (_worker.joinable()) _worker.join();
         _pending.clear();  // never started: they own no file yet
         _reports.clear();
         if (_multi) {
@@ -235,8 +217,7 @@ private:
 
     // ---- main thread
 
-    void tick()
-    {
+    void tick() {
         std::vector<Report> reports;
         {
             std::lock_guard<std::mutex> lock(_lock);
@@ -245,38 +226,32 @@ private:
         deliver(reports);
     }
 
-    void deliver(std::vector<Report>& reports)
-    {
+    void deliver(std::vector<Report>& reports) {
         for (auto& r : reports) {
-            if (!_owner)
-                return;  // a callback destroyed the downloader: the rest is dropped with it
+            if (!_owner) return;  // a callback destroyed the downloader: the rest is dropped with it
             // Copies, so that a callback may replace or destroy what it was called through.
             const std::shared_ptr<DownloadTask> task = r.task;
             switch (r.kind) {
-            case Report::Progress:
-                if (auto cb = _owner->onTaskProgress)
-                    cb(*task, r.step, r.total, r.expected);
-                break;
-            case Report::Success:
-                if (r.toFile) {
-                    task->md5 = std::move(r.md5);
-                    if (auto cb = _owner->onFileTaskSuccess)
-                        cb(*task);
-                } else if (auto cb = _owner->onDataTaskSuccess) {
-                    cb(*task, r.data);
-                }
-                break;
-            case Report::Error:
-                if (auto cb = _owner->onTaskError)
-                    cb(*task, r.code, r.internal, r.text);
-                break;
+                case Report::Progress:
+                    if (auto cb = _owner->onTaskProgress) cb(*task, r.step, r.total, r.expected);
+                    break;
+                case Report::Success:
+                    if (r.toFile) {
+                        task->md5 = std::move(r.md5);
+                        if (auto cb = _owner->onFileTaskSuccess) cb(*task);
+                    } else if (auto cb = _owner->onDataTaskSuccess) {
+                        cb(*task, r.data);
+                    }
+                    break;
+                case Report::Error:
+                    if (auto cb = _owner->onTaskError) cb(*task, r.code, r.internal, r.text);
+                    break;
             }
         }
     }
 
     // Without a thread nothing can run: what waits fails, on the next tick like any failure.
-    bool startWorker()
-    {
+    bool startWorker() {
         try {
             _worker = std::thread([this] { run(); });
             return true;
@@ -292,17 +267,14 @@ private:
 
     // ---- worker thread
 
-    void run()
-    {
+    void run() {
         std::vector<Report> reports;
         for (;;) {
             std::deque<std::unique_ptr<Transfer>> starting;
             {
                 std::unique_lock<std::mutex> lock(_lock);
-                if (_active.empty())
-                    _wake.wait(lock, [this] { return _stopping || !_pending.empty(); });
-                if (_stopping)
-                    break;
+                if (_active.empty()) _wake.wait(lock, [this] { return _stopping || !_pending.empty(); });
+                if (_stopping) break;
                 const size_t limit = _maxProcessing;
                 while (!_pending.empty() && (limit == 0 || _active.size() + starting.size() < limit)) {
                     starting.push_back(std::move(_pending.front()));
@@ -321,27 +293,22 @@ private:
             if (!_active.empty()) {
                 int running = 0;
                 curl_multi_perform(_multi, &running);
-                for (auto& transfer : _active)
-                    collectProgress(*transfer, reports);
+                for (auto& transfer : _active) collectProgress(*transfer, reports);
                 collectFinished(reports);
                 collectStalled(reports);
             }
             publish(reports);
-            if (!_active.empty())
-                curl_multi_poll(_multi, nullptr, 0, kPollMilliseconds, nullptr);
+            if (!_active.empty()) curl_multi_poll(_multi, nullptr, 0, kPollMilliseconds, nullptr);
         }
-        for (auto& transfer : _active)
-            discard(*transfer);
+        for (auto& transfer : _active) discard(*transfer);
         _active.clear();
     }
 
     // Hands reports over to the main thread. Progress the main thread has not taken yet is merged
     // into one report per task, so a slow frame sees one sum rather than a backlog; a task's reports
     // keep their order, and the steps still add up to the total.
-    void publish(std::vector<Report>& reports)
-    {
-        if (reports.empty())
-            return;
+    void publish(std::vector<Report>& reports) {
+        if (reports.empty()) return;
         std::lock_guard<std::mutex> lock(_lock);
         for (auto& r : reports) {
             if (r.kind == Report::Progress) {
@@ -359,8 +326,7 @@ private:
         reports.clear();
     }
 
-    static size_t onWrite(char* bytes, size_t size, size_t count, void* user)
-    {
+    static size_t onWrite(char* bytes, size_t size, size_t count, void* user) {
         auto* transfer = static_cast<Transfer*>(user);
         const size_t length = size * count;
         if (transfer->maxBytes != 0 && static_cast<uint64_t>(transfer->received) + length > transfer->maxBytes) {
@@ -372,17 +338,14 @@ private:
             while (done < length) {
                 ssize_t n = ::write(transfer->fd, bytes + done, length - done);
                 if (n < 0) {
-                    if (errno == EINTR)
-                        continue;
+                    if (errno == EINTR) continue;
                     transfer->writeErrno = errno;
                     return 0;  // curl ends the transfer with CURLE_WRITE_ERROR
                 }
                 done += static_cast<size_t>(n);
             }
-            if (transfer->md5)
-                transfer->md5->update(bytes, length);
-            if (transfer->onData)
-                transfer->onData(reinterpret_cast<const unsigned char*>(bytes), length);
+            if (transfer->md5) transfer->md5->update(bytes, length);
+            if (transfer->onData) transfer->onData(reinterpret_cast<const unsigned char*>(bytes), length);
         } else {
             transfer->data.insert(transfer->data.end(), bytes, bytes + length);
         }
@@ -390,8 +353,7 @@ private:
         return length;
     }
 
-    static Report errorReport(const Transfer& transfer, int code, int internal, std::string text)
-    {
+    static Report errorReport(const Transfer& transfer, int code, int internal, std::string text) {
         Report r(Report::Error, transfer);
         r.code = code;
         r.internal = internal;
@@ -399,21 +361,17 @@ private:
         return r;
     }
 
-    bool begin(Transfer& transfer, Report& failure)
-    {
+    bool begin(Transfer& transfer, Report& failure) {
         const DownloadTask& task = *transfer.task;
         if (task.requestURL.empty() || (transfer.toFile && task.storagePath.empty())) {
-            failure = errorReport(transfer, DownloadTask::ERROR_INVALID_PARAMS, 0,
-                                  "URL or storage path is empty.");
+            failure = errorReport(transfer, DownloadTask::ERROR_INVALID_PARAMS, 0, "URL or storage path is empty.");
             return false;
         }
-        if (transfer.toFile && !openTempFile(transfer, failure))
-            return false;
+        if (transfer.toFile && !openTempFile(transfer, failure)) return false;
 
         CURL* easy = curl_easy_init();
         if (!easy) {
-            failure = errorReport(transfer, DownloadTask::ERROR_IMPL_INTERNAL, 0,
-                                  "Could not create a curl handle.");
+            failure = errorReport(transfer, DownloadTask::ERROR_IMPL_INTERNAL, 0, "Could not create a curl handle.");
             return false;
         }
         transfer.easy = easy;
@@ -438,21 +396,18 @@ private:
         transfer.maxRemainingSeconds = s_maxRemainingSeconds.load();
         transfer.lastActivity = std::chrono::steady_clock::now();
         if (curl_multi_add_handle(_multi, easy) != CURLM_OK) {
-            failure = errorReport(transfer, DownloadTask::ERROR_IMPL_INTERNAL, 0,
-                                  "Could not start the transfer.");
+            failure = errorReport(transfer, DownloadTask::ERROR_IMPL_INTERNAL, 0, "Could not start the transfer.");
             return false;
         }
         return true;
     }
 
-    bool openTempFile(Transfer& transfer, Report& failure)
-    {
+    bool openTempFile(Transfer& transfer, Report& failure) {
         transfer.tempPath = transfer.task->storagePath + _hints.tempFileNameSuffix;
         for (const auto& other : _active) {
             if (other->toFile && other->tempPath == transfer.tempPath) {
-                failure = errorReport(
-                    transfer, DownloadTask::ERROR_FILE_OP_FAILED, 0,
-                    "More than one download file task write to same file: " + transfer.tempPath);
+                failure = errorReport(transfer, DownloadTask::ERROR_FILE_OP_FAILED, 0,
+                                      "More than one download file task write to same file: " + transfer.tempPath);
                 transfer.tempPath.clear();  // the other task owns that file
                 return false;
             }
@@ -467,8 +422,7 @@ private:
             return false;
         }
         const std::filesystem::path dir = std::filesystem::path(transfer.task->storagePath).parent_path();
-        if (!dir.empty())
-            std::filesystem::create_directories(dir, ec);
+        if (!dir.empty()) std::filesystem::create_directories(dir, ec);
         // Each attempt starts from an empty file: bytes of an earlier attempt, or of another
         // version of the file, must never end up in front of this one's.
         transfer.fd = ::open(transfer.tempPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
@@ -482,15 +436,13 @@ private:
         return true;
     }
 
-    void collectProgress(Transfer& transfer, std::vector<Report>& reports)
-    {
+    void collectProgress(Transfer& transfer, std::vector<Report>& reports) {
         // Until the request goes out (connection and TLS set-up) curl's connection timeout rules.
         curl_off_t pretransfer = 0;
         curl_easy_getinfo(transfer.easy, CURLINFO_PRETRANSFER_TIME_T, &pretransfer);
         if (transfer.received != transfer.reported || pretransfer == 0)
             transfer.lastActivity = std::chrono::steady_clock::now();
-        if (transfer.received == transfer.reported)
-            return;
+        if (transfer.received == transfer.reported) return;
         curl_off_t length = -1;
         curl_easy_getinfo(transfer.easy, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &length);
         Report r(Report::Progress, transfer);
@@ -501,16 +453,13 @@ private:
         reports.push_back(std::move(r));
     }
 
-    void collectFinished(std::vector<Report>& reports)
-    {
+    void collectFinished(std::vector<Report>& reports) {
         int left = 0;
         while (CURLMsg* msg = curl_multi_info_read(_multi, &left)) {
-            if (msg->msg != CURLMSG_DONE)
-                continue;
+            if (msg->msg != CURLMSG_DONE) continue;
             auto it = std::find_if(_active.begin(), _active.end(),
                                    [&](const auto& t) { return t->easy == msg->easy_handle; });
-            if (it == _active.end())
-                continue;
+            if (it == _active.end()) continue;
             const CURLcode result = msg->data.result;  // msg is invalid once the handle goes
             std::unique_ptr<Transfer> transfer = std::move(*it);
             _active.erase(it);
@@ -521,8 +470,7 @@ private:
     // curl's low-speed rule averages over several seconds; a plain "nothing since" check ends a
     // stalled transfer after the stall window itself. A transfer that does receive, but too slowly
     // to ever end, fails by the speed rule.
-    void collectStalled(std::vector<Report>& reports)
-    {
+    void collectStalled(std::vector<Report>& reports) {
         const long timeout = static_cast<long>(_hints.timeoutInSeconds);
         const long window = timeout > 0 ? std::min(kStallSeconds, timeout) : kStallSeconds;
         const auto now = std::chrono::steady_clock::now();
@@ -545,15 +493,12 @@ private:
 
     // Once per window: "" while the speed of the window just ended would bring what is still to
     // come (the declared length, else the cap) within the allowed time, else the reason.
-    static std::string tooSlow(Transfer& transfer, std::chrono::steady_clock::time_point now)
-    {
+    static std::string tooSlow(Transfer& transfer, std::chrono::steady_clock::time_point now) {
         // Until the body starts, the connection timeout and the silence check rule: the first
         // window opens with the first byte.
-        if (transfer.received == 0)
-            transfer.windowStart = now;
+        if (transfer.received == 0) transfer.windowStart = now;
         const double elapsed = std::chrono::duration<double>(now - transfer.windowStart).count();
-        if (elapsed < static_cast<double>(transfer.windowSeconds))
-            return "";
+        if (elapsed < static_cast<double>(transfer.windowSeconds)) return "";
         const int64_t got = transfer.received - transfer.windowReceived;
         transfer.windowStart = now;
         transfer.windowReceived = transfer.received;
@@ -561,17 +506,14 @@ private:
         curl_easy_getinfo(transfer.easy, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &length);
         const int64_t whole = length >= 0 ? static_cast<int64_t>(length) : static_cast<int64_t>(transfer.maxBytes);
         const int64_t left = whole - transfer.received;
-        if (left <= 0)
-            return "";
+        if (left <= 0) return "";
         const double speed = static_cast<double>(got) / elapsed;
-        if (static_cast<double>(left) <= speed * static_cast<double>(transfer.maxRemainingSeconds))
-            return "";
+        if (static_cast<double>(left) <= speed * static_cast<double>(transfer.maxRemainingSeconds)) return "";
         return formatText("Transfer too slow: %lld bytes left at %.0f bytes a second.", static_cast<long long>(left),
                           speed);
     }
 
-    Report finish(Transfer& transfer, CURLcode result)
-    {
+    Report finish(Transfer& transfer, CURLcode result) {
         long status = 0;
         curl_easy_getinfo(transfer.easy, CURLINFO_RESPONSE_CODE, &status);
         const bool http = isHttpScheme(transfer.easy);
@@ -581,10 +523,11 @@ private:
                                  formatText("Download failed: the body is larger than %llu bytes.",
                                             static_cast<unsigned long long>(transfer.maxBytes)));
         } else if (result == CURLE_WRITE_ERROR && transfer.writeErrno != 0) {
-            report = errorReport(transfer, DownloadTask::ERROR_FILE_OP_FAILED, transfer.writeErrno,
-                                 "Can't write file: " + transfer.tempPath + " (" +
-                                     std::strerror(transfer.writeErrno) + ")");
-        } else if (result == CURLE_HTTP_RETURNED_ERROR || (result == CURLE_OK && http && (status < 200 || status > 299))) {
+            report =
+                errorReport(transfer, DownloadTask::ERROR_FILE_OP_FAILED, transfer.writeErrno,
+                            "Can't write file: " + transfer.tempPath + " (" + std::strerror(transfer.writeErrno) + ")");
+        } else if (result == CURLE_HTTP_RETURNED_ERROR ||
+                   (result == CURLE_OK && http && (status < 200 || status > 299))) {
             report = errorReport(transfer, DownloadTask::ERROR_IMPL_INTERNAL, static_cast<int>(status),
                                  formatText("Download failed: the server answered with HTTP status %ld.", status));
         } else if (result != CURLE_OK) {
@@ -602,8 +545,7 @@ private:
 
     // Runs on the worker: replacing an existing file can make the file system flush the new one
     // first, which must not hold up a frame.
-    Report moveIntoPlace(Transfer& transfer)
-    {
+    Report moveIntoPlace(Transfer& transfer) {
         const int fd = transfer.fd;
         transfer.fd = -1;
         if (::close(fd) != 0) {
@@ -615,19 +557,17 @@ private:
         if (::rename(transfer.tempPath.c_str(), transfer.task->storagePath.c_str()) != 0) {
             const int err = errno;
             return errorReport(transfer, DownloadTask::ERROR_FILE_OP_FAILED, err,
-                               "Can't rename file " + transfer.tempPath + " to " +
-                                   transfer.task->storagePath + " (" + std::strerror(err) + ")");
+                               "Can't rename file " + transfer.tempPath + " to " + transfer.task->storagePath + " (" +
+                                   std::strerror(err) + ")");
         }
         transfer.tempPath.clear();
         Report report(Report::Success, transfer);
-        if (transfer.md5)
-            report.md5 = transfer.md5->finish();
+        if (transfer.md5) report.md5 = transfer.md5->finish();
         return report;
     }
 
     // Releases what a transfer holds; a temporary file still present is an unfinished download.
-    void discard(Transfer& transfer)
-    {
+    void discard(Transfer& transfer) {
         if (transfer.easy) {
             curl_multi_remove_handle(_multi, transfer.easy);
             curl_easy_cleanup(transfer.easy);
@@ -666,47 +606,25 @@ private:
     std::vector<Report> _reports;                    // under _lock
 };
 
-void Downloader::setLowSpeedTime(long seconds)
-{
-    s_lowSpeedSeconds = std::max(1L, seconds);
-}
+void Downloader::setLowSpeedTime(long seconds) { s_lowSpeedSeconds = std::max(1L, seconds); }
 
-long Downloader::getLowSpeedTime()
-{
-    return s_lowSpeedSeconds;
-}
+long Downloader::getLowSpeedTime() { return s_lowSpeedSeconds; }
 
-void Downloader::setMaxRemainingTime(long seconds)
-{
-    s_maxRemainingSeconds = std::max(1L, seconds);
-}
+void Downloader::setMaxRemainingTime(long seconds) { s_maxRemainingSeconds = std::max(1L, seconds); }
 
-long Downloader::getMaxRemainingTime()
-{
-    return s_maxRemainingSeconds;
-}
+long Downloader::getMaxRemainingTime() { return s_maxRemainingSeconds; }
 
-void Downloader::setMaxProcessingTasks(uint32_t count)
-{
-    _impl->setMaxProcessing(count);
-}
+void Downloader::setMaxProcessingTasks(uint32_t count) { _impl->setMaxProcessing(count); }
 
 Downloader::Downloader() : Downloader(DownloaderHints{6, 45, ".tmp"}) {}
 
-Downloader::Downloader(const DownloaderHints& hints) : _impl(std::make_shared<Impl>(this, hints))
-{
-    _impl->start();
-}
+Downloader::Downloader(const DownloaderHints& hints) : _impl(std::make_shared<Impl>(this, hints)) { _impl->start(); }
 
-Downloader::~Downloader()
-{
-    _impl->shutdown();
-}
+Downloader::~Downloader() { _impl->shutdown(); }
 
 std::shared_ptr<const DownloadTask> Downloader::createDownloadDataTask(const std::string& srcUrl,
                                                                        const std::string& identifier,
-                                                                       uint64_t maxBytes)
-{
+                                                                       uint64_t maxBytes) {
     DownloadFileOptions options;
     options.maxBytes = maxBytes;
     return _impl->add(srcUrl, "", identifier, false, options);
@@ -715,8 +633,7 @@ std::shared_ptr<const DownloadTask> Downloader::createDownloadDataTask(const std
 std::shared_ptr<const DownloadTask> Downloader::createDownloadFileTask(const std::string& srcUrl,
                                                                        const std::string& storagePath,
                                                                        const std::string& identifier,
-                                                                       const DownloadFileOptions& options)
-{
+                                                                       const DownloadFileOptions& options) {
     return _impl->add(srcUrl, storagePath, identifier, true, options);
 }
 

@@ -80,12 +80,10 @@ public:
     std::function<void(const DownloadTask& task, int64_t bytesReceived, int64_t totalBytesReceived,
                        int64_t totalBytesExpected)>
         onTaskProgress;
-    std::function<void(const DownloadTask& task, int errorCode, int errorCodeInternal,
-                       const std::string& errorStr)>
+    std::function<void(const DownloadTask& task, int errorCode, int errorCodeInternal, const std::string& errorStr)>
         onTaskError;
 
-    void setOnFileTaskSuccess(const std::function<void(const DownloadTask&)>& callback)
-    {
+    void setOnFileTaskSuccess(const std::function<void(const DownloadTask&)>& callback) {
         onFileTaskSuccess = callback;
     }
     void setOnTaskProgress(const decltype(onTaskProgress)& callback) { onTaskProgress = callback; }

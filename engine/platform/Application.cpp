@@ -24,11 +24,11 @@ struct LanguageCode {
 
 using Lang = ApplicationProtocol::LanguageType;
 const LanguageCode kLanguages[] = {
-    {"en", Lang::ENGLISH},   {"zh", Lang::CHINESE},    {"fr", Lang::FRENCH},    {"it", Lang::ITALIAN},
-    {"de", Lang::GERMAN},    {"es", Lang::SPANISH},    {"nl", Lang::DUTCH},     {"ru", Lang::RUSSIAN},
-    {"ko", Lang::KOREAN},    {"ja", Lang::JAPANESE},   {"hu", Lang::HUNGARIAN}, {"pt", Lang::PORTUGUESE},
-    {"ar", Lang::ARABIC},    {"nb", Lang::NORWEGIAN},  {"pl", Lang::POLISH},    {"tr", Lang::TURKISH},
-    {"uk", Lang::UKRAINIAN}, {"ro", Lang::ROMANIAN},   {"bg", Lang::BULGARIAN},
+    {"en", Lang::ENGLISH},   {"zh", Lang::CHINESE},   {"fr", Lang::FRENCH},    {"it", Lang::ITALIAN},
+    {"de", Lang::GERMAN},    {"es", Lang::SPANISH},   {"nl", Lang::DUTCH},     {"ru", Lang::RUSSIAN},
+    {"ko", Lang::KOREAN},    {"ja", Lang::JAPANESE},  {"hu", Lang::HUNGARIAN}, {"pt", Lang::PORTUGUESE},
+    {"ar", Lang::ARABIC},    {"nb", Lang::NORWEGIAN}, {"pl", Lang::POLISH},    {"tr", Lang::TURKISH},
+    {"uk", Lang::UKRAINIAN}, {"ro", Lang::ROMANIAN},  {"bg", Lang::BULGARIAN},
 };
 
 // The language part of $LANG ("zh_CN.UTF-8" -> "zh"), "en" when unset or unknown.
@@ -46,9 +46,7 @@ const LanguageCode& currentLanguage() {
 
 }  // namespace
 
-Application::Application() {
-    s_sharedApplication = this;
-}
+Application::Application() { s_sharedApplication = this; }
 
 Application::~Application() {
     if (s_sharedApplication == this) {
@@ -56,13 +54,9 @@ Application::~Application() {
     }
 }
 
-Application* Application::getInstance() {
-    return s_sharedApplication;
-}
+Application* Application::getInstance() { return s_sharedApplication; }
 
-void Application::setAnimationInterval(float interval, SetIntervalReason /*reason*/) {
-    setAnimationInterval(interval);
-}
+void Application::setAnimationInterval(float interval, SetIntervalReason /*reason*/) { setAnimationInterval(interval); }
 
 void Application::setAnimationInterval(float interval) {
     if (interval >= 0) {
@@ -70,25 +64,15 @@ void Application::setAnimationInterval(float interval) {
     }
 }
 
-ApplicationProtocol::LanguageType Application::getCurrentLanguage() {
-    return currentLanguage().type;
-}
+ApplicationProtocol::LanguageType Application::getCurrentLanguage() { return currentLanguage().type; }
 
-const char* Application::getCurrentLanguageCode() {
-    return currentLanguage().code;
-}
+const char* Application::getCurrentLanguageCode() { return currentLanguage().code; }
 
-ApplicationProtocol::Platform Application::getTargetPlatform() {
-    return Platform::OS_LINUX;
-}
+ApplicationProtocol::Platform Application::getTargetPlatform() { return Platform::OS_LINUX; }
 
-std::string Application::getVersion() {
-    return std::string();
-}
+std::string Application::getVersion() { return std::string(); }
 
-bool Application::openURL(const std::string& /*url*/) {
-    return false;
-}
+bool Application::openURL(const std::string& /*url*/) { return false; }
 
 int Application::run() {
     initGLContextAttrs();

@@ -282,9 +282,7 @@ bool FileUtils::isDirectoryExist(const std::string& dirPath) const {
     return false;
 }
 
-bool FileUtils::isAbsolutePath(const std::string& path) const {
-    return !path.empty() && path[0] == '/';
-}
+bool FileUtils::isAbsolutePath(const std::string& path) const { return !path.empty() && path[0] == '/'; }
 
 std::string FileUtils::getFileExtension(const std::string& filePath) const {
     size_t dot = filePath.find_last_of('.');
@@ -371,9 +369,7 @@ bool FileUtils::renameFile(const std::string& path, const std::string& oldname, 
     return renameFile(path + oldname, path + name);
 }
 
-bool FileUtils::removeFile(const std::string& filepath) {
-    return !filepath.empty() && unlink(filepath.c_str()) == 0;
-}
+bool FileUtils::removeFile(const std::string& filepath) { return !filepath.empty() && unlink(filepath.c_str()) == 0; }
 
 bool FileUtils::createDirectory(const std::string& dirPath) {
     if (dirPath.empty()) {
@@ -408,16 +404,10 @@ long FileUtils::getFileSize(const std::string& filepath) {
     return static_cast<long>(st.st_size);
 }
 
-void FileUtils::setPopupNotify(bool notify) {
-    s_popupNotify = notify;
-}
+void FileUtils::setPopupNotify(bool notify) { s_popupNotify = notify; }
 
-bool FileUtils::isPopupNotify() {
-    return s_popupNotify;
-}
+bool FileUtils::isPopupNotify() { return s_popupNotify; }
 
-void FileUtils::purgeCachedEntries() {
-    _fullPathCache.clear();
-}
+void FileUtils::purgeCachedEntries() { _fullPathCache.clear(); }
 
 }  // namespace cocos2d

@@ -89,10 +89,10 @@ public:
 
     // Unpacks the zip archive at path into the folder the archive is in, on a worker thread.
     // Returns at once whether the work started (false for an empty path or a missing file); when
-    // it started, done(ok) is called exactly once on the main thread from the scheduler. Nothing is ever written outside that folder (see ZipUnpack.h).
-    // All or nothing: the folder changes only when every entry unpacked and checked
-    // (unpackZipArchiveAllOrNothing). Work still running when this instance is destroyed (the
-    // director's end or restart) or the process exits is cancelled and waited for.
+    // it started, done(ok) is called exactly once on the main thread from the scheduler. Nothing is ever written
+    // outside that folder (see ZipUnpack.h). All or nothing: the folder changes only when every entry unpacked and
+    // checked (unpackZipArchiveAllOrNothing). Work still running when this instance is destroyed (the director's end or
+    // restart) or the process exits is cancelled and waited for.
     bool decompressZip(const std::string& path, std::function<void(bool)> done);
 
     void purgeCachedEntries();

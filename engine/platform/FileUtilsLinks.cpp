@@ -164,7 +164,7 @@ bool FileUtils::decompressZip(const std::string& path, std::function<void(bool)>
             zipWorkers().reap(key);
             const bool ok = job->ok;
             if (!ok) log("decompressZip: %s: %s", archive.c_str(), job->error.c_str());
-            auto report = done;      // the scheduled function (and its captures) goes away below
+            auto report = done;  // the scheduled function (and its captures) goes away below
             auto keepAlive = job;
             scheduler->unschedule("decompressZip", key);
             if (report) report(ok);

@@ -26,9 +26,7 @@ namespace {
 
 int s_glfwUsers = 0;
 
-void onGlfwError(int code, const char* description) {
-    log("GLFW error %d: %s", code, description ? description : "");
-}
+void onGlfwError(int code, const char* description) { log("GLFW error %d: %s", code, description ? description : ""); }
 
 bool acquireGlfw() {
     if (s_glfwUsers == 0) {
@@ -47,9 +45,7 @@ void releaseGlfw() {
     }
 }
 
-GLView* viewOf(GLFWwindow* window) {
-    return static_cast<GLView*>(glfwGetWindowUserPointer(window));
-}
+GLView* viewOf(GLFWwindow* window) { return static_cast<GLView*>(glfwGetWindowUserPointer(window)); }
 
 void onWindowClose(GLFWwindow* window) {
     // The close is only a request: whoever handles the event decides whether it happens.
@@ -97,9 +93,7 @@ bool GLView::headlessRequested() {
     return display == nullptr || display[0] == '\0';
 }
 
-GLView* GLView::create(const std::string& viewName) {
-    return createWithRect(viewName, Rect(0, 0, 960, 640));
-}
+GLView* GLView::create(const std::string& viewName) { return createWithRect(viewName, Rect(0, 0, 960, 640)); }
 
 GLView* GLView::createWithRect(const std::string& viewName, Rect rect, float frameZoomFactor, bool resizable) {
     auto* view = new GLView();
@@ -111,17 +105,11 @@ GLView* GLView::createWithRect(const std::string& viewName, Rect rect, float fra
     return view;
 }
 
-void GLView::setGLContextAttrs(GLContextAttrs& attrs) {
-    s_glContextAttrs = attrs;
-}
+void GLView::setGLContextAttrs(GLContextAttrs& attrs) { s_glContextAttrs = attrs; }
 
-GLContextAttrs GLView::getGLContextAttrs() {
-    return s_glContextAttrs;
-}
+GLContextAttrs GLView::getGLContextAttrs() { return s_glContextAttrs; }
 
-GLView::~GLView() {
-    destroyWindow();
-}
+GLView::~GLView() { destroyWindow(); }
 
 bool GLView::initWithRect(const std::string& viewName, Rect rect, float frameZoomFactor, bool resizable) {
     _viewName = viewName;
@@ -177,7 +165,8 @@ bool GLView::clampWindowPosition(int* x, int* y, int width, int height, const st
         const int bottom = top + std::max(0, static_cast<int>(area.size.height) - height);
         const int cx = std::clamp(askedX, left, right);
         const int cy = std::clamp(askedY, top, bottom);
-        const long long distance = std::llabs(static_cast<long long>(cx) - askedX) + std::llabs(static_cast<long long>(cy) - askedY);
+        const long long distance =
+            std::llabs(static_cast<long long>(cx) - askedX) + std::llabs(static_cast<long long>(cy) - askedY);
         if (bestDistance < 0 || distance < bestDistance) {
             bestDistance = distance;
             bestX = cx;
@@ -308,9 +297,7 @@ void GLView::destroyWindow() {
     releaseGlfw();
 }
 
-bool GLView::isOpenGLReady() const {
-    return _window != nullptr && !_ended;
-}
+bool GLView::isOpenGLReady() const { return _window != nullptr && !_ended; }
 
 void GLView::end() {
     if (_ended) {

@@ -109,10 +109,18 @@ bool decodePng(const unsigned char* data, size_t size, bool premultiply, Decoded
 
     PF format;
     switch (png_get_color_type(png, info)) {
-    case PNG_COLOR_TYPE_GRAY: format = PF::I8; break;
-    case PNG_COLOR_TYPE_GRAY_ALPHA: format = PF::AI88; break;
-    case PNG_COLOR_TYPE_RGB: format = PF::RGB888; break;
-    default: format = PF::RGBA8888; break;
+        case PNG_COLOR_TYPE_GRAY:
+            format = PF::I8;
+            break;
+        case PNG_COLOR_TYPE_GRAY_ALPHA:
+            format = PF::AI88;
+            break;
+        case PNG_COLOR_TYPE_RGB:
+            format = PF::RGB888;
+            break;
+        default:
+            format = PF::RGBA8888;
+            break;
     }
     const size_t length = rowBytes * height;
     if (format == PF::RGBA8888 && premultiply) {
@@ -193,7 +201,7 @@ bool writePng(const char* path, const unsigned char* pixels, int width, int heig
         return false;
     }
     png_init_io(png, file);
-    const int colorType = channels == 4 ? PNG_COLOR_TYPE_RGBA
+    const int colorType = channels == 4   ? PNG_COLOR_TYPE_RGBA
                           : channels == 3 ? PNG_COLOR_TYPE_RGB
                           : channels == 2 ? PNG_COLOR_TYPE_GRAY_ALPHA
                                           : PNG_COLOR_TYPE_GRAY;
@@ -215,7 +223,8 @@ const char kPngSignature[] = "\x89PNG\r\n\x1a\n";
 const char kJpegSignature[] = "\xff\xd8";
 
 uint32_t bigEndian32(const unsigned char* p) {
-    return static_cast<uint32_t>(p[0]) << 24 | static_cast<uint32_t>(p[1]) << 16 | static_cast<uint32_t>(p[2]) << 8 | p[3];
+    return static_cast<uint32_t>(p[0]) << 24 | static_cast<uint32_t>(p[1]) << 16 | static_cast<uint32_t>(p[2]) << 8 |
+           p[3];
 }
 
 // Room that metadata chunks (profiles, text) of a PNG may take beside its pixels.
@@ -353,11 +362,20 @@ bool Image::saveToFile(const std::string& filename, bool isToRGB) {
     }
     int channels = 0;
     switch (_renderFormat) {
-    case PF::RGBA8888: channels = 4; break;
-    case PF::RGB888: channels = 3; break;
-    case PF::AI88: channels = 2; break;
-    case PF::I8: channels = 1; break;
-    default: return false;
+        case PF::RGBA8888:
+            channels = 4;
+            break;
+        case PF::RGB888:
+            channels = 3;
+            break;
+        case PF::AI88:
+            channels = 2;
+            break;
+        case PF::I8:
+            channels = 1;
+            break;
+        default:
+            return false;
     }
     if (channels != 4 || !isToRGB) return writePng(filename.c_str(), _data, _width, _height, channels);
     // Dropping alpha: copy the colour channels out.

@@ -56,7 +56,9 @@ public:
     static bool isPNGPremultipliedAlphaEnabled() { return s_pngPremultiply; }
     // Whether PVR images hold premultiplied alpha (off by default). Kept for scripts that set it:
     // PVR files are not decoded here.
-    static void setPVRImagesHavePremultipliedAlpha(bool haveAlphaPremultiplied) { s_pvrPremultiplied = haveAlphaPremultiplied; }
+    static void setPVRImagesHavePremultipliedAlpha(bool haveAlphaPremultiplied) {
+        s_pvrPremultiplied = haveAlphaPremultiplied;
+    }
     static bool isPVRImagesHavePremultipliedAlpha() { return s_pvrPremultiplied; }
 
 private:

@@ -22,8 +22,7 @@ namespace {
 
 // Writes everything unless the reader goes away. A dialog that quits before reading closes the
 // pipe; the SIGPIPE that causes is held back and discarded so that it cannot end the game.
-void writeToDialog(int fd, const std::string& input)
-{
+void writeToDialog(int fd, const std::string& input) {
     sigset_t pipeSignal;
     sigemptyset(&pipeSignal);
     sigaddset(&pipeSignal, SIGPIPE);
@@ -36,10 +35,8 @@ void writeToDialog(int fd, const std::string& input)
     size_t written = 0;
     while (written < input.size()) {
         const ssize_t n = write(fd, input.data() + written, input.size() - written);
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0)
-            break;
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) break;
         written += static_cast<size_t>(n);
     }
 
@@ -57,22 +54,17 @@ void writeToDialog(int fd, const std::string& input)
 
 namespace messagebox {
 
-std::vector<std::string> dialogArguments(const std::string& title)
-{
+std::vector<std::string> dialogArguments(const std::string& title) {
     return {"xmessage", "-center", "-title", title, "-buttons", "OK:0", "-default", "OK", "-file", "-"};
 }
 
-bool runDialog(const std::vector<std::string>& argv, const std::string& input)
-{
-    if (argv.empty())
-        return false;
+bool runDialog(const std::vector<std::string>& argv, const std::string& input) {
+    if (argv.empty()) return false;
     int fds[2];
-    if (pipe2(fds, O_CLOEXEC) != 0)
-        return false;
+    if (pipe2(fds, O_CLOEXEC) != 0) return false;
 
     std::vector<char*> args;
-    for (const std::string& arg : argv)
-        args.push_back(const_cast<char*>(arg.c_str()));
+    for (const std::string& arg : argv) args.push_back(const_cast<char*>(arg.c_str()));
     args.push_back(nullptr);
 
     posix_spawn_file_actions_t actions;
@@ -92,20 +84,17 @@ bool runDialog(const std::vector<std::string>& argv, const std::string& input)
 
     int status = 0;
     while (waitpid(pid, &status, 0) < 0) {
-        if (errno != EINTR)
-            return false;
+        if (errno != EINTR) return false;
     }
     return WIFEXITED(status) && WEXITSTATUS(status) == 0;
 }
 
 }  // namespace messagebox
 
-void MessageBox(const char* msg, const char* title)
-{
+void MessageBox(const char* msg, const char* title) {
     const std::string text = msg ? msg : "";
     const std::string caption = title ? title : "";
-    if (!GLView::headlessRequested() && messagebox::runDialog(messagebox::dialogArguments(caption), text))
-        return;
+    if (!GLView::headlessRequested() && messagebox::runDialog(messagebox::dialogArguments(caption), text)) return;
     log("%s: %s", caption.c_str(), text.c_str());
 }
 

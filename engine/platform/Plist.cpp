@@ -20,25 +20,33 @@ const PlistValue* PlistValue::find(const std::string& key) const {
 
 std::string PlistValue::asString() const {
     switch (type) {
-    case Type::String: return string;
-    case Type::Integer: return std::to_string(static_cast<long long>(number));
-    case Type::Real: {
-        char buf[64];
-        std::snprintf(buf, sizeof buf, "%g", number);
-        return buf;
-    }
-    case Type::Boolean: return boolean ? "true" : "false";
-    default: return std::string();
+        case Type::String:
+            return string;
+        case Type::Integer:
+            return std::to_string(static_cast<long long>(number));
+        case Type::Real: {
+            char buf[64];
+            std::snprintf(buf, sizeof buf, "%g", number);
+            return buf;
+        }
+        case Type::Boolean:
+            return boolean ? "true" : "false";
+        default:
+            return std::string();
     }
 }
 
 double PlistValue::asDouble() const {
     switch (type) {
-    case Type::String: return std::strtod(string.c_str(), nullptr);
-    case Type::Integer:
-    case Type::Real: return number;
-    case Type::Boolean: return boolean ? 1.0 : 0.0;
-    default: return 0.0;
+        case Type::String:
+            return std::strtod(string.c_str(), nullptr);
+        case Type::Integer:
+        case Type::Real:
+            return number;
+        case Type::Boolean:
+            return boolean ? 1.0 : 0.0;
+        default:
+            return 0.0;
     }
 }
 
@@ -50,11 +58,15 @@ int PlistValue::asInt() const {
 
 bool PlistValue::asBool() const {
     switch (type) {
-    case Type::String: return string == "true" || string == "1" || string == "YES";
-    case Type::Boolean: return boolean;
-    case Type::Integer:
-    case Type::Real: return number != 0.0;
-    default: return false;
+        case Type::String:
+            return string == "true" || string == "1" || string == "YES";
+        case Type::Boolean:
+            return boolean;
+        case Type::Integer:
+        case Type::Real:
+            return number != 0.0;
+        default:
+            return false;
     }
 }
 

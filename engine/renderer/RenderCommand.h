@@ -7,8 +7,16 @@ namespace cocos2d {
 
 class RenderCommand {
 public:
-    enum class Type { UNKNOWN_COMMAND, QUAD_COMMAND, CUSTOM_COMMAND, BATCH_COMMAND, GROUP_COMMAND,
-                      MESH_COMMAND, PRIMITIVE_COMMAND, TRIANGLES_COMMAND };
+    enum class Type {
+        UNKNOWN_COMMAND,
+        QUAD_COMMAND,
+        CUSTOM_COMMAND,
+        BATCH_COMMAND,
+        GROUP_COMMAND,
+        MESH_COMMAND,
+        PRIMITIVE_COMMAND,
+        TRIANGLES_COMMAND
+    };
 
     virtual ~RenderCommand() = default;
 

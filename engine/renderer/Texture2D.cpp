@@ -31,28 +31,49 @@ struct FormatInfo {
 FormatInfo formatInfo(Texture2D::PixelFormat format) {
     using PF = Texture2D::PixelFormat;
     switch (format) {
-    case PF::BGRA8888: return {32, false, true, GL_BGRA, GL_UNSIGNED_BYTE, "BGRA8888"};
-    case PF::RGBA8888: return {32, false, true, GL_RGBA, GL_UNSIGNED_BYTE, "RGBA8888"};
-    case PF::RGB888: return {24, false, false, GL_RGB, GL_UNSIGNED_BYTE, "RGB888"};
-    case PF::RGB565: return {16, false, false, GL_RGB, GL_UNSIGNED_SHORT_5_6_5, "RGB565"};
-    case PF::A8: return {8, false, true, GL_ALPHA, GL_UNSIGNED_BYTE, "A8"};
-    case PF::I8: return {8, false, false, GL_LUMINANCE, GL_UNSIGNED_BYTE, "I8"};
-    case PF::AI88: return {16, false, true, GL_LUMINANCE_ALPHA, GL_UNSIGNED_BYTE, "AI88"};
-    case PF::RGBA4444: return {16, false, true, GL_RGBA, GL_UNSIGNED_SHORT_4_4_4_4, "RGBA4444"};
-    case PF::RGB5A1: return {16, false, true, GL_RGBA, GL_UNSIGNED_SHORT_5_5_5_1, "RGB5A1"};
-    case PF::PVRTC4: return {4, true, false, 0, 0, "PVRTC4"};
-    case PF::PVRTC4A: return {4, true, true, 0, 0, "PVRTC4A"};
-    case PF::PVRTC2: return {2, true, false, 0, 0, "PVRTC2"};
-    case PF::PVRTC2A: return {2, true, true, 0, 0, "PVRTC2A"};
-    case PF::ETC: return {4, true, false, 0, 0, "ETC"};
-    case PF::S3TC_DXT1: return {4, true, false, 0, 0, "S3TC_DXT1"};
-    case PF::S3TC_DXT3: return {8, true, true, 0, 0, "S3TC_DXT3"};
-    case PF::S3TC_DXT5: return {8, true, true, 0, 0, "S3TC_DXT5"};
-    case PF::ATC_RGB: return {4, true, false, 0, 0, "ATC_RGB"};
-    case PF::ATC_EXPLICIT_ALPHA: return {8, true, true, 0, 0, "ATC_EXPLICIT_ALPHA"};
-    case PF::ATC_INTERPOLATED_ALPHA: return {8, true, true, 0, 0, "ATC_INTERPOLATED_ALPHA"};
-    case PF::AUTO:
-    case PF::NONE: break;
+        case PF::BGRA8888:
+            return {32, false, true, GL_BGRA, GL_UNSIGNED_BYTE, "BGRA8888"};
+        case PF::RGBA8888:
+            return {32, false, true, GL_RGBA, GL_UNSIGNED_BYTE, "RGBA8888"};
+        case PF::RGB888:
+            return {24, false, false, GL_RGB, GL_UNSIGNED_BYTE, "RGB888"};
+        case PF::RGB565:
+            return {16, false, false, GL_RGB, GL_UNSIGNED_SHORT_5_6_5, "RGB565"};
+        case PF::A8:
+            return {8, false, true, GL_ALPHA, GL_UNSIGNED_BYTE, "A8"};
+        case PF::I8:
+            return {8, false, false, GL_LUMINANCE, GL_UNSIGNED_BYTE, "I8"};
+        case PF::AI88:
+            return {16, false, true, GL_LUMINANCE_ALPHA, GL_UNSIGNED_BYTE, "AI88"};
+        case PF::RGBA4444:
+            return {16, false, true, GL_RGBA, GL_UNSIGNED_SHORT_4_4_4_4, "RGBA4444"};
+        case PF::RGB5A1:
+            return {16, false, true, GL_RGBA, GL_UNSIGNED_SHORT_5_5_5_1, "RGB5A1"};
+        case PF::PVRTC4:
+            return {4, true, false, 0, 0, "PVRTC4"};
+        case PF::PVRTC4A:
+            return {4, true, true, 0, 0, "PVRTC4A"};
+        case PF::PVRTC2:
+            return {2, true, false, 0, 0, "PVRTC2"};
+        case PF::PVRTC2A:
+            return {2, true, true, 0, 0, "PVRTC2A"};
+        case PF::ETC:
+            return {4, true, false, 0, 0, "ETC"};
+        case PF::S3TC_DXT1:
+            return {4, true, false, 0, 0, "S3TC_DXT1"};
+        case PF::S3TC_DXT3:
+            return {8, true, true, 0, 0, "S3TC_DXT3"};
+        case PF::S3TC_DXT5:
+            return {8, true, true, 0, 0, "S3TC_DXT5"};
+        case PF::ATC_RGB:
+            return {4, true, false, 0, 0, "ATC_RGB"};
+        case PF::ATC_EXPLICIT_ALPHA:
+            return {8, true, true, 0, 0, "ATC_EXPLICIT_ALPHA"};
+        case PF::ATC_INTERPOLATED_ALPHA:
+            return {8, true, true, 0, 0, "ATC_INTERPOLATED_ALPHA"};
+        case PF::AUTO:
+        case PF::NONE:
+            break;
     }
     return {0, false, false, 0, 0, "NONE"};
 }
@@ -71,21 +92,29 @@ uint8_t luminance(const Rgba& p) { return static_cast<uint8_t>((p.r * 299u + p.g
 Rgba decodePixel(Texture2D::PixelFormat format, const uint8_t* s) {
     using PF = Texture2D::PixelFormat;
     switch (format) {
-    case PF::BGRA8888: return {s[2], s[1], s[0], s[3]};
-    case PF::RGBA8888: return {s[0], s[1], s[2], s[3]};
-    case PF::RGB888: return {s[0], s[1], s[2], 255};
-    case PF::A8: return {255, 255, 255, s[0]};
-    case PF::I8: return {s[0], s[0], s[0], 255};
-    case PF::AI88: return {s[0], s[0], s[0], s[1]};
-    default: {
-        const unsigned v = s[0] | (s[1] << 8);
-        if (format == PF::RGB565)
-            return {uint8_t(((v >> 11) & 31) * 255 / 31), uint8_t(((v >> 5) & 63) * 255 / 63), uint8_t((v & 31) * 255 / 31), 255};
-        if (format == PF::RGBA4444)
-            return {uint8_t((v >> 12) * 17), uint8_t(((v >> 8) & 15) * 17), uint8_t(((v >> 4) & 15) * 17), uint8_t((v & 15) * 17)};
-        return {uint8_t((v >> 11) * 255 / 31), uint8_t(((v >> 6) & 31) * 255 / 31), uint8_t(((v >> 1) & 31) * 255 / 31),
-                uint8_t((v & 1) ? 255 : 0)};
-    }
+        case PF::BGRA8888:
+            return {s[2], s[1], s[0], s[3]};
+        case PF::RGBA8888:
+            return {s[0], s[1], s[2], s[3]};
+        case PF::RGB888:
+            return {s[0], s[1], s[2], 255};
+        case PF::A8:
+            return {255, 255, 255, s[0]};
+        case PF::I8:
+            return {s[0], s[0], s[0], 255};
+        case PF::AI88:
+            return {s[0], s[0], s[0], s[1]};
+        default: {
+            const unsigned v = s[0] | (s[1] << 8);
+            if (format == PF::RGB565)
+                return {uint8_t(((v >> 11) & 31) * 255 / 31), uint8_t(((v >> 5) & 63) * 255 / 63),
+                        uint8_t((v & 31) * 255 / 31), 255};
+            if (format == PF::RGBA4444)
+                return {uint8_t((v >> 12) * 17), uint8_t(((v >> 8) & 15) * 17), uint8_t(((v >> 4) & 15) * 17),
+                        uint8_t((v & 15) * 17)};
+            return {uint8_t((v >> 11) * 255 / 31), uint8_t(((v >> 6) & 31) * 255 / 31),
+                    uint8_t(((v >> 1) & 31) * 255 / 31), uint8_t((v & 1) ? 255 : 0)};
+        }
     }
 }
 
@@ -97,16 +126,44 @@ void encodePixel(Texture2D::PixelFormat format, const Rgba& p, bool sourceHasAlp
         d[1] = static_cast<uint8_t>(v >> 8);
     };
     switch (format) {
-    case PF::BGRA8888: d[0] = p.b; d[1] = p.g; d[2] = p.r; d[3] = p.a; break;
-    case PF::RGBA8888: d[0] = p.r; d[1] = p.g; d[2] = p.b; d[3] = p.a; break;
-    case PF::RGB888: d[0] = p.r; d[1] = p.g; d[2] = p.b; break;
-    case PF::A8: d[0] = sourceHasAlpha ? p.a : luminance(p); break;
-    case PF::I8: d[0] = luminance(p); break;
-    case PF::AI88: d[0] = luminance(p); d[1] = p.a; break;
-    case PF::RGB565: put16(((p.r >> 3) << 11) | ((p.g >> 2) << 5) | (p.b >> 3)); break;
-    case PF::RGBA4444: put16(((p.r >> 4) << 12) | ((p.g >> 4) << 8) | ((p.b >> 4) << 4) | (p.a >> 4)); break;
-    case PF::RGB5A1: put16(((p.r >> 3) << 11) | ((p.g >> 3) << 6) | ((p.b >> 3) << 1) | (p.a >> 7)); break;
-    default: break;
+        case PF::BGRA8888:
+            d[0] = p.b;
+            d[1] = p.g;
+            d[2] = p.r;
+            d[3] = p.a;
+            break;
+        case PF::RGBA8888:
+            d[0] = p.r;
+            d[1] = p.g;
+            d[2] = p.b;
+            d[3] = p.a;
+            break;
+        case PF::RGB888:
+            d[0] = p.r;
+            d[1] = p.g;
+            d[2] = p.b;
+            break;
+        case PF::A8:
+            d[0] = sourceHasAlpha ? p.a : luminance(p);
+            break;
+        case PF::I8:
+            d[0] = luminance(p);
+            break;
+        case PF::AI88:
+            d[0] = luminance(p);
+            d[1] = p.a;
+            break;
+        case PF::RGB565:
+            put16(((p.r >> 3) << 11) | ((p.g >> 2) << 5) | (p.b >> 3));
+            break;
+        case PF::RGBA4444:
+            put16(((p.r >> 4) << 12) | ((p.g >> 4) << 8) | ((p.b >> 4) << 4) | (p.a >> 4));
+            break;
+        case PF::RGB5A1:
+            put16(((p.r >> 3) << 11) | ((p.g >> 3) << 6) | ((p.b >> 3) << 1) | (p.a >> 7));
+            break;
+        default:
+            break;
     }
 }
 
@@ -116,7 +173,8 @@ std::vector<uint8_t> convertPixels(const uint8_t* src, size_t pixels, Texture2D:
     const size_t outBytes = formatInfo(to).bitsPerPixel / 8;
     const bool alpha = formatInfo(from).hasAlpha;
     std::vector<uint8_t> out(pixels * outBytes);
-    for (size_t i = 0; i < pixels; ++i) encodePixel(to, decodePixel(from, src + i * inBytes), alpha, &out[i * outBytes]);
+    for (size_t i = 0; i < pixels; ++i)
+        encodePixel(to, decodePixel(from, src + i * inBytes), alpha, &out[i * outBytes]);
     return out;
 }
 
@@ -142,11 +200,11 @@ void Texture2D::releaseGLTexture() {
     _name = 0;
 }
 
-bool Texture2D::initWithData(const void* data, ssize_t dataLen, PixelFormat pixelFormat, int pixelsWide,
-                             int pixelsHigh, const Size& contentSize) {
+bool Texture2D::initWithData(const void* data, ssize_t dataLen, PixelFormat pixelFormat, int pixelsWide, int pixelsHigh,
+                             const Size& contentSize) {
     if (!isUncompressed(pixelFormat) || pixelsWide < 0 || pixelsHigh < 0) return false;
-    const size_t needed = static_cast<size_t>(pixelsWide) * static_cast<size_t>(pixelsHigh) *
-                          formatInfo(pixelFormat).bitsPerPixel / 8;
+    const size_t needed =
+        static_cast<size_t>(pixelsWide) * static_cast<size_t>(pixelsHigh) * formatInfo(pixelFormat).bitsPerPixel / 8;
     if (needed > 0 && (data == nullptr || dataLen < 0 || static_cast<size_t>(dataLen) < needed)) return false;
 
     releaseGLTexture();
@@ -199,7 +257,8 @@ bool Texture2D::upload(const unsigned char* data) {
 bool Texture2D::initWithImage(Image* image) { return initWithImage(image, s_defaultAlphaPixelFormat); }
 
 bool Texture2D::initWithImage(Image* image, PixelFormat format) {
-    if (image == nullptr || image->getData() == nullptr || image->getWidth() <= 0 || image->getHeight() <= 0) return false;
+    if (image == nullptr || image->getData() == nullptr || image->getWidth() <= 0 || image->getHeight() <= 0)
+        return false;
     const PixelFormat own = image->getRenderFormat();
     if (!isUncompressed(own)) return false;
     const size_t pixels = static_cast<size_t>(image->getWidth()) * static_cast<size_t>(image->getHeight());

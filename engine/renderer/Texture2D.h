@@ -48,8 +48,8 @@ public:
 
     // Takes pixelsWide x pixelsHigh pixels of pixelFormat from data (rows packed, dataLen bytes at
     // least). False for a compressed or unknown format, negative sizes or too little data.
-    bool initWithData(const void* data, ssize_t dataLen, PixelFormat pixelFormat, int pixelsWide,
-                      int pixelsHigh, const Size& contentSize);
+    bool initWithData(const void* data, ssize_t dataLen, PixelFormat pixelFormat, int pixelsWide, int pixelsHigh,
+                      const Size& contentSize);
     // The image's pixels, converted to the default alpha pixel format unless that is AUTO.
     bool initWithImage(Image* image);
     // The image's pixels converted to format (AUTO or NONE keep the image's own format).

@@ -63,7 +63,8 @@ void TrianglesCommand::draw() const {
     glEnableVertexAttribArray(VERTEX_ATTRIB_TEX_COORD);
     if (_triangles.tints != nullptr) {
         _vertexColors.resize(static_cast<size_t>(_triangles.vertexCount) * 4);
-        for (size_t v = 0; v < _triangles.vertexCount; ++v) tintedColor(_triangles.tints + v * 4, &_vertexColors[v * 4]);
+        for (size_t v = 0; v < _triangles.vertexCount; ++v)
+            tintedColor(_triangles.tints + v * 4, &_vertexColors[v * 4]);
         glEnableVertexAttribArray(VERTEX_ATTRIB_COLOR);
         glVertexAttribPointer(VERTEX_ATTRIB_COLOR, 4, GL_UNSIGNED_BYTE, GL_TRUE, 0, _vertexColors.data());
     } else {

@@ -16,12 +16,12 @@ class TrianglesCommand : public RenderCommand {
 public:
     // The caller owns the arrays and keeps them unchanged until the renderer has run the command.
     struct Triangles {
-        const float* positions = nullptr;        // x, y per vertex, in the model-view's space
-        const float* texCoords = nullptr;        // u, v per vertex; v = 0 is the image's top row
+        const float* positions = nullptr;  // x, y per vertex, in the model-view's space
+        const float* texCoords = nullptr;  // u, v per vertex; v = 0 is the image's top row
         unsigned int vertexCount = 0;
-        const unsigned short* indices = nullptr; // three per triangle
+        const unsigned short* indices = nullptr;  // three per triangle
         unsigned int indexCount = 0;
-        const unsigned char* tints = nullptr;    // r, g, b, a per vertex, multiplied into the colour; or none
+        const unsigned char* tints = nullptr;  // r, g, b, a per vertex, multiplied into the colour; or none
     };
 
     // One vertex as the renderer's shared vertex buffer holds it: a point already moved to world space by the

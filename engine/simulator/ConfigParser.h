@@ -10,9 +10,7 @@
 
 struct SimulatorScreenSize {
     SimulatorScreenSize(const std::string& title_, int width_, int height_)
-        : title(title_), width(width_), height(height_)
-    {
-    }
+        : title(title_), width(width_), height(height_) {}
     std::string title;
     int width = 0;
     int height = 0;
@@ -31,7 +29,9 @@ public:
     void readConfig(const std::string& filepath = "");
 
     int getScreenSizeCount() const { return static_cast<int>(_screenSizeArray.size()); }
-    const SimulatorScreenSize& getScreenSize(int index) const { return _screenSizeArray.at(static_cast<size_t>(index)); }
+    const SimulatorScreenSize& getScreenSize(int index) const {
+        return _screenSizeArray.at(static_cast<size_t>(index));
+    }
 
     cocos2d::Size getInitViewSize() const { return _initViewSize; }
     void setInitViewSize(const cocos2d::Size& size) { _initViewSize = size; }

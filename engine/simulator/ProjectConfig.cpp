@@ -11,30 +11,24 @@
 
 namespace {
 
-std::string withSlashes(std::string path)
-{
+std::string withSlashes(std::string path) {
     std::replace(path.begin(), path.end(), '\\', '/');
     return path;
 }
 
-std::string normalizeFolder(const std::string& folder)
-{
+std::string normalizeFolder(const std::string& folder) {
     std::string path = withSlashes(folder);
-    if (!path.empty() && path.back() != '/')
-        path += '/';
+    if (!path.empty() && path.back() != '/') path += '/';
     return path;
 }
 
-std::vector<std::string> splitList(const std::string& text, char separator)
-{
+std::vector<std::string> splitList(const std::string& text, char separator) {
     std::vector<std::string> parts;
     size_t start = 0;
     while (start <= text.size()) {
         size_t end = text.find(separator, start);
-        if (end == std::string::npos)
-            end = text.size();
-        if (end > start)
-            parts.push_back(text.substr(start, end - start));
+        if (end == std::string::npos) end = text.size();
+        if (end > start) parts.push_back(text.substr(start, end - start));
         start = end + 1;
     }
     return parts;
@@ -42,18 +36,15 @@ std::vector<std::string> splitList(const std::string& text, char separator)
 
 // Leading decimal digits as atoi reads them, but held within int where atoi's result would be
 // undefined.
-int parseInt(const std::string& text)
-{
+int parseInt(const std::string& text) {
     const long long value = std::strtoll(text.c_str(), nullptr, 10);
     return static_cast<int>(std::clamp<long long>(value, INT_MIN, INT_MAX));
 }
 
 // "AxB" split at the first separator; false when there is none or nothing stands before it.
-bool splitPair(const std::string& text, char separator, int* first, int* second)
-{
+bool splitPair(const std::string& text, char separator, int* first, int* second) {
     size_t at = text.find(separator);
-    if (at == std::string::npos || at == 0)
-        return false;
+    if (at == std::string::npos || at == 0) return false;
     *first = parseInt(text.substr(0, at));
     *second = parseInt(text.substr(at + 1));
     return true;
@@ -69,8 +60,7 @@ const Option kOptions[] = {
     {"-workdir", true,
      [](ProjectConfig& c, const std::string& v) {
          c.setProjectDir(v);
-         if (c.getWritablePath().empty())
-             c.setWritablePath(v);
+         if (c.getWritablePath().empty()) c.setWritablePath(v);
      }},
     {"-writable-path", true, [](ProjectConfig& c, const std::string& v) { c.setWritablePath(v); }},
     {"-entry", true, [](ProjectConfig& c, const std::string& v) { c.setScriptFile(v); }},
@@ -84,7 +74,8 @@ const Option kOptions[] = {
          if (splitPair(v, 'x', &width, &height) && width > 0 && height > 0)
              c.setFrameSize(cocos2d::Size(static_cast<float>(width), static_cast<float>(height)));
      }},
-    {"-scale", true, [](ProjectConfig& c, const std::string& v) { c.setFrameScale(static_cast<float>(std::atof(v.c_str()))); }},
+    {"-scale", true,
+     [](ProjectConfig& c, const std::string& v) { c.setFrameScale(static_cast<float>(std::atof(v.c_str()))); }},
     {"-write-debug-log", true,
      [](ProjectConfig& c, const std::string& v) {
          c.setDebugLogFilePath(v);
@@ -95,8 +86,7 @@ const Option kOptions[] = {
      [](ProjectConfig& c, const std::string& v) {
          int x = 0;
          int y = 0;
-         if (splitPair(v, ',', &x, &y))
-             c.setWindowOffset(cocos2d::Vec2(static_cast<float>(x), static_cast<float>(y)));
+         if (splitPair(v, ',', &x, &y)) c.setWindowOffset(cocos2d::Vec2(static_cast<float>(x), static_cast<float>(y)));
      }},
     {"-debugger", true,
      [](ProjectConfig& c, const std::string& v) {
@@ -111,21 +101,21 @@ const Option kOptions[] = {
     {"-port", false, [](ProjectConfig&, const std::string&) { cocos2d::log("TODO:"); }},
     {"-listen", true, [](ProjectConfig& c, const std::string& v) { c.setBindAddress(v); }},
     {"-search-path", true, [](ProjectConfig& c, const std::string& v) { c.setSearchPath(splitList(v, ';')); }},
-    {"-first-search-path", true, [](ProjectConfig& c, const std::string& v) { c.setFirstSearchPath(splitList(v, ';')); }},
+    {"-first-search-path", true,
+     [](ProjectConfig& c, const std::string& v) { c.setFirstSearchPath(splitList(v, ';')); }},
     {"-language-data-path", true, [](ProjectConfig& c, const std::string& v) { c.setLanguageDataPath(v); }},
 };
 
-const char* debuggerLine(int type)
-{
+const char* debuggerLine(int type) {
     switch (type) {
-    case kCCLuaDebuggerLDT:
-        return "    debugger: Eclipse LDT";
-    case kCCLuaDebuggerCodeIDE:
-        return "    debugger: Cocos Code IDE";
-    case kCCLuaDebuggerStudio:
-        return "    debugger: Cocos Studio";
-    default:
-        return "    debugger: none";
+        case kCCLuaDebuggerLDT:
+            return "    debugger: Eclipse LDT";
+        case kCCLuaDebuggerCodeIDE:
+            return "    debugger: Cocos Code IDE";
+        case kCCLuaDebuggerStudio:
+            return "    debugger: Cocos Studio";
+        default:
+            return "    debugger: none";
     }
 }
 
@@ -139,10 +129,8 @@ void ProjectConfig::setScriptFile(const std::string& scriptFile) { _scriptFile =
 
 void ProjectConfig::setWritablePath(const std::string& writablePath) { _writablePath = normalizeFolder(writablePath); }
 
-void ProjectConfig::setFrameSize(const cocos2d::Size& frameSize)
-{
-    if (!(frameSize.width > 0 && frameSize.height > 0))
-        return;
+void ProjectConfig::setFrameSize(const cocos2d::Size& frameSize) {
+    if (!(frameSize.width > 0 && frameSize.height > 0)) return;
     cocos2d::Size size = frameSize;
     float scale = 1.0f;
     if (cocos2d::GLView::clampFrame(&size, &scale, cocos2d::GLView::kMaxHeadlessWindowSide))
@@ -153,31 +141,24 @@ void ProjectConfig::setFrameSize(const cocos2d::Size& frameSize)
 
 void ProjectConfig::changeFrameOrientation() { std::swap(_frameSize.width, _frameSize.height); }
 
-void ProjectConfig::changeFrameOrientationToPortait()
-{
-    if (isLandscapeFrame())
-        changeFrameOrientation();
+void ProjectConfig::changeFrameOrientationToPortait() {
+    if (isLandscapeFrame()) changeFrameOrientation();
 }
 
-void ProjectConfig::changeFrameOrientationToLandscape()
-{
-    if (!isLandscapeFrame())
-        changeFrameOrientation();
+void ProjectConfig::changeFrameOrientationToLandscape() {
+    if (!isLandscapeFrame()) changeFrameOrientation();
 }
 
-void ProjectConfig::setFrameScale(float frameScale)
-{
+void ProjectConfig::setFrameScale(float frameScale) {
     // An infinite scale would make an infinite window; it is refused like a scale of 0.
-    if (!std::isfinite(frameScale) || frameScale <= 0)
-        return;
+    if (!std::isfinite(frameScale) || frameScale <= 0) return;
     const auto most = static_cast<float>(cocos2d::GLView::kMaxHeadlessWindowSide);
     _frameScale = std::clamp(frameScale, 1.0f / most, most);
     if (_frameScale != frameScale)
         cocos2d::log("ProjectConfig: frame scale %g is out of range; using %g", frameScale, _frameScale);
 }
 
-void ProjectConfig::setWindowOffset(const cocos2d::Vec2& offset)
-{
+void ProjectConfig::setWindowOffset(const cocos2d::Vec2& offset) {
     const auto most = static_cast<float>(cocos2d::GLView::kMaxHeadlessPosition);
     _windowOffset = cocos2d::Vec2(std::isnan(offset.x) ? 0.0f : std::clamp(offset.x, -most, most),
                                   std::isnan(offset.y) ? 0.0f : std::clamp(offset.y, -most, most));
@@ -186,40 +167,33 @@ void ProjectConfig::setWindowOffset(const cocos2d::Vec2& offset)
                      _windowOffset.x, _windowOffset.y);
 }
 
-std::string ProjectConfig::getDebugLogFilePath() const
-{
-    if (!_debugLogFile.empty() && _debugLogFile[0] == '/')
-        return _debugLogFile;
+std::string ProjectConfig::getDebugLogFilePath() const {
+    if (!_debugLogFile.empty() && _debugLogFile[0] == '/') return _debugLogFile;
     return _projectDir + _debugLogFile;
 }
 
-void ProjectConfig::setLanguageDataPath(const std::string& path)
-{
+void ProjectConfig::setLanguageDataPath(const std::string& path) {
     static const std::string kJson = ".json";
     _languageDataPath = path;
     bool json = path.size() >= kJson.size() && path.compare(path.size() - kJson.size(), kJson.size(), kJson) == 0;
     _languageDataReader = json ? LanguageDataReader::Json : LanguageDataReader::Binary;
 }
 
-void ProjectConfig::parseCommandLine(const std::vector<std::string>& args)
-{
+void ProjectConfig::parseCommandLine(const std::vector<std::string>& args) {
     for (size_t i = 0; i < args.size(); ++i) {
-        const Option* option = std::find_if(std::begin(kOptions), std::end(kOptions),
-                                            [&](const Option& o) { return args[i] == o.name; });
-        if (option == std::end(kOptions))
-            continue;
+        const Option* option =
+            std::find_if(std::begin(kOptions), std::end(kOptions), [&](const Option& o) { return args[i] == o.name; });
+        if (option == std::end(kOptions)) continue;
         if (!option->takesValue) {
             option->apply(*this, std::string());
             continue;
         }
-        if (i + 1 >= args.size())
-            return;
+        if (i + 1 >= args.size()) return;
         option->apply(*this, args[++i]);
     }
 }
 
-void ProjectConfig::dump() const
-{
+void ProjectConfig::dump() const {
     using cocos2d::log;
     log("313Project Config:");
     log("    project dir: %s", _projectDir.c_str());
@@ -236,7 +210,6 @@ void ProjectConfig::dump() const
     log("    listen: %s", _bindAddress.c_str());
     log("%s", debuggerLine(_debuggerType));
     log("    add searching path:");
-    for (const auto& path : _searchPath)
-        log("        %s", path.c_str());
+    for (const auto& path : _searchPath) log("        %s", path.c_str());
     log("\n\n");
 }

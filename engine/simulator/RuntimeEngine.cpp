@@ -10,11 +10,9 @@
 namespace {
 
 // The executable's folder with '/' separators and no trailing '/'.
-std::string executableFolder()
-{
+std::string executableFolder() {
     std::vector<wchar_t> path(4096, L'\0');
-    if (GetModuleFileNameW(nullptr, path.data(), static_cast<DWORD>(path.size())) == 0)
-        return std::string();
+    if (GetModuleFileNameW(nullptr, path.data(), static_cast<DWORD>(path.size())) == 0) return std::string();
     std::string folder = win32::wideToMultiByte(path.data());
     std::replace(folder.begin(), folder.end(), '\\', '/');
     size_t slash = folder.rfind('/');
@@ -23,14 +21,12 @@ std::string executableFolder()
 
 }  // namespace
 
-RuntimeEngine* RuntimeEngine::getInstance()
-{
+RuntimeEngine* RuntimeEngine::getInstance() {
     static RuntimeEngine instance;
     return &instance;
 }
 
-void RuntimeEngine::setProjectConfig(const ProjectConfig& config)
-{
+void RuntimeEngine::setProjectConfig(const ProjectConfig& config) {
     _project = config;
 
     cocos2d::FileUtils* files = cocos2d::FileUtils::getInstance();

@@ -12,8 +12,7 @@ public:
 
     int getScreenSizeCount() const { return static_cast<int>(_screenSizeArray.size()); }
     // Presets are kept in portrait (width below height); their titles name the landscape size.
-    const SimulatorScreenSize& getScreenSize(int index) const
-    {
+    const SimulatorScreenSize& getScreenSize(int index) const {
         return _screenSizeArray.at(static_cast<size_t>(index));
     }
     // The index of the preset of that size in either orientation, -1 when none matches.

@@ -58,9 +58,9 @@ std::string extensionOf(const std::string& file) {
 
 // The editor's old names for the widget classes.
 std::string rename(const std::string& name) {
-    static const std::map<std::string, std::string> renames = {{"Panel", "Layout"},         {"TextArea", "Text"},
-                                                               {"TextButton", "Button"},    {"Label", "Text"},
-                                                               {"LabelAtlas", "TextAtlas"}, {"LabelBMFont", "TextBMFont"}};
+    static const std::map<std::string, std::string> renames = {
+        {"Panel", "Layout"}, {"TextArea", "Text"},        {"TextButton", "Button"},
+        {"Label", "Text"},   {"LabelAtlas", "TextAtlas"}, {"LabelBMFont", "TextBMFont"}};
     auto it = renames.find(name);
     return it == renames.end() ? name : it->second;
 }
@@ -132,7 +132,8 @@ public:
             const std::string path = str(res->path());
             if (res->resourceType() == 1) {
                 const std::string plist = str(res->plistFile());
-                if (!plist.empty()) SpriteFrameCache::getInstance()->addSpriteFramesWithFile(CSLoader::resolvePath(plist));
+                if (!plist.empty())
+                    SpriteFrameCache::getInstance()->addSpriteFramesWithFile(CSLoader::resolvePath(plist));
                 if (SpriteFrame* frame = SpriteFrameCache::getInstance()->getSpriteFrameByName(path)) {
                     sprite->setSpriteFrame(frame);
                 } else {
@@ -252,7 +253,8 @@ void CSLoader::setPropsWithFlatBuffers(Node* node, const csb::WidgetOptions* o) 
 
 void CSLoader::setComponentsWithFlatBuffers(Node* node, const csb::WidgetOptions* o) {
     if (node == nullptr) return;
-    attachExtensionData(node, o != nullptr ? str(o->customProperty()) : std::string(), o != nullptr ? o->actionTag() : 0);
+    attachExtensionData(node, o != nullptr ? str(o->customProperty()) : std::string(),
+                        o != nullptr ? o->actionTag() : 0);
     setLayoutComponentPropsWithFlatBuffers(node, o);
 }
 
@@ -293,7 +295,8 @@ bool CSLoader::verifyTree(flatbuffers::Verifier& verifier, const void* treePtr, 
     const flatbuffers::Table* data = optionsData(tree);
     std::string name = str(tree->classname());
     if (name == "ProjectNode") {
-        if (data != nullptr && !verifier.VerifyTable(reinterpret_cast<const csb::ProjectNodeOptions*>(data))) return false;
+        if (data != nullptr && !verifier.VerifyTable(reinterpret_cast<const csb::ProjectNodeOptions*>(data)))
+            return false;
     } else {
         if (!str(tree->customClassName()).empty()) name = str(tree->customClassName());
         NodeReaderProtocol* reader = getReader(rename(name));
@@ -307,9 +310,7 @@ bool CSLoader::verifyTree(flatbuffers::Verifier& verifier, const void* treePtr, 
     return true;
 }
 
-Node* CSLoader::createNode(const std::string& filename, bool preload) {
-    return createNode(filename, nullptr, preload);
-}
+Node* CSLoader::createNode(const std::string& filename, bool preload) { return createNode(filename, nullptr, preload); }
 
 Node* CSLoader::createNode(const std::string& filename, const ccNodeLoadCallback& callback, bool preload) {
     if (extensionOf(filename) != "csb") {
@@ -350,7 +351,8 @@ Node* CSLoader::createNodeWithVisibleSize(const std::string& filename, bool prel
     return createNodeWithVisibleSize(filename, nullptr, preload);
 }
 
-Node* CSLoader::createNodeWithVisibleSize(const std::string& filename, const ccNodeLoadCallback& callback, bool preload) {
+Node* CSLoader::createNodeWithVisibleSize(const std::string& filename, const ccNodeLoadCallback& callback,
+                                          bool preload) {
     Node* node = createNode(filename, callback, preload);
     if (node != nullptr) {
         node->setContentSize(Director::getInstance()->getVisibleSize());
@@ -418,7 +420,8 @@ Node* CSLoader::projectNode(Load& state, const flatbuffers::Table* data) {
             const Data& bytes = _session.file(file, true).bytes;
             if (!bytes.isNull()) {
                 ++s_projectNodeDepth;
-                node = load(file, bytes.getBytes(), static_cast<size_t>(bytes.getSize()), state.callback, state.preload);
+                node =
+                    load(file, bytes.getBytes(), static_cast<size_t>(bytes.getSize()), state.callback, state.preload);
                 --s_projectNodeDepth;
             }
         }
@@ -466,7 +469,8 @@ Node* CSLoader::nodeWithFlatBuffers(Load& state, const void* treePtr) {
                 const flatbuffers::Table* childData = optionsData(childTree);
                 const csb::WidgetOptions* common = nullptr;
                 if (str(childTree->classname()) == "ProjectNode") {
-                    if (childData != nullptr) common = reinterpret_cast<const csb::ProjectNodeOptions*>(childData)->nodeOptions();
+                    if (childData != nullptr)
+                        common = reinterpret_cast<const csb::ProjectNodeOptions*>(childData)->nodeOptions();
                 } else {
                     std::string name = str(childTree->customClassName());
                     if (name.empty()) name = str(childTree->classname());

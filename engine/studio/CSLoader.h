@@ -97,7 +97,7 @@ private:
     bool verifyTree(flatbuffers::Verifier& verifier, const void* tree, int depth) const;
 
     std::map<std::string, std::unique_ptr<NodeReaderProtocol>> _readers;
-    std::vector<std::string> _loading;  // files being built, outermost first
+    std::vector<std::string> _loading;            // files being built, outermost first
     std::vector<std::string> _loadingIdentities;  // the same, each as one name for all its spellings
     // The outermost load and the files nested in it: what they read and what they have built.
     struct Session {

@@ -104,7 +104,8 @@ void applyOutlineAndShadow(Target* target, const T* o) {
     if (o->outlineEnabled() && o->outlineColor() != nullptr)
         target->enableOutline(argb(o->outlineColor()), outlineSizeOf(o->outlineSize()));
     if (o->shadowEnabled() && o->shadowColor() != nullptr)
-        target->enableShadow(argb(o->shadowColor()), Size(o->shadowOffsetX(), o->shadowOffsetY()), o->shadowBlurRadius());
+        target->enableShadow(argb(o->shadowColor()), Size(o->shadowOffsetX(), o->shadowOffsetY()),
+                             o->shadowBlurRadius());
 }
 
 // An enum value stored as an int, or the fallback when the file holds a value the enum lacks.

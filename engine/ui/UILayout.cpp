@@ -54,8 +54,12 @@ void Layout::copySpecialProperties(Widget* model) {
 
 // ---------------------------------------------------------------- children
 
-void Layout::addChild(Node* child) { addChild(child, child ? child->getLocalZOrder() : 0, child ? child->getTag() : INVALID_TAG); }
-void Layout::addChild(Node* child, int localZOrder) { addChild(child, localZOrder, child ? child->getTag() : INVALID_TAG); }
+void Layout::addChild(Node* child) {
+    addChild(child, child ? child->getLocalZOrder() : 0, child ? child->getTag() : INVALID_TAG);
+}
+void Layout::addChild(Node* child, int localZOrder) {
+    addChild(child, localZOrder, child ? child->getTag() : INVALID_TAG);
+}
 void Layout::addChild(Node* child, int localZOrder, int tag) {
     Widget::addChild(child, localZOrder, tag);
     _doLayoutDirty = true;
@@ -119,13 +123,15 @@ void Layout::layoutLinear(bool vertical) {
             y = cursor - (1.0f - ap.y) * cs.height - margin.top;
             x = ap.x * cs.width + margin.left;
             if (gravity == G::RIGHT) x = size.width - (1.0f - ap.x) * cs.width - margin.right;
-            if (gravity == G::CENTER_HORIZONTAL) x = size.width / 2.0f - cs.width * (0.5f - ap.x) + margin.left - margin.right;
+            if (gravity == G::CENTER_HORIZONTAL)
+                x = size.width / 2.0f - cs.width * (0.5f - ap.x) + margin.left - margin.right;
             cursor = y - ap.y * cs.height - margin.bottom;
         } else {
             x = cursor + ap.x * cs.width + margin.left;
             y = size.height - (1.0f - ap.y) * cs.height - margin.top;
             if (gravity == G::BOTTOM) y = ap.y * cs.height + margin.bottom;
-            if (gravity == G::CENTER_VERTICAL) y = size.height / 2.0f - cs.height * (0.5f - ap.y) + margin.bottom - margin.top;
+            if (gravity == G::CENTER_VERTICAL)
+                y = size.height / 2.0f - cs.height * (0.5f - ap.y) + margin.bottom - margin.top;
             cursor = x + (1.0f - ap.x) * cs.width + margin.right;
         }
         child->setPosition(x, y);
@@ -195,8 +201,9 @@ void Layout::setBackGroundImage(const std::string& file, TextureResType type) {
     }
     _backGroundImageFileName = file;
     _bgImageTexType = type;
-    const bool ok = type == TextureResType::LOCAL ? _backGroundImage->initWithFile(file, Rect::ZERO, _backGroundImageCapInsets)
-                                                   : _backGroundImage->initWithSpriteFrameName(file, _backGroundImageCapInsets);
+    const bool ok = type == TextureResType::LOCAL
+                        ? _backGroundImage->initWithFile(file, Rect::ZERO, _backGroundImageCapInsets)
+                        : _backGroundImage->initWithSpriteFrameName(file, _backGroundImageCapInsets);
     (void)ok;
     _backGroundImageTextureSize = _backGroundImage->getOriginalSize();
     _backGroundImage->setScale9Enabled(_backGroundScale9Enabled);

@@ -16,19 +16,27 @@ enum class Edge { None, Low, High, Center };
 
 Edge edgeOf(LayoutComponent::HorizontalEdge e) {
     switch (e) {
-        case LayoutComponent::HorizontalEdge::Left: return Edge::Low;
-        case LayoutComponent::HorizontalEdge::Right: return Edge::High;
-        case LayoutComponent::HorizontalEdge::Center: return Edge::Center;
-        default: return Edge::None;
+        case LayoutComponent::HorizontalEdge::Left:
+            return Edge::Low;
+        case LayoutComponent::HorizontalEdge::Right:
+            return Edge::High;
+        case LayoutComponent::HorizontalEdge::Center:
+            return Edge::Center;
+        default:
+            return Edge::None;
     }
 }
 
 Edge edgeOf(LayoutComponent::VerticalEdge e) {
     switch (e) {
-        case LayoutComponent::VerticalEdge::Bottom: return Edge::Low;
-        case LayoutComponent::VerticalEdge::Top: return Edge::High;
-        case LayoutComponent::VerticalEdge::Center: return Edge::Center;
-        default: return Edge::None;
+        case LayoutComponent::VerticalEdge::Bottom:
+            return Edge::Low;
+        case LayoutComponent::VerticalEdge::Top:
+            return Edge::High;
+        case LayoutComponent::VerticalEdge::Center:
+            return Edge::Center;
+        default:
+            return Edge::None;
     }
 }
 
@@ -56,8 +64,7 @@ struct Axis {
             case Edge::High:
                 if (percentOnly) break;
                 if (usePercentSize || stretch) size = parent * percentSize;
-                position = edge == Edge::Low ? lowMargin + anchor * size
-                                             : parent - (highMargin + (1 - anchor) * size);
+                position = edge == Edge::Low ? lowMargin + anchor * size : parent - (highMargin + (1 - anchor) * size);
                 break;
             case Edge::Center:
                 if (percentOnly) break;
@@ -134,7 +141,9 @@ void LayoutComponent::setPercentContentSize(const Vec2& percent) {
 
 Vec2 LayoutComponent::getPercentContentSize() const { return Vec2(_percentWidth, _percentHeight); }
 
-const Vec2& LayoutComponent::getAnchorPosition() const { return _owner != nullptr ? _owner->getAnchorPoint() : Vec2::ZERO; }
+const Vec2& LayoutComponent::getAnchorPosition() const {
+    return _owner != nullptr ? _owner->getAnchorPoint() : Vec2::ZERO;
+}
 
 void LayoutComponent::setAnchorPosition(const Vec2& point) {
     if (_owner == nullptr) return;
@@ -202,9 +211,7 @@ void LayoutComponent::setVerticalEdge(VerticalEdge edge) {
     if (edge != VerticalEdge::None) _usingPositionPercentY = false;
 }
 
-const Size& LayoutComponent::getSize() const {
-    return _owner != nullptr ? _owner->getContentSize() : Size::ZERO;
-}
+const Size& LayoutComponent::getSize() const { return _owner != nullptr ? _owner->getContentSize() : Size::ZERO; }
 
 void LayoutComponent::setSize(const Size& size) {
     if (_owner == nullptr) return;
@@ -242,9 +249,9 @@ void LayoutComponent::setExtent(float Size::*extent, float value) {
         _owner->setContentSize(size);
         return;
     }
-    size.*extent = fractionOf(value, parent->getContentSize().*extent,
-                              horizontal ? _usingPercentWidth : _usingPercentHeight,
-                              horizontal ? _percentWidth : _percentHeight);
+    size.*extent =
+        fractionOf(value, parent->getContentSize().*extent, horizontal ? _usingPercentWidth : _usingPercentHeight,
+                   horizontal ? _percentWidth : _percentHeight);
     _owner->setContentSize(size);
     horizontal ? refreshHorizontalMargin() : refreshVerticalMargin();
 }
@@ -288,10 +295,12 @@ void LayoutComponent::refreshLayout() {
     const Vec2& anchor = _owner->getAnchorPoint();
     Size size = _owner->getContentSize();
     Vec2 position = _owner->getPosition();
-    const Axis horizontal{edgeOf(_horizontalEdge), _usingStretchWidth, _usingPercentWidth, _usingPositionPercentX,
-                          _isPercentOnly, _percentWidth, _positionPercentX, _leftMargin, _rightMargin};
-    const Axis vertical{edgeOf(_verticalEdge), _usingStretchHeight, _usingPercentHeight, _usingPositionPercentY,
-                        _isPercentOnly, _percentHeight, _positionPercentY, _bottomMargin, _topMargin};
+    const Axis horizontal{edgeOf(_horizontalEdge), _usingStretchWidth, _usingPercentWidth,
+                          _usingPositionPercentX,  _isPercentOnly,     _percentWidth,
+                          _positionPercentX,       _leftMargin,        _rightMargin};
+    const Axis vertical{edgeOf(_verticalEdge),  _usingStretchHeight, _usingPercentHeight,
+                        _usingPositionPercentY, _isPercentOnly,      _percentHeight,
+                        _positionPercentY,      _bottomMargin,       _topMargin};
     horizontal.place(parentSize.width, anchor.x, size.width, position.x);
     vertical.place(parentSize.height, anchor.y, size.height, position.y);
     _owner->setPosition(position);

@@ -219,12 +219,18 @@ void ListView::scrollToItem(long index, const Vec2& ratio, const Vec2& anchor, f
 float ListView::magneticRatio(MagneticType type) const {
     const bool horizontal = _direction == Direction::HORIZONTAL;
     switch (type) {
-        case MagneticType::BOTH_END: return horizontal ? 0.0f : 1.0f;
-        case MagneticType::LEFT: return horizontal ? 0.0f : 0.5f;
-        case MagneticType::RIGHT: return horizontal ? 1.0f : 0.5f;
-        case MagneticType::TOP: return horizontal ? 0.5f : 1.0f;
-        case MagneticType::BOTTOM: return horizontal ? 0.5f : 0.0f;
-        default: return 0.5f;
+        case MagneticType::BOTH_END:
+            return horizontal ? 0.0f : 1.0f;
+        case MagneticType::LEFT:
+            return horizontal ? 0.0f : 0.5f;
+        case MagneticType::RIGHT:
+            return horizontal ? 1.0f : 0.5f;
+        case MagneticType::TOP:
+            return horizontal ? 0.5f : 1.0f;
+        case MagneticType::BOTTOM:
+            return horizontal ? 0.5f : 0.0f;
+        default:
+            return 0.5f;
     }
 }
 
@@ -289,8 +295,10 @@ void ListView::startInertiaScroll(const Vec2& velocity) {
         MagneticType type = _magneticType;
         // BOTH_END snaps on the edge the content moves away from.
         if (type == MagneticType::BOTH_END) {
-            if (horizontal) type = travel > 0 ? MagneticType::LEFT : MagneticType::RIGHT;
-            else type = travel > 0 ? MagneticType::BOTTOM : MagneticType::TOP;
+            if (horizontal)
+                type = travel > 0 ? MagneticType::LEFT : MagneticType::RIGHT;
+            else
+                type = travel > 0 ? MagneticType::BOTTOM : MagneticType::TOP;
         }
         const float along = magneticSnapDelta(magneticRatio(type), travel);
         delta = horizontal ? Vec2(along, 0) : Vec2(0, along);
@@ -317,8 +325,8 @@ void ListView::interceptTouchEvent(TouchEventType event, Widget* sender, Touch* 
     }
     if (sender->isHighlighted() && _listViewEventCallback) {
         ccListViewCallback callback = _listViewEventCallback;
-        callback(this, event == TouchEventType::BEGAN ? EventType::ON_SELECTED_ITEM_START
-                                                      : EventType::ON_SELECTED_ITEM_END);
+        callback(this,
+                 event == TouchEventType::BEGAN ? EventType::ON_SELECTED_ITEM_START : EventType::ON_SELECTED_ITEM_END);
     }
 }
 
@@ -482,8 +490,7 @@ void ListView::insertExModel(int index, int type, int count, bool keepOffset, bo
     double next = before;
     // Rows inserted above the view move what it shows unless the offset follows them.
     if (keepOffset && _offsets[static_cast<size_t>(index)] <= before + 0.5) next += added;
-    if (_itemAlignToBottom && showedEnd && index + count == getExRowCount())
-        next = std::numeric_limits<double>::max();
+    if (_itemAlignToBottom && showedEnd && index + count == getExRowCount()) next = std::numeric_limits<double>::max();
     _pendingOffset = next;
     _exDirty = true;
     ++_exGeneration;

@@ -89,7 +89,10 @@ public:
     void refreshExModelItem(int index);
     void refreshAllExModelItem();
     void resetExModelPos();
-    void setItemAlignToBottom(bool alignToBottom) { _itemAlignToBottom = alignToBottom; _exDirty = true; }
+    void setItemAlignToBottom(bool alignToBottom) {
+        _itemAlignToBottom = alignToBottom;
+        _exDirty = true;
+    }
     bool isItemAlignToBottom() const { return _itemAlignToBottom; }
 
     // What the virtual list holds: rows, their types, the item a row has (or null), and pools.
@@ -97,7 +100,10 @@ public:
     int getExRowType(int index) const;
     Widget* getExRowItem(int index) const;
     // Rows [first, last] that have items; last < first when none.
-    void getExItemRange(int* first, int* last) const { *first = _itemFirst; *last = _itemLast; }
+    void getExItemRange(int* first, int* last) const {
+        *first = _itemFirst;
+        *last = _itemLast;
+    }
     size_t getExPoolSize(int type) const;
     // Brings the items up to date now (the next visit does it otherwise).
     void updateExItems();

@@ -41,7 +41,6 @@ bool isBreak(unsigned char c) { return c >= 0x80 || !std::isalnum(c); }
 
 // ---------------------------------------------------------------- elements
 
-
 RichElementText* RichElementText::create(int tag, const Color3B& color, uint8_t opacity, const std::string& text,
                                          const std::string& fontName, float fontSize, uint32_t flags,
                                          const std::string& url, const Color3B& outlineColor, int outlineSize,
@@ -227,8 +226,10 @@ void RichText::wrapLine(const std::string& line, RichElementText* e) {
         }
         while (lo < hi) {
             const size_t mid = (lo + hi + 1) / 2;
-            if (fits(from, mid)) lo = mid;
-            else hi = mid - 1;
+            if (fits(from, mid))
+                lo = mid;
+            else
+                hi = mid - 1;
         }
         size_t take = lo;
         if (_wrapMode == WrapMode::WRAP_PER_WORD) {
@@ -276,14 +277,20 @@ void RichText::formatText() {
     addRow();
     for (RichElement* element : _richElements) {
         switch (element->getType()) {
-            case RichElement::Type::TEXT: handleText(static_cast<RichElementText*>(element)); break;
-            case RichElement::Type::IMAGE: handleImage(static_cast<RichElementImage*>(element)); break;
+            case RichElement::Type::TEXT:
+                handleText(static_cast<RichElementText*>(element));
+                break;
+            case RichElement::Type::IMAGE:
+                handleImage(static_cast<RichElementImage*>(element));
+                break;
             case RichElement::Type::CUSTOM:
                 if (Node* node = static_cast<RichElementCustomNode*>(element)->_customNode) {
                     if (node->getParent() == nullptr) place(node);
                 }
                 break;
-            case RichElement::Type::NEWLINE: addRow(); break;
+            case RichElement::Type::NEWLINE:
+                addRow();
+                break;
         }
     }
     layoutRows();
@@ -372,10 +379,9 @@ struct XmlWalker {
         }
         const std::string name = node.name();
         if (node.type() == pugi::node_pcdata || node.type() == pugi::node_cdata) {
-            target->pushBackElement(RichElementText::create(0, style.color, 255, node.value(), style.face, style.size,
-                                                            style.flags, style.url, style.outlineColor,
-                                                            style.outlineSize, style.shadowColor, style.shadowOffset,
-                                                            style.shadowBlur));
+            target->pushBackElement(RichElementText::create(
+                0, style.color, 255, node.value(), style.face, style.size, style.flags, style.url, style.outlineColor,
+                style.outlineSize, style.shadowColor, style.shadowOffset, style.shadowBlur));
             return true;
         }
         if (node.type() != pugi::node_element) return true;
@@ -405,7 +411,8 @@ struct XmlWalker {
         } else if (name == "shadow") {
             style.flags |= RichElementText::SHADOW_FLAG;
             parseColor(node.attribute("color").value(), &style.shadowColor);
-            style.shadowOffset = Size(node.attribute("offsetWidth").as_float(2), node.attribute("offsetHeight").as_float(-2));
+            style.shadowOffset =
+                Size(node.attribute("offsetWidth").as_float(2), node.attribute("offsetHeight").as_float(-2));
             style.shadowBlur = node.attribute("blurRadius").as_int(0);
         } else if (name == "glow") {
             style.flags |= RichElementText::GLOW_FLAG;
@@ -439,8 +446,8 @@ bool RichText::initWithXML(const std::string& xml, const std::map<std::string, s
     parseColor(get("KEY_FONT_COLOR_STRING", "#ffffff").c_str(), &style.color);
     pugi::xml_document doc;
     const std::string wrapped = "<font>" + xml + "</font>";
-    const pugi::xml_parse_result parsed = doc.load_buffer(wrapped.data(), wrapped.size(),
-                                                          pugi::parse_default | pugi::parse_ws_pcdata);
+    const pugi::xml_parse_result parsed =
+        doc.load_buffer(wrapped.data(), wrapped.size(), pugi::parse_default | pugi::parse_ws_pcdata);
     if (!parsed) {
         *error = std::string(parsed.description()) + " at offset " +
                  std::to_string(std::max<ptrdiff_t>(0, parsed.offset - 6));

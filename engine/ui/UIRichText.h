@@ -36,8 +36,16 @@ protected:
 
 class RichElementText : public RichElement {
 public:
-    enum { ITALICS_FLAG = 1, BOLD_FLAG = 2, UNDERLINE_FLAG = 4, STRIKETHROUGH_FLAG = 8, URL_FLAG = 16,
-           OUTLINE_FLAG = 32, SHADOW_FLAG = 64, GLOW_FLAG = 128 };
+    enum {
+        ITALICS_FLAG = 1,
+        BOLD_FLAG = 2,
+        UNDERLINE_FLAG = 4,
+        STRIKETHROUGH_FLAG = 8,
+        URL_FLAG = 16,
+        OUTLINE_FLAG = 32,
+        SHADOW_FLAG = 64,
+        GLOW_FLAG = 128
+    };
     static RichElementText* create(int tag, const Color3B& color, uint8_t opacity, const std::string& text,
                                    const std::string& fontName, float fontSize, uint32_t flags = 0,
                                    const std::string& url = "", const Color3B& outlineColor = Color3B::WHITE,
@@ -86,21 +94,28 @@ public:
     static RichText* create();
     // The markup inside a <font> built from defaults ("KEY_FONT_FACE", "KEY_FONT_SIZE",
     // "KEY_FONT_COLOR_STRING"); null, with a log line, when it is not well formed or too deep.
-    static RichText* createWithXML(const std::string& xml,
-                                   const std::map<std::string, std::string>& defaults = {},
+    static RichText* createWithXML(const std::string& xml, const std::map<std::string, std::string>& defaults = {},
                                    const std::function<void(const std::string&)>& handleOpenUrl = nullptr);
-    bool initWithXML(const std::string& xml, const std::map<std::string, std::string>& defaults,
-                     std::string* error);
+    bool initWithXML(const std::string& xml, const std::map<std::string, std::string>& defaults, std::string* error);
 
     void pushBackElement(RichElement* element);
     void insertElement(RichElement* element, int index);
     void removeElement(int index);
     void removeElement(RichElement* element);
     const Vector<RichElement*>& getElements() const { return _richElements; }
-    void setVerticalSpace(float space) { _verticalSpace = space; _formatTextDirty = true; }
-    void setWrapMode(WrapMode mode) { _wrapMode = mode; _formatTextDirty = true; }
+    void setVerticalSpace(float space) {
+        _verticalSpace = space;
+        _formatTextDirty = true;
+    }
+    void setWrapMode(WrapMode mode) {
+        _wrapMode = mode;
+        _formatTextDirty = true;
+    }
     WrapMode getWrapMode() const { return _wrapMode; }
-    void setHorizontalAlignment(HorizontalAlignment a) { _hAlignment = a; _formatTextDirty = true; }
+    void setHorizontalAlignment(HorizontalAlignment a) {
+        _hAlignment = a;
+        _formatTextDirty = true;
+    }
     HorizontalAlignment getHorizontalAlignment() const { return _hAlignment; }
     void ignoreContentAdaptWithSize(bool ignore) override;
     void setContentSize(const Size& size) override;

@@ -172,10 +172,9 @@ void Scale9Sprite::texCoord(float fx, float fy, float* u, float* v) const {
 
 void Scale9Sprite::draw(Renderer* renderer, const Mat4& transform, uint32_t flags) {
     if (_texture == nullptr || renderer == nullptr || _originalSize.width <= 0 || _originalSize.height <= 0) return;
-    static const unsigned short kGridIndices[54] = {
-        0, 1, 4,  4, 1, 5,  1, 2, 5,  5, 2, 6,  2, 3, 6,  6, 3, 7,
-        4, 5, 8,  8, 5, 9,  5, 6, 9,  9, 6, 10, 6, 7, 10, 10, 7, 11,
-        8, 9, 12, 12, 9, 13, 9, 10, 13, 13, 10, 14, 10, 11, 14, 14, 11, 15};
+    static const unsigned short kGridIndices[54] = {0, 1, 4,  4,  1, 5,  1, 2,  5,  5,  2,  6,  2,  3,  6,  6,  3,  7,
+                                                    4, 5, 8,  8,  5, 9,  5, 6,  9,  9,  6,  10, 6,  7,  10, 10, 7,  11,
+                                                    8, 9, 12, 12, 9, 13, 9, 10, 13, 13, 10, 14, 10, 11, 14, 14, 11, 15};
     static const unsigned short kQuadIndices[6] = {0, 1, 4, 4, 1, 5};
     float xs[4], ys[4], fxs[4], fys[4];
     if (_scale9Enabled) {
@@ -219,7 +218,8 @@ void Scale9Sprite::draw(Renderer* renderer, const Mat4& transform, uint32_t flag
         const uint8_t g = static_cast<uint8_t>((color.r * 77 + color.g * 150 + color.b * 29) >> 8);
         color = Color4B(g, g, g, color.a);
     }
-    const BlendFunc blend = _texture->hasPremultipliedAlpha() ? BlendFunc::ALPHA_PREMULTIPLIED : BlendFunc::ALPHA_NON_PREMULTIPLIED;
+    const BlendFunc blend =
+        _texture->hasPremultipliedAlpha() ? BlendFunc::ALPHA_PREMULTIPLIED : BlendFunc::ALPHA_NON_PREMULTIPLIED;
     _command.init(_globalZOrder, _texture, blend, grid, color, transform, flags);
     renderer->addCommand(&_command);
 }

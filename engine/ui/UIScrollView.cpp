@@ -83,8 +83,12 @@ void ScrollView::setInnerContainerPosition(const Vec2& position) {
     dispatchEvent(EventType::CONTAINER_MOVED);
 }
 
-void ScrollView::addChild(Node* child) { addChild(child, child ? child->getLocalZOrder() : 0, child ? child->getTag() : INVALID_TAG); }
-void ScrollView::addChild(Node* child, int localZOrder) { addChild(child, localZOrder, child ? child->getTag() : INVALID_TAG); }
+void ScrollView::addChild(Node* child) {
+    addChild(child, child ? child->getLocalZOrder() : 0, child ? child->getTag() : INVALID_TAG);
+}
+void ScrollView::addChild(Node* child, int localZOrder) {
+    addChild(child, localZOrder, child ? child->getTag() : INVALID_TAG);
+}
 void ScrollView::addChild(Node* child, int localZOrder, int tag) { _innerContainer->addChild(child, localZOrder, tag); }
 void ScrollView::addChild(Node* child, int localZOrder, const std::string& name) {
     _innerContainer->addChild(child, localZOrder, name);
@@ -398,8 +402,8 @@ void ScrollView::update(float dt) {
 void ScrollView::adaptRenderers() {
     Layout::adaptRenderers();
     const Size inner = getInnerContainerSize();
-    const bool shown = !_scrollBarAutoHide || _bePressed || _autoScrolling ||
-                       _frameClock - _lastMoveClock <= _scrollBarAutoHideTime;
+    const bool shown =
+        !_scrollBarAutoHide || _bePressed || _autoScrolling || _frameClock - _lastMoveClock <= _scrollBarAutoHideTime;
     auto update = [&](LayerColor** bar, bool wanted, bool vertical) {
         if (!wanted && *bar == nullptr) return;
         if (*bar == nullptr) {
@@ -415,7 +419,8 @@ void ScrollView::adaptRenderers() {
         if (!b->isVisible()) return;
         const float length = std::max(_scrollBarWidth * 2, std::min(track, track * view / content));
         // How far along the content the view is, 0 at the start (top or left) and 1 at the end.
-        const float along = vertical ? 1.0f - getScrolledPercentVertical() / 100.0f : getScrolledPercentHorizontal() / 100.0f;
+        const float along =
+            vertical ? 1.0f - getScrolledPercentVertical() / 100.0f : getScrolledPercentHorizontal() / 100.0f;
         const float t = std::max(0.0f, std::min(1.0f, along));
         b->setColor(_scrollBarColor);
         b->setOpacity(_scrollBarOpacity);
@@ -435,13 +440,19 @@ void ScrollView::adaptRenderers() {
 
 // ---------------------------------------------------------------- by program
 
-void ScrollView::scrollToBottom(float t, bool a) { startAutoScrollToDestination(Vec2(getInnerContainerPosition().x, 0), t, a); }
-void ScrollView::scrollToTop(float t, bool a) {
-    startAutoScrollToDestination(Vec2(getInnerContainerPosition().x, _contentSize.height - getInnerContainerSize().height), t, a);
+void ScrollView::scrollToBottom(float t, bool a) {
+    startAutoScrollToDestination(Vec2(getInnerContainerPosition().x, 0), t, a);
 }
-void ScrollView::scrollToLeft(float t, bool a) { startAutoScrollToDestination(Vec2(0, getInnerContainerPosition().y), t, a); }
+void ScrollView::scrollToTop(float t, bool a) {
+    startAutoScrollToDestination(
+        Vec2(getInnerContainerPosition().x, _contentSize.height - getInnerContainerSize().height), t, a);
+}
+void ScrollView::scrollToLeft(float t, bool a) {
+    startAutoScrollToDestination(Vec2(0, getInnerContainerPosition().y), t, a);
+}
 void ScrollView::scrollToRight(float t, bool a) {
-    startAutoScrollToDestination(Vec2(_contentSize.width - getInnerContainerSize().width, getInnerContainerPosition().y), t, a);
+    startAutoScrollToDestination(
+        Vec2(_contentSize.width - getInnerContainerSize().width, getInnerContainerPosition().y), t, a);
 }
 void ScrollView::scrollToTopLeft(float t, bool a) {
     startAutoScrollToDestination(Vec2(0, _contentSize.height - getInnerContainerSize().height), t, a);

@@ -238,8 +238,8 @@ void Widget::setContentSize(const Size& size) {
 
 void Widget::setSizePercent(const Vec2& percent) {
     _sizePercent = percent;
-    if (_parent) setContentSize(Size(_parent->getContentSize().width * percent.x,
-                                     _parent->getContentSize().height * percent.y));
+    if (_parent)
+        setContentSize(Size(_parent->getContentSize().width * percent.x, _parent->getContentSize().height * percent.y));
 }
 
 void Widget::ignoreContentAdaptWithSize(bool ignore) {
@@ -380,9 +380,8 @@ void Widget::visit(Renderer* renderer, const Mat4& parentTransform, uint32_t par
     const uint32_t flags = processParentFlags(parentTransform, parentFlags);
     sortAllChildren();
     if (_reorderProtectedDirty) {
-        std::stable_sort(_protectedChildren.begin(), _protectedChildren.end(), [](Node* a, Node* b) {
-            return a->getLocalZOrder() < b->getLocalZOrder();
-        });
+        std::stable_sort(_protectedChildren.begin(), _protectedChildren.end(),
+                         [](Node* a, Node* b) { return a->getLocalZOrder() < b->getLocalZOrder(); });
         _reorderProtectedDirty = false;
     }
     auto visitOne = [&](Node* child) {

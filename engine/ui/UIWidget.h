@@ -21,8 +21,12 @@ namespace ui {
 // Holds a reference for a scope: callbacks run inside may drop the last other one.
 class RefPtrGuard {
 public:
-    explicit RefPtrGuard(Ref* ref) : _ref(ref) { if (_ref) _ref->retain(); }
-    ~RefPtrGuard() { if (_ref) _ref->release(); }
+    explicit RefPtrGuard(Ref* ref) : _ref(ref) {
+        if (_ref) _ref->retain();
+    }
+    ~RefPtrGuard() {
+        if (_ref) _ref->release();
+    }
     RefPtrGuard(const RefPtrGuard&) = delete;
     RefPtrGuard& operator=(const RefPtrGuard&) = delete;
 
@@ -130,7 +134,9 @@ public:
     bool isIgnoreContentAdaptWithSize() const { return _ignoreSize; }
     virtual Size getVirtualRendererSize() const { return _contentSize; }
     virtual Node* getVirtualRenderer() { return this; }
-    Vec2 getWorldPosition() const { return convertToWorldSpace(Vec2(_anchorPoint.x * _contentSize.width, _anchorPoint.y * _contentSize.height)); }
+    Vec2 getWorldPosition() const {
+        return convertToWorldSpace(Vec2(_anchorPoint.x * _contentSize.width, _anchorPoint.y * _contentSize.height));
+    }
     float getLeftBoundary() const { return getPositionX() - _anchorPoint.x * _contentSize.width * _scaleX; }
     float getBottomBoundary() const { return getPositionY() - _anchorPoint.y * _contentSize.height * _scaleY; }
     float getRightBoundary() const { return getLeftBoundary() + _contentSize.width * _scaleX; }

@@ -47,7 +47,9 @@ bool loadIntoScale9(Scale9Sprite* sprite, const std::string& file, Widget::Textu
 
 // ---------------------------------------------------------------- ImageView
 
-ImageView* ImageView::create() { return made(new ImageView(), [](ImageView*) { return true; }); }
+ImageView* ImageView::create() {
+    return made(new ImageView(), [](ImageView*) { return true; });
+}
 
 ImageView* ImageView::create(const std::string& file, TextureResType type) {
     return made(new ImageView(), [&](ImageView* w) {
@@ -94,7 +96,9 @@ void ImageView::copySpecialProperties(Widget* model) {
 
 // ---------------------------------------------------------------- Text
 
-Text* Text::create() { return made(new Text(), [](Text*) { return true; }); }
+Text* Text::create() {
+    return made(new Text(), [](Text*) { return true; });
+}
 
 Text* Text::create(const std::string& text, const std::string& fontName, float fontSize) {
     return made(new Text(), [&](Text* w) {
@@ -200,7 +204,9 @@ void Text::copySpecialProperties(Widget* model) {
 
 // ---------------------------------------------------------------- TextBMFont
 
-TextBMFont* TextBMFont::create() { return made(new TextBMFont(), [](TextBMFont*) { return true; }); }
+TextBMFont* TextBMFont::create() {
+    return made(new TextBMFont(), [](TextBMFont*) { return true; });
+}
 
 TextBMFont* TextBMFont::create(const std::string& text, const std::string& fntFile) {
     return made(new TextBMFont(), [&](TextBMFont* w) {
@@ -246,7 +252,9 @@ void TextBMFont::copySpecialProperties(Widget* model) {
 
 // ---------------------------------------------------------------- Button
 
-Button* Button::create() { return made(new Button(), [](Button*) { return true; }); }
+Button* Button::create() {
+    return made(new Button(), [](Button*) { return true; });
+}
 
 Button* Button::create(const std::string& normal, const std::string& pressed, const std::string& disabled,
                        TextureResType type) {
@@ -390,7 +398,9 @@ void Button::copySpecialProperties(Widget* model) {
 
 // ---------------------------------------------------------------- CheckBox
 
-CheckBox* CheckBox::create() { return made(new CheckBox(), [](CheckBox*) { return true; }); }
+CheckBox* CheckBox::create() {
+    return made(new CheckBox(), [](CheckBox*) { return true; });
+}
 
 CheckBox* CheckBox::create(const std::string& background, const std::string& cross, TextureResType type) {
     return made(new CheckBox(), [&](CheckBox* w) {
@@ -444,7 +454,9 @@ void CheckBox::copySpecialProperties(Widget* model) {
 
 // ---------------------------------------------------------------- LoadingBar
 
-LoadingBar* LoadingBar::create() { return made(new LoadingBar(), [](LoadingBar*) { return true; }); }
+LoadingBar* LoadingBar::create() {
+    return made(new LoadingBar(), [](LoadingBar*) { return true; });
+}
 
 LoadingBar* LoadingBar::create(const std::string& texture, float percentage) {
     return create(texture, TextureResType::LOCAL, percentage);

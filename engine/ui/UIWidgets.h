@@ -116,8 +116,8 @@ protected:
 class Button : public Widget {
 public:
     static Button* create();
-    static Button* create(const std::string& normal, const std::string& pressed = "",
-                          const std::string& disabled = "", TextureResType type = TextureResType::LOCAL);
+    static Button* create(const std::string& normal, const std::string& pressed = "", const std::string& disabled = "",
+                          TextureResType type = TextureResType::LOCAL);
     void loadTextures(const std::string& normal, const std::string& pressed, const std::string& disabled = "",
                       TextureResType type = TextureResType::LOCAL);
     void loadTextureNormal(const std::string& file, TextureResType type = TextureResType::LOCAL);

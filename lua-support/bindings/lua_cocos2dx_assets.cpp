@@ -41,9 +41,7 @@ int makeManager(lua_State* L, const char* method, const char* binding) {
 int lua_cocos2dx_extension_AssetsManagerEx_constructor(lua_State* L) {
     return makeManager(L, "AssetsManagerEx", __func__);
 }
-int lua_cocos2dx_extension_AssetsManagerEx_create(lua_State* L) {
-    return makeManager(L, "create", __func__);
-}
+int lua_cocos2dx_extension_AssetsManagerEx_create(lua_State* L) { return makeManager(L, "create", __func__); }
 
 int lua_cocos2dx_extension_AssetsManagerEx_getState(lua_State* L) {
     auto c = luab_member<AssetsManagerEx>(L, kAM, "getState", __func__);

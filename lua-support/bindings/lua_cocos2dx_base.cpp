@@ -12,9 +12,7 @@ namespace {
 
 // ---- cc.Ref ----
 
-int lua_cocos2dx_Ref_retain(lua_State* L) {
-    return luab_action(L, "cc.Ref", "retain", __func__, &Ref::retain);
-}
+int lua_cocos2dx_Ref_retain(lua_State* L) { return luab_action(L, "cc.Ref", "retain", __func__, &Ref::retain); }
 
 // ---- cc.Director ----
 
@@ -34,8 +32,8 @@ int lua_cocos2dx_Scheduler_scheduleScriptFunc(lua_State* L) {
     bool paused = false;
     if (c.argc == 3 && c.arg(3, &interval) && c.arg(4, &paused)) {
         const int handler = c.handler(2);
-        return c.ret(c.self->scheduleScriptFunc(static_cast<unsigned int>(handler), static_cast<float>(interval),
-                                                paused));
+        return c.ret(
+            c.self->scheduleScriptFunc(static_cast<unsigned int>(handler), static_cast<float>(interval), paused));
     }
     return c.fail(3);
 }

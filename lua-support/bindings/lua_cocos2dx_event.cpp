@@ -70,8 +70,7 @@ int lua_cocos2dx_EventDispatcher_addEventListenerWithFixedPriority(lua_State* L)
 }
 
 int lua_cocos2dx_EventDispatcher_addEventListenerWithSceneGraphPriority(lua_State* L) {
-    auto c = luab_member<EventDispatcher>(L, "cc.EventDispatcher", "addEventListenerWithSceneGraphPriority",
-                                          __func__);
+    auto c = luab_member<EventDispatcher>(L, "cc.EventDispatcher", "addEventListenerWithSceneGraphPriority", __func__);
     EventListener* listener = nullptr;
     Node* node = nullptr;
     if (c.argc == 2 && c.argObject(2, &listener, "cc.EventListener") && c.argObject(3, &node, "cc.Node")) {
@@ -86,7 +85,8 @@ int lua_cocos2dx_EventDispatcher_addCustomEventListener(lua_State* L) {
     std::string name;
     if (c.argc == 2 && c.arg(2, &name)) {
         const int handler = c.handler(3);
-        return luab_push_script_listener(L, c.self->addCustomEventListener(name, scriptCustomCallback(handler)), handler);
+        return luab_push_script_listener(L, c.self->addCustomEventListener(name, scriptCustomCallback(handler)),
+                                         handler);
     }
     return c.fail(2);
 }
@@ -109,8 +109,7 @@ int luab_push_script_listener(lua_State* L, EventListenerCustom* listener, int h
         lua_pushnil(L);
         return 1;
     }
-    ScriptHandlerMgr::getInstance()->addObjectHandler(listener, handler,
-                                                      ScriptHandlerMgr::HandlerType::EVENT_CUSTIOM);
+    ScriptHandlerMgr::getInstance()->addObjectHandler(listener, handler, ScriptHandlerMgr::HandlerType::EVENT_CUSTIOM);
     luab_push_object(L, listener, luaType);
     return 1;
 }
@@ -133,9 +132,9 @@ int lua_register_cocos2dx_Event(lua_State* L) {
 }
 
 int lua_register_cocos2dx_EventCustom(lua_State* L) {
-    luab_register_class<EventCustom>(L, "cc.EventCustom", "cc.Event",
-                                     {{"new", lua_cocos2dx_EventCustom_constructor},
-                                      LUAB_FORWARD(kEventCustomClass, getter, getEventName)});
+    luab_register_class<EventCustom>(
+        L, "cc.EventCustom", "cc.Event",
+        {{"new", lua_cocos2dx_EventCustom_constructor}, LUAB_FORWARD(kEventCustomClass, getter, getEventName)});
     return 1;
 }
 
@@ -157,7 +156,8 @@ int lua_register_cocos2dx_EventDispatcher(lua_State* L) {
     luab_register_class<EventDispatcher>(
         L, "cc.EventDispatcher", "cc.Ref",
         {{"addEventListenerWithFixedPriority", lua_cocos2dx_EventDispatcher_addEventListenerWithFixedPriority},
-         {"addEventListenerWithSceneGraphPriority", lua_cocos2dx_EventDispatcher_addEventListenerWithSceneGraphPriority},
+         {"addEventListenerWithSceneGraphPriority",
+          lua_cocos2dx_EventDispatcher_addEventListenerWithSceneGraphPriority},
          {"addCustomEventListener", lua_cocos2dx_EventDispatcher_addCustomEventListener},
          LUAB_FORWARD_OBJECT(kEventDispatcherClass, removeEventListener, "cc.EventListener"),
          LUAB_FORWARD(kEventDispatcherClass, setter, removeCustomEventListeners),

@@ -253,9 +253,9 @@ int lua_cocos2dx_EventMouse_setScrollData(lua_State* L) {
     return mouseSetPair(L, "setScrollData", __func__, &EventMouse::setScrollData);
 }
 
-#define MOUSE_GETTER(name)                                                                    \
-    int lua_cocos2dx_EventMouse_##name(lua_State* L) {                                        \
-        return luab_getter(L, "cc.EventMouse", #name, __func__, &EventMouse::name);           \
+#define MOUSE_GETTER(name)                                                          \
+    int lua_cocos2dx_EventMouse_##name(lua_State* L) {                              \
+        return luab_getter(L, "cc.EventMouse", #name, __func__, &EventMouse::name); \
     }
 MOUSE_GETTER(getCursorX)
 MOUSE_GETTER(getCursorY)
@@ -287,7 +287,8 @@ int lua_cocos2dx_EventKeyboard_constructor(lua_State* L) {
 // ---- the listeners ----
 
 int lua_cocos2dx_EventListenerTouchOneByOne_create(lua_State* L) {
-    return luab_static_getter(L, "cc.EventListenerTouchOneByOne", "create", __func__, &EventListenerTouchOneByOne::create);
+    return luab_static_getter(L, "cc.EventListenerTouchOneByOne", "create", __func__,
+                              &EventListenerTouchOneByOne::create);
 }
 
 int lua_cocos2dx_EventListenerTouchOneByOne_registerScriptHandler(lua_State* L) {
@@ -351,10 +352,14 @@ void registerHandlerNames(lua_State* L) {
 
 // The classes whose forwarding bindings are registered in one line each (LUAB_FORWARD).
 namespace {
-const LuabClass<EventListenerTouchOneByOne> kEventListenerTouchOneByOneClass{"cc.EventListenerTouchOneByOne", "lua_cocos2dx_EventListenerTouchOneByOne"};
-const LuabClass<EventListenerTouchAllAtOnce> kEventListenerTouchAllAtOnceClass{"cc.EventListenerTouchAllAtOnce", "lua_cocos2dx_EventListenerTouchAllAtOnce"};
-const LuabClass<EventListenerMouse> kEventListenerMouseClass{"cc.EventListenerMouse", "lua_cocos2dx_EventListenerMouse"};
-const LuabClass<EventListenerKeyboard> kEventListenerKeyboardClass{"cc.EventListenerKeyboard", "lua_cocos2dx_EventListenerKeyboard"};
+const LuabClass<EventListenerTouchOneByOne> kEventListenerTouchOneByOneClass{"cc.EventListenerTouchOneByOne",
+                                                                             "lua_cocos2dx_EventListenerTouchOneByOne"};
+const LuabClass<EventListenerTouchAllAtOnce> kEventListenerTouchAllAtOnceClass{
+    "cc.EventListenerTouchAllAtOnce", "lua_cocos2dx_EventListenerTouchAllAtOnce"};
+const LuabClass<EventListenerMouse> kEventListenerMouseClass{"cc.EventListenerMouse",
+                                                             "lua_cocos2dx_EventListenerMouse"};
+const LuabClass<EventListenerKeyboard> kEventListenerKeyboardClass{"cc.EventListenerKeyboard",
+                                                                   "lua_cocos2dx_EventListenerKeyboard"};
 }  // namespace
 
 int register_all_cocos2dx_input(lua_State* L) {

@@ -44,8 +44,11 @@ bool toTTFConfig(lua_State* L, int idx, TTFConfig* out) {
     struct Flag {
         const char* name;
         bool* value;
-    } flags[] = {{"distanceFieldEnabled", &out->distanceFieldEnabled}, {"italics", &out->italics},
-                 {"bold", &out->bold}, {"underline", &out->underline}, {"strikethrough", &out->strikethrough}};
+    } flags[] = {{"distanceFieldEnabled", &out->distanceFieldEnabled},
+                 {"italics", &out->italics},
+                 {"bold", &out->bold},
+                 {"underline", &out->underline},
+                 {"strikethrough", &out->strikethrough}};
     for (const Flag& f : flags) {
         if (field(f.name)) *f.value = lua_toboolean(L, -1) != 0;
         lua_pop(L, 1);
@@ -137,13 +140,9 @@ int lua_cocos2dx_Label_setBMFontFilePath(lua_State* L) {
     return c.fail(1);
 }
 
-int lua_cocos2dx_Label_enableOutline(lua_State* L) {
-    return luab_enable_outline<Label>(L, kLabel, __func__, -1);
-}
+int lua_cocos2dx_Label_enableOutline(lua_State* L) { return luab_enable_outline<Label>(L, kLabel, __func__, -1); }
 
-int lua_cocos2dx_Label_enableShadow(lua_State* L) {
-    return luab_enable_shadow<Label>(L, kLabel, __func__);
-}
+int lua_cocos2dx_Label_enableShadow(lua_State* L) { return luab_enable_shadow<Label>(L, kLabel, __func__); }
 
 int lua_cocos2dx_Label_disableEffect(lua_State* L) {
     auto c = luab_member<Label>(L, kLabel, "disableEffect", __func__);

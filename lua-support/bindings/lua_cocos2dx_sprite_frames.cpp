@@ -194,7 +194,8 @@ int lua_cocos2dx_AnimationFrame_create(lua_State* L) {
     float units = 0;
     AnimationFrame::UserInfo info;
     if ((c.argc == 2 || c.argc == 3) && c.argObject(2, &frame, "cc.SpriteFrame") && c.arg(3, &units)) {
-        if (c.argc == 3 && !lua_isnil(L, 4) && !luaval_to_string_map(L, 4, &info)) return luab_invalid_arguments(L, __func__);
+        if (c.argc == 3 && !lua_isnil(L, 4) && !luaval_to_string_map(L, 4, &info))
+            return luab_invalid_arguments(L, __func__);
         return c.ret(AnimationFrame::create(frame, units, info));
     }
     return c.fail(3);
@@ -216,7 +217,8 @@ int lua_cocos2dx_Animation_create(lua_State* L) {
     unsigned int loops = 1;
     if (c.argc >= 2 && c.argc <= 3) {
         if (!luaval_to_ccvector(L, 2, "cc.AnimationFrame", &frames)) return luab_invalid_arguments(L, __func__);
-        if (c.arg(3, &perUnit) && (c.argc < 3 || c.arg(4, &loops))) return c.ret(Animation::create(frames, perUnit, loops));
+        if (c.arg(3, &perUnit) && (c.argc < 3 || c.arg(4, &loops)))
+            return c.ret(Animation::create(frames, perUnit, loops));
         return luab_invalid_arguments(L, __func__);
     }
     return c.wrongCount(3);

@@ -162,7 +162,8 @@ int lua_cocos2dx_csloader_CSPreload_initPreload(lua_State* L) {
             const int finish = c.argc >= 3 ? c.handler(4) : 0;
             std::function<void(int)> onProgress;
             std::function<void()> onFinish;
-            if (progress != 0) onProgress = [progress](int built) { luab_call_handler(progress, static_cast<double>(built)); };
+            if (progress != 0)
+                onProgress = [progress](int built) { luab_call_handler(progress, static_cast<double>(built)); };
             if (finish != 0) onFinish = [finish] { luab_call_handler(finish); };
             c.self->initPreload(records.data(), n, onProgress, onFinish);
         }

@@ -97,7 +97,8 @@ int lua_cocos2dx_experimental_TMXTiledMap_createWithShowSize(lua_State* L) {
     auto c = luab_static(L, kMap, "createWithShowSize", __func__);
     std::string file;
     Size size;
-    if (c.argc == 2 && c.arg(2, &file) && c.arg(3, &size)) return c.ret(TMXTiledMap::createWithShowSize(file, size), kMap);
+    if (c.argc == 2 && c.arg(2, &file) && c.arg(3, &size))
+        return c.ret(TMXTiledMap::createWithShowSize(file, size), kMap);
     return c.fail(2);
 }
 
@@ -121,9 +122,13 @@ int lua_cocos2dx_experimental_TMXTiledMap_getObjectGroups(lua_State* L) {
     return c.ret(c.self->getObjectGroups());
 }
 
-int lua_cocos2dx_experimental_TMXTiledMap_getProperty(lua_State* L) { return propertyOf<TMXTiledMap>(L, kMap, __func__); }
+int lua_cocos2dx_experimental_TMXTiledMap_getProperty(lua_State* L) {
+    return propertyOf<TMXTiledMap>(L, kMap, __func__);
+}
 
-int lua_cocos2dx_experimental_TMXTiledMap_getProperties(lua_State* L) { return propertiesOf<TMXTiledMap>(L, kMap, __func__); }
+int lua_cocos2dx_experimental_TMXTiledMap_getProperties(lua_State* L) {
+    return propertiesOf<TMXTiledMap>(L, kMap, __func__);
+}
 
 int lua_cocos2dx_experimental_TMXTiledMap_getPropertiesForGID(lua_State* L) {
     auto c = luab_member<TMXTiledMap>(L, kMap, "getPropertiesForGID", __func__);
@@ -181,7 +186,9 @@ int lua_cocos2dx_experimental_TMXLayer_getPositionAt(lua_State* L) {
 
 int lua_cocos2dx_experimental_TMXLayer_getProperty(lua_State* L) { return propertyOf<TMXLayer>(L, kLayer, __func__); }
 
-int lua_cocos2dx_experimental_TMXLayer_getProperties(lua_State* L) { return propertiesOf<TMXLayer>(L, kLayer, __func__); }
+int lua_cocos2dx_experimental_TMXLayer_getProperties(lua_State* L) {
+    return propertiesOf<TMXLayer>(L, kLayer, __func__);
+}
 
 // ---- cc.TMXObjectGroup
 
@@ -189,7 +196,9 @@ int lua_cocos2dx_TMXObjectGroup_getGroupName(lua_State* L) {
     return luab_getter(L, kGroup, "getGroupName", __func__, &TMXObjectGroup::getGroupName);
 }
 int lua_cocos2dx_TMXObjectGroup_getProperty(lua_State* L) { return propertyOf<TMXObjectGroup>(L, kGroup, __func__); }
-int lua_cocos2dx_TMXObjectGroup_getProperties(lua_State* L) { return propertiesOf<TMXObjectGroup>(L, kGroup, __func__); }
+int lua_cocos2dx_TMXObjectGroup_getProperties(lua_State* L) {
+    return propertiesOf<TMXObjectGroup>(L, kGroup, __func__);
+}
 int lua_cocos2dx_TMXObjectGroup_getObject(lua_State* L) {
     auto c = luab_member<TMXObjectGroup>(L, kGroup, "getObject", __func__);
     std::string name;
@@ -252,23 +261,25 @@ int register_all_cocos2dx_tmx(lua_State* L) {
                                    LUAB_FORWARD(kTMXLayerClass, getter, getLayerSize),
                                    LUAB_FORWARD(kTMXLayerClass, getter, getMapTileSize),
                                    LUAB_FORWARD(kTMXLayerClass, getter, getLayerOrientation)});
-    luab_register_class<TMXTiledMap>(L, kMap, "cc.Node",
-                                     {{"getLayer", lua_cocos2dx_experimental_TMXTiledMap_getLayer},
-                                      {"getObjectGroup", lua_cocos2dx_experimental_TMXTiledMap_getObjectGroup},
-                                      {"getObjectGroups", lua_cocos2dx_experimental_TMXTiledMap_getObjectGroups},
-                                      {"getProperty", lua_cocos2dx_experimental_TMXTiledMap_getProperty},
-                                      {"getProperties", lua_cocos2dx_experimental_TMXTiledMap_getProperties},
-                                      {"getPropertiesForGID", lua_cocos2dx_experimental_TMXTiledMap_getPropertiesForGID},
-                                      LUAB_FORWARD(kTMXTiledMapClass, getter, getMapSize),
-                                      LUAB_FORWARD(kTMXTiledMapClass, getter, getTileSize),
-                                      LUAB_FORWARD(kTMXTiledMapClass, getter, getMapOrientation),
-                                      LUAB_FORWARD(kTMXTiledMapClass, getter, getLayerNum),
-                                      LUAB_FORWARD(kTMXTiledMapClass, getter, getResourceFile),
-                                      {"create", lua_cocos2dx_experimental_TMXTiledMap_create},
-                                      {"createWithXML", lua_cocos2dx_experimental_TMXTiledMap_createWithXML},
-                                      {"createWithShowSize", lua_cocos2dx_experimental_TMXTiledMap_createWithShowSize},
-                                      LUAB_FORWARD(kTMXTiledMapClass, setter, setShowWinSize)});
-    if (luaL_loadbuffer(L, kConstants, sizeof(kConstants) - 1, "=[cc tmx constants]") != 0 || lua_pcall(L, 0, 0, 0) != 0)
+    luab_register_class<TMXTiledMap>(
+        L, kMap, "cc.Node",
+        {{"getLayer", lua_cocos2dx_experimental_TMXTiledMap_getLayer},
+         {"getObjectGroup", lua_cocos2dx_experimental_TMXTiledMap_getObjectGroup},
+         {"getObjectGroups", lua_cocos2dx_experimental_TMXTiledMap_getObjectGroups},
+         {"getProperty", lua_cocos2dx_experimental_TMXTiledMap_getProperty},
+         {"getProperties", lua_cocos2dx_experimental_TMXTiledMap_getProperties},
+         {"getPropertiesForGID", lua_cocos2dx_experimental_TMXTiledMap_getPropertiesForGID},
+         LUAB_FORWARD(kTMXTiledMapClass, getter, getMapSize),
+         LUAB_FORWARD(kTMXTiledMapClass, getter, getTileSize),
+         LUAB_FORWARD(kTMXTiledMapClass, getter, getMapOrientation),
+         LUAB_FORWARD(kTMXTiledMapClass, getter, getLayerNum),
+         LUAB_FORWARD(kTMXTiledMapClass, getter, getResourceFile),
+         {"create", lua_cocos2dx_experimental_TMXTiledMap_create},
+         {"createWithXML", lua_cocos2dx_experimental_TMXTiledMap_createWithXML},
+         {"createWithShowSize", lua_cocos2dx_experimental_TMXTiledMap_createWithShowSize},
+         LUAB_FORWARD(kTMXTiledMapClass, setter, setShowWinSize)});
+    if (luaL_loadbuffer(L, kConstants, sizeof(kConstants) - 1, "=[cc tmx constants]") != 0 ||
+        lua_pcall(L, 0, 0, 0) != 0)
         lua_pop(L, 1);
     return 1;
 }

@@ -137,15 +137,15 @@ int luab_action_any_arguments(lua_State* L, const char* type, const char* method
 void handleUIEvent(int handler, Ref* sender, int eventType) { luab_call_handler(handler, sender, eventType); }
 
 // create() and create(file [, texType]) for the image widgets.
-#define UI_CREATE_FILE(Cls, type)                                                              \
-    int lua_cocos2dx_ui_##Cls##_create(lua_State* L) {                                         \
-        auto c = luab_static(L, type, "create", __func__);                                     \
-        std::string file;                                                                      \
-        Widget::TextureResType t = Widget::TextureResType::LOCAL;                              \
-        if (c.argc == 0) return c.ret(Cls::create(), type);                                    \
-        if (c.argc <= 2 && c.arg(2, &file) && (c.argc < 2 || argEnum(c, 3, &t)))               \
-            return c.ret(Cls::create(file, t), type);                                          \
-        return c.fail(1);                                                                      \
+#define UI_CREATE_FILE(Cls, type)                                                \
+    int lua_cocos2dx_ui_##Cls##_create(lua_State* L) {                           \
+        auto c = luab_static(L, type, "create", __func__);                       \
+        std::string file;                                                        \
+        Widget::TextureResType t = Widget::TextureResType::LOCAL;                \
+        if (c.argc == 0) return c.ret(Cls::create(), type);                      \
+        if (c.argc <= 2 && c.arg(2, &file) && (c.argc < 2 || argEnum(c, 3, &t))) \
+            return c.ret(Cls::create(file, t), type);                            \
+        return c.fail(1);                                                        \
     }
 
 // ---------------------------------------------------------------- Widget
@@ -352,13 +352,11 @@ int lua_cocos2dx_ui_ListView_addEventListener(lua_State* L) {
     });
 }
 int lua_cocos2dx_ui_ListView_addScrollViewEventListener(lua_State* L) {
-    return eventListener<ListView>(L, kListView, "addScrollViewEventListener", __func__,
-                                   [](ListView* v, int handler) {
-                                       v->ScrollView::addEventListener(
-                                           [handler](Ref* sender, ScrollView::EventType type) {
-                                               handleUIEvent(handler, sender, static_cast<int>(type));
-                                           });
-                                   });
+    return eventListener<ListView>(L, kListView, "addScrollViewEventListener", __func__, [](ListView* v, int handler) {
+        v->ScrollView::addEventListener([handler](Ref* sender, ScrollView::EventType type) {
+            handleUIEvent(handler, sender, static_cast<int>(type));
+        });
+    });
 }
 
 // ---------------------------------------------------------------- ListView: the virtual list
@@ -487,18 +485,15 @@ int lua_cocos2dx_ui_Text_create(lua_State* L) {
         return c.ret(Text::create(text, font, size), "ccui.Text");
     return c.fail(3);
 }
-int lua_cocos2dx_ui_Text_enableOutline(lua_State* L) {
-    return luab_enable_outline<Text>(L, "ccui.Text", __func__, 1);
-}
-int lua_cocos2dx_ui_Text_enableShadow(lua_State* L) {
-    return luab_enable_shadow<Text>(L, "ccui.Text", __func__);
-}
+int lua_cocos2dx_ui_Text_enableOutline(lua_State* L) { return luab_enable_outline<Text>(L, "ccui.Text", __func__, 1); }
+int lua_cocos2dx_ui_Text_enableShadow(lua_State* L) { return luab_enable_shadow<Text>(L, "ccui.Text", __func__); }
 
 int lua_cocos2dx_ui_TextBMFont_create(lua_State* L) {
     auto c = luab_static(L, "ccui.TextBMFont", "create", __func__);
     std::string text, fnt;
     if (c.argc == 0) return c.ret(TextBMFont::create(), "ccui.TextBMFont");
-    if (c.argc == 2 && c.arg(2, &text) && c.arg(3, &fnt)) return c.ret(TextBMFont::create(text, fnt), "ccui.TextBMFont");
+    if (c.argc == 2 && c.arg(2, &text) && c.arg(3, &fnt))
+        return c.ret(TextBMFont::create(text, fnt), "ccui.TextBMFont");
     return c.fail(2);
 }
 
@@ -649,7 +644,8 @@ int lua_cocos2dx_ui_RichElementText_create(lua_State* L) {
     unsigned int flags = 0;
     if (c.argc >= 6 && c.argc <= 8 && c.arg(2, &tag) && c.arg(3, &color) && c.arg(4, &opacity) && c.arg(5, &text) &&
         c.arg(6, &font) && c.arg(7, &size) && (c.argc < 7 || c.arg(8, &flags)) && (c.argc < 8 || c.arg(9, &url)))
-        return c.ret(RichElementText::create(tag, color, opacity, text, font, size, flags, url), "ccui.RichElementText");
+        return c.ret(RichElementText::create(tag, color, opacity, text, font, size, flags, url),
+                     "ccui.RichElementText");
     return c.fail(6);
 }
 int lua_cocos2dx_ui_RichElementImage_create(lua_State* L) {
@@ -658,8 +654,8 @@ int lua_cocos2dx_ui_RichElementImage_create(lua_State* L) {
     Color3B color;
     uint8_t opacity = 255;
     std::string file, url;
-    if (c.argc >= 4 && c.argc <= 5 && c.arg(2, &tag) && c.arg(3, &color) && c.arg(4, &opacity) &&
-        c.arg(5, &file) && (c.argc < 5 || c.arg(6, &url)))
+    if (c.argc >= 4 && c.argc <= 5 && c.arg(2, &tag) && c.arg(3, &color) && c.arg(4, &opacity) && c.arg(5, &file) &&
+        (c.argc < 5 || c.arg(6, &url)))
         return c.ret(RichElementImage::create(tag, color, opacity, file, url), "ccui.RichElementImage");
     return c.fail(4);
 }
@@ -691,7 +687,8 @@ const LuabClass<Button> kButtonClass{"ccui.Button", "lua_cocos2dx_ui_Button"};
 const LuabClass<CheckBox> kCheckBoxClass{"ccui.CheckBox", "lua_cocos2dx_ui_CheckBox"};
 const LuabClass<ImageView> kImageViewClass{"ccui.ImageView", "lua_cocos2dx_ui_ImageView"};
 const LuabClass<Layout> kLayoutClass{kLayout, "lua_cocos2dx_ui_Layout"};
-const LuabClass<LinearLayoutParameter> kLinearLayoutParameterClass{"ccui.LinearLayoutParameter", "lua_cocos2dx_ui_LinearLayoutParameter"};
+const LuabClass<LinearLayoutParameter> kLinearLayoutParameterClass{"ccui.LinearLayoutParameter",
+                                                                   "lua_cocos2dx_ui_LinearLayoutParameter"};
 const LuabClass<ListView> kListViewClass{kListView, "lua_cocos2dx_ui_ListView"};
 const LuabClass<LoadingBar> kLoadingBarClass{"ccui.LoadingBar", "lua_cocos2dx_ui_LoadingBar"};
 const LuabClass<RichText> kRichTextClass{kRichText, "lua_cocos2dx_ui_RichText"};
@@ -709,11 +706,10 @@ int register_all_cocos2dx_ui(lua_State* L) {
     luab_register_class<LayoutParameter>(L, "ccui.LayoutParameter", "cc.Ref",
                                          {{"setMargin", lua_cocos2dx_ui_LayoutParameter_setMargin},
                                           {"getMargin", lua_cocos2dx_ui_LayoutParameter_getMargin}});
-    luab_register_class<LinearLayoutParameter>(
-        L, "ccui.LinearLayoutParameter", "ccui.LayoutParameter",
-        {LUAB_FORWARD(kLinearLayoutParameterClass, enum_setter, setGravity),
-         LUAB_FORWARD(kLinearLayoutParameterClass, enum_getter, getGravity),
-         {"create", lua_cocos2dx_ui_LinearLayoutParameter_create}});
+    luab_register_class<LinearLayoutParameter>(L, "ccui.LinearLayoutParameter", "ccui.LayoutParameter",
+                                               {LUAB_FORWARD(kLinearLayoutParameterClass, enum_setter, setGravity),
+                                                LUAB_FORWARD(kLinearLayoutParameterClass, enum_getter, getGravity),
+                                                {"create", lua_cocos2dx_ui_LinearLayoutParameter_create}});
     luab_register_class<Scale9Sprite>(L, "ccui.Scale9Sprite", "cc.Node",
                                       {LUAB_FORWARD(kScale9SpriteClass, setter, setCapInsets),
                                        LUAB_FORWARD(kScale9SpriteClass, getter, getCapInsets),
@@ -721,241 +717,225 @@ int register_all_cocos2dx_ui(lua_State* L) {
                                        LUAB_FORWARD(kScale9SpriteClass, getter, getOriginalSize),
                                        LUAB_FORWARD(kScale9SpriteClass, setter, setScale9Enabled),
                                        {"create", lua_cocos2dx_ui_Scale9Sprite_create}});
-    luab_register_class<Widget>(L, kWidget, "cc.Node", {
-        LUAB_FORWARD(kWidgetClass, setter, setEnabled),
-        LUAB_FORWARD(kWidgetClass, getter, isEnabled),
-        LUAB_FORWARD(kWidgetClass, setter, setBright),
-        LUAB_FORWARD(kWidgetClass, getter, isBright),
-        LUAB_FORWARD(kWidgetClass, setter, setHighlighted),
-        LUAB_FORWARD(kWidgetClass, getter, isHighlighted),
-        LUAB_FORWARD(kWidgetClass, setter, setTouchEnabled),
-        LUAB_FORWARD(kWidgetClass, getter, isTouchEnabled),
-        LUAB_FORWARD(kWidgetClass, setter, setSwallowTouches),
-        LUAB_FORWARD(kWidgetClass, getter, isSwallowTouches),
-        LUAB_FORWARD(kWidgetClass, setter, setPropagateTouchEvents),
-        LUAB_FORWARD(kWidgetClass, getter, isPropagateTouchEvents),
-        LUAB_FORWARD(kWidgetClass, setter, ignoreContentAdaptWithSize),
-        LUAB_FORWARD(kWidgetClass, getter, isIgnoreContentAdaptWithSize),
-        LUAB_FORWARD(kWidgetClass, setter, setCallbackName),
-        LUAB_FORWARD(kWidgetClass, getter, getCallbackName),
-        LUAB_FORWARD(kWidgetClass, setter, setCallbackType),
-        LUAB_FORWARD(kWidgetClass, getter, getCallbackType),
-        LUAB_FORWARD(kWidgetClass, getter, getTouchBeganPosition),
-        LUAB_FORWARD(kWidgetClass, getter, getTouchMovePosition),
-        LUAB_FORWARD(kWidgetClass, getter, getTouchEndPosition),
-        LUAB_FORWARD(kWidgetClass, getter, getWorldPosition),
-        LUAB_FORWARD(kWidgetClass, getter, getVirtualRendererSize),
-        LUAB_FORWARD(kWidgetClass, getter, getLayoutParameter),
-        LUAB_FORWARD_OBJECT(kWidgetClass, setLayoutParameter, "ccui.LayoutParameter"),
-        {"clone", lua_cocos2dx_ui_Widget_clone},
-        {"setContentSize", lua_cocos2dx_ui_Widget_setContentSize},
-        {"hitTest", lua_cocos2dx_ui_Widget_hitTest},
-        {"getChildByName", lua_cocos2dx_ui_Widget_getChildByName},
-        {"addTouchEventListener", lua_cocos2dx_ui_Widget_addTouchEventListener},
-        {"addClickEventListener", lua_cocos2dx_ui_Widget_addClickEventListener},
-        {"create", lua_cocos2dx_ui_Widget_create}
-    });
-    luab_register_class<Layout>(L, kLayout, kWidget, {
-        LUAB_FORWARD(kLayoutClass, setter, setClippingEnabled),
-        LUAB_FORWARD(kLayoutClass, getter, isClippingEnabled),
-        LUAB_FORWARD(kLayoutClass, enum_setter, setClippingType),
-        LUAB_FORWARD(kLayoutClass, enum_setter, setLayoutType),
-        LUAB_FORWARD(kLayoutClass, enum_getter, getLayoutType),
-        LUAB_FORWARD(kLayoutClass, enum_setter, setBackGroundColorType),
-        {"setBackGroundColor", lua_cocos2dx_ui_Layout_setBackGroundColor},
-        LUAB_FORWARD(kLayoutClass, setter, setBackGroundColorOpacity),
-        LUAB_FORWARD(kLayoutClass, setter, setBackGroundColorVector),
-        {"setBackGroundImage", lua_cocos2dx_ui_Layout_setBackGroundImage},
-        LUAB_FORWARD(kLayoutClass, setter, setBackGroundImageScale9Enabled),
-        LUAB_FORWARD(kLayoutClass, setter, setBackGroundImageCapInsets),
-        LUAB_FORWARD(kLayoutClass, action, removeBackGroundImage),
-        LUAB_FORWARD(kLayoutClass, action, forceDoLayout),
-        LUAB_FORWARD(kLayoutClass, action, requestDoLayout),
-        {"create", lua_cocos2dx_ui_Layout_create}
-    });
-    luab_register_class<ScrollView>(L, kScrollView, kLayout, {
-        LUAB_FORWARD(kScrollViewClass, enum_setter, setDirection),
-        LUAB_FORWARD(kScrollViewClass, enum_getter, getDirection),
-        LUAB_FORWARD(kScrollViewClass, getter, getInnerContainer),
-        LUAB_FORWARD(kScrollViewClass, setter, setInnerContainerSize),
-        LUAB_FORWARD(kScrollViewClass, getter, getInnerContainerSize),
-        LUAB_FORWARD(kScrollViewClass, setter, setInnerContainerPosition),
-        LUAB_FORWARD(kScrollViewClass, getter, getInnerContainerPosition),
-        LUAB_FORWARD(kScrollViewClass, setter, setBounceEnabled),
-        LUAB_FORWARD(kScrollViewClass, getter, isBounceEnabled),
-        LUAB_FORWARD(kScrollViewClass, setter, setInertiaScrollEnabled),
-        LUAB_FORWARD(kScrollViewClass, getter, isInertiaScrollEnabled),
-        LUAB_FORWARD(kScrollViewClass, setter, setScrollBarEnabled),
-        LUAB_FORWARD(kScrollViewClass, setter, setScrollBarColor),
-        LUAB_FORWARD(kScrollViewClass, setter, setScrollBarOpacity),
-        LUAB_FORWARD(kScrollViewClass, setter, setScrollBarWidth),
-        LUAB_FORWARD(kScrollViewClass, setter, setScrollBarAutoHideEnabled),
-        LUAB_FORWARD(kScrollViewClass, setter, setScrollBarAutoHideTime),
-        LUAB_FORWARD(kScrollViewClass, setter, setScrollBarPositionFromCorner),
-        LUAB_FORWARD(kScrollViewClass, getter, getScrolledPercentVertical),
-        LUAB_FORWARD(kScrollViewClass, getter, getScrolledPercentHorizontal),
-        LUAB_FORWARD(kScrollViewClass, getter, isScrolling),
-        LUAB_FORWARD(kScrollViewClass, getter, isAutoScrolling),
-        LUAB_FORWARD(kScrollViewClass, action, stopAutoScroll),
-        LUAB_FORWARD(kScrollViewClass, action, jumpToTop),
-        LUAB_FORWARD(kScrollViewClass, action, jumpToBottom),
-        LUAB_FORWARD(kScrollViewClass, action, jumpToLeft),
-        LUAB_FORWARD(kScrollViewClass, action, jumpToRight),
-        LUAB_FORWARD(kScrollViewClass, action, jumpToTopLeft),
-        LUAB_FORWARD(kScrollViewClass, action, jumpToTopRight),
-        LUAB_FORWARD(kScrollViewClass, action, jumpToBottomLeft),
-        LUAB_FORWARD(kScrollViewClass, action, jumpToBottomRight),
-        LUAB_FORWARD(kScrollViewClass, setter, jumpToPercentVertical),
-        LUAB_FORWARD(kScrollViewClass, setter, jumpToPercentHorizontal),
-        LUAB_FORWARD(kScrollViewClass, setter, jumpToPercentBothDirection),
-        LUAB_FORWARD(kScrollViewClass, with_arguments, scrollToTop),
-        LUAB_FORWARD(kScrollViewClass, with_arguments, scrollToBottom),
-        LUAB_FORWARD(kScrollViewClass, with_arguments, scrollToLeft),
-        LUAB_FORWARD(kScrollViewClass, with_arguments, scrollToRight),
-        LUAB_FORWARD(kScrollViewClass, with_arguments, scrollToTopLeft),
-        LUAB_FORWARD(kScrollViewClass, with_arguments, scrollToTopRight),
-        LUAB_FORWARD(kScrollViewClass, with_arguments, scrollToBottomLeft),
-        LUAB_FORWARD(kScrollViewClass, with_arguments, scrollToBottomRight),
-        LUAB_FORWARD(kScrollViewClass, with_arguments, scrollToPercentVertical),
-        LUAB_FORWARD(kScrollViewClass, with_arguments, scrollToPercentHorizontal),
-        LUAB_FORWARD(kScrollViewClass, with_arguments, scrollToPercentBothDirection),
-        {"addEventListener", lua_cocos2dx_ui_ScrollView_addEventListener},
-        LUAB_FORWARD(kScrollViewClass, getter, getAutoScrollTimeFactor),
-        LUAB_FORWARD(kScrollViewClass, getter, getAutoScrollVelocityFactor),
-        LUAB_FORWARD(kScrollViewClass, setter, setAutoScrollTimeFactor),
-        LUAB_FORWARD(kScrollViewClass, setter, setAutoScrollVelocityFactor),
-        LUAB_FORWARD(kScrollViewClass, setter, setMaxSpeed),
-        {"create", lua_cocos2dx_ui_ScrollView_create}
-    });
-    luab_register_class<ListView>(L, kListView, kScrollView, {
-        LUAB_FORWARD(kListViewClass, enum_setter, setGravity),
-        LUAB_FORWARD(kListViewClass, setter, setItemsMargin),
-        LUAB_FORWARD(kListViewClass, getter, getItemsMargin),
-        {"setItemModel", lua_cocos2dx_ui_ListView_setItemModel},
-        LUAB_FORWARD(kListViewClass, action, pushBackDefaultItem),
-        {"pushBackCustomItem", lua_cocos2dx_ui_ListView_pushBackCustomItem},
-        {"insertCustomItem", lua_cocos2dx_ui_ListView_insertCustomItem},
-        LUAB_FORWARD(kListViewClass, action, removeLastItem),
-        {"removeItem", lua_cocos2dx_ui_ListView_removeItem},
-        LUAB_FORWARD(kListViewClass, action, removeAllItems),
-        {"getItem", lua_cocos2dx_ui_ListView_getItem},
-        LUAB_FORWARD(kListViewClass, getter, getItems),
-        {"getIndex", lua_cocos2dx_ui_ListView_getIndex},
-        LUAB_FORWARD(kListViewClass, action, refreshView),
-        LUAB_FORWARD(kListViewClass, action, requestRefreshView),
-        LUAB_FORWARD(kListViewClass, getter, getCurSelectedIndex),
-        LUAB_FORWARD(kListViewClass, setter, setScrollDuration),
-        {"jumpToItem", lua_cocos2dx_ui_ListView_jumpToItem},
-        {"scrollToItem", lua_cocos2dx_ui_ListView_scrollToItem},
-        LUAB_FORWARD(kListViewClass, enum_setter, setMagneticType),
-        LUAB_FORWARD(kListViewClass, enum_getter, getMagneticType),
-        LUAB_FORWARD(kListViewClass, setter, setMagneticAllowedOutOfBoundary),
-        LUAB_FORWARD(kListViewClass, getter, getMagneticAllowedOutOfBoundary),
-        LUAB_FORWARD(kListViewClass, setter, pushBackExModel),
-        {"insertExModel", lua_cocos2dx_ui_ListView_insertExModel},
-        {"removeExModel", lua_cocos2dx_ui_ListView_removeExModel},
-        LUAB_FORWARD(kListViewClass, action_any_arguments, clearExModel),
-        LUAB_FORWARD(kListViewClass, setter, refreshExModelItem),
-        LUAB_FORWARD(kListViewClass, action_any_arguments, refreshAllExModelItem),
-        LUAB_FORWARD(kListViewClass, action_any_arguments, resetExModelPos),
-        LUAB_FORWARD(kListViewClass, setter, setItemAlignToBottom),
-        {"create", lua_cocos2dx_ui_ListView_create}
-    });
+    luab_register_class<Widget>(L, kWidget, "cc.Node",
+                                {LUAB_FORWARD(kWidgetClass, setter, setEnabled),
+                                 LUAB_FORWARD(kWidgetClass, getter, isEnabled),
+                                 LUAB_FORWARD(kWidgetClass, setter, setBright),
+                                 LUAB_FORWARD(kWidgetClass, getter, isBright),
+                                 LUAB_FORWARD(kWidgetClass, setter, setHighlighted),
+                                 LUAB_FORWARD(kWidgetClass, getter, isHighlighted),
+                                 LUAB_FORWARD(kWidgetClass, setter, setTouchEnabled),
+                                 LUAB_FORWARD(kWidgetClass, getter, isTouchEnabled),
+                                 LUAB_FORWARD(kWidgetClass, setter, setSwallowTouches),
+                                 LUAB_FORWARD(kWidgetClass, getter, isSwallowTouches),
+                                 LUAB_FORWARD(kWidgetClass, setter, setPropagateTouchEvents),
+                                 LUAB_FORWARD(kWidgetClass, getter, isPropagateTouchEvents),
+                                 LUAB_FORWARD(kWidgetClass, setter, ignoreContentAdaptWithSize),
+                                 LUAB_FORWARD(kWidgetClass, getter, isIgnoreContentAdaptWithSize),
+                                 LUAB_FORWARD(kWidgetClass, setter, setCallbackName),
+                                 LUAB_FORWARD(kWidgetClass, getter, getCallbackName),
+                                 LUAB_FORWARD(kWidgetClass, setter, setCallbackType),
+                                 LUAB_FORWARD(kWidgetClass, getter, getCallbackType),
+                                 LUAB_FORWARD(kWidgetClass, getter, getTouchBeganPosition),
+                                 LUAB_FORWARD(kWidgetClass, getter, getTouchMovePosition),
+                                 LUAB_FORWARD(kWidgetClass, getter, getTouchEndPosition),
+                                 LUAB_FORWARD(kWidgetClass, getter, getWorldPosition),
+                                 LUAB_FORWARD(kWidgetClass, getter, getVirtualRendererSize),
+                                 LUAB_FORWARD(kWidgetClass, getter, getLayoutParameter),
+                                 LUAB_FORWARD_OBJECT(kWidgetClass, setLayoutParameter, "ccui.LayoutParameter"),
+                                 {"clone", lua_cocos2dx_ui_Widget_clone},
+                                 {"setContentSize", lua_cocos2dx_ui_Widget_setContentSize},
+                                 {"hitTest", lua_cocos2dx_ui_Widget_hitTest},
+                                 {"getChildByName", lua_cocos2dx_ui_Widget_getChildByName},
+                                 {"addTouchEventListener", lua_cocos2dx_ui_Widget_addTouchEventListener},
+                                 {"addClickEventListener", lua_cocos2dx_ui_Widget_addClickEventListener},
+                                 {"create", lua_cocos2dx_ui_Widget_create}});
+    luab_register_class<Layout>(L, kLayout, kWidget,
+                                {LUAB_FORWARD(kLayoutClass, setter, setClippingEnabled),
+                                 LUAB_FORWARD(kLayoutClass, getter, isClippingEnabled),
+                                 LUAB_FORWARD(kLayoutClass, enum_setter, setClippingType),
+                                 LUAB_FORWARD(kLayoutClass, enum_setter, setLayoutType),
+                                 LUAB_FORWARD(kLayoutClass, enum_getter, getLayoutType),
+                                 LUAB_FORWARD(kLayoutClass, enum_setter, setBackGroundColorType),
+                                 {"setBackGroundColor", lua_cocos2dx_ui_Layout_setBackGroundColor},
+                                 LUAB_FORWARD(kLayoutClass, setter, setBackGroundColorOpacity),
+                                 LUAB_FORWARD(kLayoutClass, setter, setBackGroundColorVector),
+                                 {"setBackGroundImage", lua_cocos2dx_ui_Layout_setBackGroundImage},
+                                 LUAB_FORWARD(kLayoutClass, setter, setBackGroundImageScale9Enabled),
+                                 LUAB_FORWARD(kLayoutClass, setter, setBackGroundImageCapInsets),
+                                 LUAB_FORWARD(kLayoutClass, action, removeBackGroundImage),
+                                 LUAB_FORWARD(kLayoutClass, action, forceDoLayout),
+                                 LUAB_FORWARD(kLayoutClass, action, requestDoLayout),
+                                 {"create", lua_cocos2dx_ui_Layout_create}});
+    luab_register_class<ScrollView>(L, kScrollView, kLayout,
+                                    {LUAB_FORWARD(kScrollViewClass, enum_setter, setDirection),
+                                     LUAB_FORWARD(kScrollViewClass, enum_getter, getDirection),
+                                     LUAB_FORWARD(kScrollViewClass, getter, getInnerContainer),
+                                     LUAB_FORWARD(kScrollViewClass, setter, setInnerContainerSize),
+                                     LUAB_FORWARD(kScrollViewClass, getter, getInnerContainerSize),
+                                     LUAB_FORWARD(kScrollViewClass, setter, setInnerContainerPosition),
+                                     LUAB_FORWARD(kScrollViewClass, getter, getInnerContainerPosition),
+                                     LUAB_FORWARD(kScrollViewClass, setter, setBounceEnabled),
+                                     LUAB_FORWARD(kScrollViewClass, getter, isBounceEnabled),
+                                     LUAB_FORWARD(kScrollViewClass, setter, setInertiaScrollEnabled),
+                                     LUAB_FORWARD(kScrollViewClass, getter, isInertiaScrollEnabled),
+                                     LUAB_FORWARD(kScrollViewClass, setter, setScrollBarEnabled),
+                                     LUAB_FORWARD(kScrollViewClass, setter, setScrollBarColor),
+                                     LUAB_FORWARD(kScrollViewClass, setter, setScrollBarOpacity),
+                                     LUAB_FORWARD(kScrollViewClass, setter, setScrollBarWidth),
+                                     LUAB_FORWARD(kScrollViewClass, setter, setScrollBarAutoHideEnabled),
+                                     LUAB_FORWARD(kScrollViewClass, setter, setScrollBarAutoHideTime),
+                                     LUAB_FORWARD(kScrollViewClass, setter, setScrollBarPositionFromCorner),
+                                     LUAB_FORWARD(kScrollViewClass, getter, getScrolledPercentVertical),
+                                     LUAB_FORWARD(kScrollViewClass, getter, getScrolledPercentHorizontal),
+                                     LUAB_FORWARD(kScrollViewClass, getter, isScrolling),
+                                     LUAB_FORWARD(kScrollViewClass, getter, isAutoScrolling),
+                                     LUAB_FORWARD(kScrollViewClass, action, stopAutoScroll),
+                                     LUAB_FORWARD(kScrollViewClass, action, jumpToTop),
+                                     LUAB_FORWARD(kScrollViewClass, action, jumpToBottom),
+                                     LUAB_FORWARD(kScrollViewClass, action, jumpToLeft),
+                                     LUAB_FORWARD(kScrollViewClass, action, jumpToRight),
+                                     LUAB_FORWARD(kScrollViewClass, action, jumpToTopLeft),
+                                     LUAB_FORWARD(kScrollViewClass, action, jumpToTopRight),
+                                     LUAB_FORWARD(kScrollViewClass, action, jumpToBottomLeft),
+                                     LUAB_FORWARD(kScrollViewClass, action, jumpToBottomRight),
+                                     LUAB_FORWARD(kScrollViewClass, setter, jumpToPercentVertical),
+                                     LUAB_FORWARD(kScrollViewClass, setter, jumpToPercentHorizontal),
+                                     LUAB_FORWARD(kScrollViewClass, setter, jumpToPercentBothDirection),
+                                     LUAB_FORWARD(kScrollViewClass, with_arguments, scrollToTop),
+                                     LUAB_FORWARD(kScrollViewClass, with_arguments, scrollToBottom),
+                                     LUAB_FORWARD(kScrollViewClass, with_arguments, scrollToLeft),
+                                     LUAB_FORWARD(kScrollViewClass, with_arguments, scrollToRight),
+                                     LUAB_FORWARD(kScrollViewClass, with_arguments, scrollToTopLeft),
+                                     LUAB_FORWARD(kScrollViewClass, with_arguments, scrollToTopRight),
+                                     LUAB_FORWARD(kScrollViewClass, with_arguments, scrollToBottomLeft),
+                                     LUAB_FORWARD(kScrollViewClass, with_arguments, scrollToBottomRight),
+                                     LUAB_FORWARD(kScrollViewClass, with_arguments, scrollToPercentVertical),
+                                     LUAB_FORWARD(kScrollViewClass, with_arguments, scrollToPercentHorizontal),
+                                     LUAB_FORWARD(kScrollViewClass, with_arguments, scrollToPercentBothDirection),
+                                     {"addEventListener", lua_cocos2dx_ui_ScrollView_addEventListener},
+                                     LUAB_FORWARD(kScrollViewClass, getter, getAutoScrollTimeFactor),
+                                     LUAB_FORWARD(kScrollViewClass, getter, getAutoScrollVelocityFactor),
+                                     LUAB_FORWARD(kScrollViewClass, setter, setAutoScrollTimeFactor),
+                                     LUAB_FORWARD(kScrollViewClass, setter, setAutoScrollVelocityFactor),
+                                     LUAB_FORWARD(kScrollViewClass, setter, setMaxSpeed),
+                                     {"create", lua_cocos2dx_ui_ScrollView_create}});
+    luab_register_class<ListView>(L, kListView, kScrollView,
+                                  {LUAB_FORWARD(kListViewClass, enum_setter, setGravity),
+                                   LUAB_FORWARD(kListViewClass, setter, setItemsMargin),
+                                   LUAB_FORWARD(kListViewClass, getter, getItemsMargin),
+                                   {"setItemModel", lua_cocos2dx_ui_ListView_setItemModel},
+                                   LUAB_FORWARD(kListViewClass, action, pushBackDefaultItem),
+                                   {"pushBackCustomItem", lua_cocos2dx_ui_ListView_pushBackCustomItem},
+                                   {"insertCustomItem", lua_cocos2dx_ui_ListView_insertCustomItem},
+                                   LUAB_FORWARD(kListViewClass, action, removeLastItem),
+                                   {"removeItem", lua_cocos2dx_ui_ListView_removeItem},
+                                   LUAB_FORWARD(kListViewClass, action, removeAllItems),
+                                   {"getItem", lua_cocos2dx_ui_ListView_getItem},
+                                   LUAB_FORWARD(kListViewClass, getter, getItems),
+                                   {"getIndex", lua_cocos2dx_ui_ListView_getIndex},
+                                   LUAB_FORWARD(kListViewClass, action, refreshView),
+                                   LUAB_FORWARD(kListViewClass, action, requestRefreshView),
+                                   LUAB_FORWARD(kListViewClass, getter, getCurSelectedIndex),
+                                   LUAB_FORWARD(kListViewClass, setter, setScrollDuration),
+                                   {"jumpToItem", lua_cocos2dx_ui_ListView_jumpToItem},
+                                   {"scrollToItem", lua_cocos2dx_ui_ListView_scrollToItem},
+                                   LUAB_FORWARD(kListViewClass, enum_setter, setMagneticType),
+                                   LUAB_FORWARD(kListViewClass, enum_getter, getMagneticType),
+                                   LUAB_FORWARD(kListViewClass, setter, setMagneticAllowedOutOfBoundary),
+                                   LUAB_FORWARD(kListViewClass, getter, getMagneticAllowedOutOfBoundary),
+                                   LUAB_FORWARD(kListViewClass, setter, pushBackExModel),
+                                   {"insertExModel", lua_cocos2dx_ui_ListView_insertExModel},
+                                   {"removeExModel", lua_cocos2dx_ui_ListView_removeExModel},
+                                   LUAB_FORWARD(kListViewClass, action_any_arguments, clearExModel),
+                                   LUAB_FORWARD(kListViewClass, setter, refreshExModelItem),
+                                   LUAB_FORWARD(kListViewClass, action_any_arguments, refreshAllExModelItem),
+                                   LUAB_FORWARD(kListViewClass, action_any_arguments, resetExModelPos),
+                                   LUAB_FORWARD(kListViewClass, setter, setItemAlignToBottom),
+                                   {"create", lua_cocos2dx_ui_ListView_create}});
     // The manual extension: the stock listeners, then the hand-written virtual list methods.
-    luab_add_functions(L, kListView, {
-        {"addEventListener", lua_cocos2dx_ui_ListView_addEventListener},
-        {"addScrollViewEventListener", lua_cocos2dx_ui_ListView_addScrollViewEventListener},
-        {"setExModel", lua_cocos2dx_ListView_setExModel},
-        {"addExModelInfo", lua_cocos2dx_ListView_addExModelInfo},
-        {"addExModelPreload", lua_cocos2dx_ListView_addExModelPreload},
-        {"setExModelPosEndFunc", lua_cocos2dx_ListView_setExModelPosEndFunc}
-    });
-    luab_register_class<ImageView>(L, "ccui.ImageView", kWidget, {
-        {"loadTexture", lua_cocos2dx_ui_ImageView_loadTexture},
-        LUAB_FORWARD(kImageViewClass, setter, setScale9Enabled),
-        LUAB_FORWARD(kImageViewClass, setter, setCapInsets),
-        {"create", lua_cocos2dx_ui_ImageView_create}
-    });
-    luab_register_class<Text>(L, "ccui.Text", kWidget, {
-        LUAB_FORWARD(kTextClass, setter, setString),
-        LUAB_FORWARD(kTextClass, getter, getString),
-        LUAB_FORWARD(kTextClass, setter, setFontSize),
-        LUAB_FORWARD(kTextClass, getter, getFontSize),
-        LUAB_FORWARD(kTextClass, setter, setFontName),
-        LUAB_FORWARD(kTextClass, getter, getFontName),
-        LUAB_FORWARD(kTextClass, setter, setTextColor),
-        LUAB_FORWARD(kTextClass, setter, setTextAreaSize),
-        LUAB_FORWARD(kTextClass, enum_setter, setTextHorizontalAlignment),
-        LUAB_FORWARD(kTextClass, enum_setter, setTextVerticalAlignment),
-        {"enableOutline", lua_cocos2dx_ui_Text_enableOutline},
-        {"enableShadow", lua_cocos2dx_ui_Text_enableShadow},
-        LUAB_FORWARD(kTextClass, action, disableEffect),
-        {"create", lua_cocos2dx_ui_Text_create}
-    });
-    luab_register_class<TextBMFont>(L, "ccui.TextBMFont", kWidget, {
-        LUAB_FORWARD(kTextBMFontClass, setter, setString),
-        LUAB_FORWARD(kTextBMFontClass, getter, getString),
-        LUAB_FORWARD(kTextBMFontClass, setter, setFntFile),
-        {"create", lua_cocos2dx_ui_TextBMFont_create}
-    });
-    luab_register_class<Button>(L, "ccui.Button", kWidget, {
-        {"loadTextures", lua_cocos2dx_ui_Button_loadTextures},
-        LUAB_FORWARD(kButtonClass, setter, setTitleText),
-        LUAB_FORWARD(kButtonClass, getter, getTitleText),
-        LUAB_FORWARD(kButtonClass, setter, setTitleColor),
-        LUAB_FORWARD(kButtonClass, getter, getTitleColor),
-        LUAB_FORWARD(kButtonClass, setter, setTitleFontSize),
-        LUAB_FORWARD(kButtonClass, getter, getTitleFontSize),
-        LUAB_FORWARD(kButtonClass, setter, setTitleFontName),
-        LUAB_FORWARD(kButtonClass, setter, setPressedActionEnabled),
-        LUAB_FORWARD(kButtonClass, setter, setZoomScale),
-        LUAB_FORWARD(kButtonClass, getter, getZoomScale),
-        LUAB_FORWARD(kButtonClass, setter, setScale9Enabled),
-        LUAB_FORWARD(kButtonClass, setter, setCapInsets),
-        LUAB_FORWARD(kButtonClass, getter, getTitleRenderer),
-        {"create", lua_cocos2dx_ui_Button_create}
-    });
-    luab_register_class<CheckBox>(L, "ccui.CheckBox", kWidget, {
-        LUAB_FORWARD(kCheckBoxClass, setter, setSelected),
-        LUAB_FORWARD(kCheckBoxClass, getter, isSelected),
-        {"addEventListener", lua_cocos2dx_ui_CheckBox_addEventListener},
-        {"create", lua_cocos2dx_ui_CheckBox_create}
-    });
-    luab_register_class<LoadingBar>(L, "ccui.LoadingBar", kWidget, {
-        LUAB_FORWARD(kLoadingBarClass, setter, setPercent),
-        LUAB_FORWARD(kLoadingBarClass, getter, getPercent),
-        LUAB_FORWARD(kLoadingBarClass, enum_setter, setDirection),
-        LUAB_FORWARD(kLoadingBarClass, setter, setScale9Enabled),
-        LUAB_FORWARD(kLoadingBarClass, setter, setCapInsets),
-        {"loadTexture", lua_cocos2dx_ui_LoadingBar_loadTexture},
-        {"create", lua_cocos2dx_ui_LoadingBar_create}
-    });
+    luab_add_functions(L, kListView,
+                       {{"addEventListener", lua_cocos2dx_ui_ListView_addEventListener},
+                        {"addScrollViewEventListener", lua_cocos2dx_ui_ListView_addScrollViewEventListener},
+                        {"setExModel", lua_cocos2dx_ListView_setExModel},
+                        {"addExModelInfo", lua_cocos2dx_ListView_addExModelInfo},
+                        {"addExModelPreload", lua_cocos2dx_ListView_addExModelPreload},
+                        {"setExModelPosEndFunc", lua_cocos2dx_ListView_setExModelPosEndFunc}});
+    luab_register_class<ImageView>(L, "ccui.ImageView", kWidget,
+                                   {{"loadTexture", lua_cocos2dx_ui_ImageView_loadTexture},
+                                    LUAB_FORWARD(kImageViewClass, setter, setScale9Enabled),
+                                    LUAB_FORWARD(kImageViewClass, setter, setCapInsets),
+                                    {"create", lua_cocos2dx_ui_ImageView_create}});
+    luab_register_class<Text>(L, "ccui.Text", kWidget,
+                              {LUAB_FORWARD(kTextClass, setter, setString),
+                               LUAB_FORWARD(kTextClass, getter, getString),
+                               LUAB_FORWARD(kTextClass, setter, setFontSize),
+                               LUAB_FORWARD(kTextClass, getter, getFontSize),
+                               LUAB_FORWARD(kTextClass, setter, setFontName),
+                               LUAB_FORWARD(kTextClass, getter, getFontName),
+                               LUAB_FORWARD(kTextClass, setter, setTextColor),
+                               LUAB_FORWARD(kTextClass, setter, setTextAreaSize),
+                               LUAB_FORWARD(kTextClass, enum_setter, setTextHorizontalAlignment),
+                               LUAB_FORWARD(kTextClass, enum_setter, setTextVerticalAlignment),
+                               {"enableOutline", lua_cocos2dx_ui_Text_enableOutline},
+                               {"enableShadow", lua_cocos2dx_ui_Text_enableShadow},
+                               LUAB_FORWARD(kTextClass, action, disableEffect),
+                               {"create", lua_cocos2dx_ui_Text_create}});
+    luab_register_class<TextBMFont>(L, "ccui.TextBMFont", kWidget,
+                                    {LUAB_FORWARD(kTextBMFontClass, setter, setString),
+                                     LUAB_FORWARD(kTextBMFontClass, getter, getString),
+                                     LUAB_FORWARD(kTextBMFontClass, setter, setFntFile),
+                                     {"create", lua_cocos2dx_ui_TextBMFont_create}});
+    luab_register_class<Button>(L, "ccui.Button", kWidget,
+                                {{"loadTextures", lua_cocos2dx_ui_Button_loadTextures},
+                                 LUAB_FORWARD(kButtonClass, setter, setTitleText),
+                                 LUAB_FORWARD(kButtonClass, getter, getTitleText),
+                                 LUAB_FORWARD(kButtonClass, setter, setTitleColor),
+                                 LUAB_FORWARD(kButtonClass, getter, getTitleColor),
+                                 LUAB_FORWARD(kButtonClass, setter, setTitleFontSize),
+                                 LUAB_FORWARD(kButtonClass, getter, getTitleFontSize),
+                                 LUAB_FORWARD(kButtonClass, setter, setTitleFontName),
+                                 LUAB_FORWARD(kButtonClass, setter, setPressedActionEnabled),
+                                 LUAB_FORWARD(kButtonClass, setter, setZoomScale),
+                                 LUAB_FORWARD(kButtonClass, getter, getZoomScale),
+                                 LUAB_FORWARD(kButtonClass, setter, setScale9Enabled),
+                                 LUAB_FORWARD(kButtonClass, setter, setCapInsets),
+                                 LUAB_FORWARD(kButtonClass, getter, getTitleRenderer),
+                                 {"create", lua_cocos2dx_ui_Button_create}});
+    luab_register_class<CheckBox>(L, "ccui.CheckBox", kWidget,
+                                  {LUAB_FORWARD(kCheckBoxClass, setter, setSelected),
+                                   LUAB_FORWARD(kCheckBoxClass, getter, isSelected),
+                                   {"addEventListener", lua_cocos2dx_ui_CheckBox_addEventListener},
+                                   {"create", lua_cocos2dx_ui_CheckBox_create}});
+    luab_register_class<LoadingBar>(L, "ccui.LoadingBar", kWidget,
+                                    {LUAB_FORWARD(kLoadingBarClass, setter, setPercent),
+                                     LUAB_FORWARD(kLoadingBarClass, getter, getPercent),
+                                     LUAB_FORWARD(kLoadingBarClass, enum_setter, setDirection),
+                                     LUAB_FORWARD(kLoadingBarClass, setter, setScale9Enabled),
+                                     LUAB_FORWARD(kLoadingBarClass, setter, setCapInsets),
+                                     {"loadTexture", lua_cocos2dx_ui_LoadingBar_loadTexture},
+                                     {"create", lua_cocos2dx_ui_LoadingBar_create}});
     luab_register_class<RichElement>(L, "ccui.RichElement", "cc.Ref", {});
-    luab_register_class<RichElementText>(L, "ccui.RichElementText", "ccui.RichElement", {
-        {"create", lua_cocos2dx_ui_RichElementText_create}
-    });
-    luab_register_class<RichElementImage>(L, "ccui.RichElementImage", "ccui.RichElement", {
-        {"create", lua_cocos2dx_ui_RichElementImage_create}
-    });
-    luab_register_class<RichElementCustomNode>(L, "ccui.RichElementCustomNode", "ccui.RichElement", {
-        {"create", lua_cocos2dx_ui_RichElementCustomNode_create}
-    });
-    luab_register_class<RichElementNewLine>(L, "ccui.RichElementNewLine", "ccui.RichElement", {
-        {"create", lua_cocos2dx_ui_RichElementNewLine_create}
-    });
-    luab_register_class<RichText>(L, kRichText, kWidget, {
-        LUAB_FORWARD_OBJECT(kRichTextClass, pushBackElement, "ccui.RichElement"),
-        {"insertElement", lua_cocos2dx_ui_RichText_insertElement},
-        {"removeElement", lua_cocos2dx_ui_RichText_removeElement},
-        LUAB_FORWARD(kRichTextClass, action, formatText),
-        LUAB_FORWARD(kRichTextClass, setter, setVerticalSpace),
-        LUAB_FORWARD(kRichTextClass, enum_setter, setWrapMode),
-        LUAB_FORWARD(kRichTextClass, enum_setter, setHorizontalAlignment),
-        {"getItemList", lua_cocos2dx_ui_RichText_getItemList},
-        LUAB_FORWARD(kRichTextClass, static_getter, create),
-        {"createWithXML", lua_cocos2dx_ui_RichText_createWithXML},
-        LUAB_FORWARD(kRichTextClass, getter, getRenderSize)
-    });
+    luab_register_class<RichElementText>(L, "ccui.RichElementText", "ccui.RichElement",
+                                         {{"create", lua_cocos2dx_ui_RichElementText_create}});
+    luab_register_class<RichElementImage>(L, "ccui.RichElementImage", "ccui.RichElement",
+                                          {{"create", lua_cocos2dx_ui_RichElementImage_create}});
+    luab_register_class<RichElementCustomNode>(L, "ccui.RichElementCustomNode", "ccui.RichElement",
+                                               {{"create", lua_cocos2dx_ui_RichElementCustomNode_create}});
+    luab_register_class<RichElementNewLine>(L, "ccui.RichElementNewLine", "ccui.RichElement",
+                                            {{"create", lua_cocos2dx_ui_RichElementNewLine_create}});
+    luab_register_class<RichText>(L, kRichText, kWidget,
+                                  {LUAB_FORWARD_OBJECT(kRichTextClass, pushBackElement, "ccui.RichElement"),
+                                   {"insertElement", lua_cocos2dx_ui_RichText_insertElement},
+                                   {"removeElement", lua_cocos2dx_ui_RichText_removeElement},
+                                   LUAB_FORWARD(kRichTextClass, action, formatText),
+                                   LUAB_FORWARD(kRichTextClass, setter, setVerticalSpace),
+                                   LUAB_FORWARD(kRichTextClass, enum_setter, setWrapMode),
+                                   LUAB_FORWARD(kRichTextClass, enum_setter, setHorizontalAlignment),
+                                   {"getItemList", lua_cocos2dx_ui_RichText_getItemList},
+                                   LUAB_FORWARD(kRichTextClass, static_getter, create),
+                                   {"createWithXML", lua_cocos2dx_ui_RichText_createWithXML},
+                                   LUAB_FORWARD(kRichTextClass, getter, getRenderSize)});
     if (luaL_loadbuffer(L, kConstants, sizeof(kConstants) - 1, "=[ccui constants]") != 0 ||
         lua_pcall(L, 0, 0, 0) != 0) {
         lua_pop(L, 1);

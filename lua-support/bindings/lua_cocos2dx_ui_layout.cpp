@@ -39,10 +39,14 @@ int enumGetter(lua_State* L, const char* method, const char* binding, Enum (Layo
 
 }  // namespace
 
-#define LC_GET(m) \
-    int lua_cocos2dx_ui_LayoutComponent_##m(lua_State* L) { return luab_getter(L, kLayoutComponent, #m, __func__, &LayoutComponent::m); }
-#define LC_SET(m) \
-    int lua_cocos2dx_ui_LayoutComponent_##m(lua_State* L) { return luab_setter(L, kLayoutComponent, #m, __func__, &LayoutComponent::m); }
+#define LC_GET(m)                                                                   \
+    int lua_cocos2dx_ui_LayoutComponent_##m(lua_State* L) {                         \
+        return luab_getter(L, kLayoutComponent, #m, __func__, &LayoutComponent::m); \
+    }
+#define LC_SET(m)                                                                   \
+    int lua_cocos2dx_ui_LayoutComponent_##m(lua_State* L) {                         \
+        return luab_setter(L, kLayoutComponent, #m, __func__, &LayoutComponent::m); \
+    }
 
 LC_SET(setPositionPercentXEnabled)
 LC_GET(isPositionPercentXEnabled)
@@ -158,32 +162,69 @@ const LuabClass<Node> kNodeClass{"cc.Node", "lua_cocos2dx_Node"};
 }  // namespace
 
 int register_all_cocos2dx_ui_layout(lua_State* L) {
-    luab_register_class<Component>(L, kComponent, "cc.Ref",
-                                   {LUAB_FORWARD(kComponentClass, getter, getName),
-                                    LUAB_FORWARD(kComponentClass, setter, setName),
-                                    LUAB_FORWARD(kComponentClass, getter, isEnabled),
-                                    LUAB_FORWARD(kComponentClass, setter, setEnabled),
-                                    LUAB_FORWARD(kComponentClass, getter, getOwner)});
+    luab_register_class<Component>(
+        L, kComponent, "cc.Ref",
+        {LUAB_FORWARD(kComponentClass, getter, getName), LUAB_FORWARD(kComponentClass, setter, setName),
+         LUAB_FORWARD(kComponentClass, getter, isEnabled), LUAB_FORWARD(kComponentClass, setter, setEnabled),
+         LUAB_FORWARD(kComponentClass, getter, getOwner)});
     luab_add_functions(L, "cc.Node",
                        {{"addComponent", lua_cocos2dx_Node_addComponent},
                         {"getComponent", lua_cocos2dx_Node_getComponent},
                         {"removeComponent", lua_cocos2dx_Node_removeComponent},
                         LUAB_FORWARD(kNodeClass, action, removeAllComponents)});
 #define W(m) {#m, lua_cocos2dx_ui_LayoutComponent_##m}
-    luab_register_class<LayoutComponent>(
-        L, kLayoutComponent, kComponent,
-        {W(setPositionPercentXEnabled), W(isPositionPercentXEnabled), W(setPositionPercentX), W(getPositionPercentX),
-         W(setPositionPercentYEnabled), W(isPositionPercentYEnabled), W(setPositionPercentY), W(getPositionPercentY),
-         W(setPercentWidthEnabled), W(isPercentWidthEnabled), W(setPercentWidth), W(getPercentWidth),
-         W(setPercentHeightEnabled), W(isPercentHeightEnabled), W(setPercentHeight), W(getPercentHeight),
-         W(setStretchWidthEnabled), W(isStretchWidthEnabled), W(setStretchHeightEnabled), W(isStretchHeightEnabled),
-         W(setHorizontalEdge), W(getHorizontalEdge), W(setVerticalEdge), W(getVerticalEdge), W(setLeftMargin),
-         W(getLeftMargin), W(setRightMargin), W(getRightMargin), W(setTopMargin), W(getTopMargin),
-         W(setBottomMargin), W(getBottomMargin), W(setPosition), W(getPosition), W(setAnchorPosition),
-         W(getAnchorPosition), W(setSize), W(getSize), W(setSizeWidth), W(getSizeWidth), W(setSizeHeight),
-         W(getSizeHeight), W(setUsingPercentContentSize), W(getUsingPercentContentSize), W(setPercentContentSize),
-         W(getPercentContentSize), W(setPercentOnlyEnabled), W(setActiveEnabled), W(refreshLayout),
-         W(bindLayoutComponent), W(create)});
+    luab_register_class<LayoutComponent>(L, kLayoutComponent, kComponent,
+                                         {W(setPositionPercentXEnabled),
+                                          W(isPositionPercentXEnabled),
+                                          W(setPositionPercentX),
+                                          W(getPositionPercentX),
+                                          W(setPositionPercentYEnabled),
+                                          W(isPositionPercentYEnabled),
+                                          W(setPositionPercentY),
+                                          W(getPositionPercentY),
+                                          W(setPercentWidthEnabled),
+                                          W(isPercentWidthEnabled),
+                                          W(setPercentWidth),
+                                          W(getPercentWidth),
+                                          W(setPercentHeightEnabled),
+                                          W(isPercentHeightEnabled),
+                                          W(setPercentHeight),
+                                          W(getPercentHeight),
+                                          W(setStretchWidthEnabled),
+                                          W(isStretchWidthEnabled),
+                                          W(setStretchHeightEnabled),
+                                          W(isStretchHeightEnabled),
+                                          W(setHorizontalEdge),
+                                          W(getHorizontalEdge),
+                                          W(setVerticalEdge),
+                                          W(getVerticalEdge),
+                                          W(setLeftMargin),
+                                          W(getLeftMargin),
+                                          W(setRightMargin),
+                                          W(getRightMargin),
+                                          W(setTopMargin),
+                                          W(getTopMargin),
+                                          W(setBottomMargin),
+                                          W(getBottomMargin),
+                                          W(setPosition),
+                                          W(getPosition),
+                                          W(setAnchorPosition),
+                                          W(getAnchorPosition),
+                                          W(setSize),
+                                          W(getSize),
+                                          W(setSizeWidth),
+                                          W(getSizeWidth),
+                                          W(setSizeHeight),
+                                          W(getSizeHeight),
+                                          W(setUsingPercentContentSize),
+                                          W(getUsingPercentContentSize),
+                                          W(setPercentContentSize),
+                                          W(getPercentContentSize),
+                                          W(setPercentOnlyEnabled),
+                                          W(setActiveEnabled),
+                                          W(refreshLayout),
+                                          W(bindLayoutComponent),
+                                          W(create)});
 #undef W
     luab_register_class_raw(L, "ccui.Helper", "",
                             {{"doLayout", lua_cocos2dx_ui_Helper_doLayout},

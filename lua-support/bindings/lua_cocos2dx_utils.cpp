@@ -30,7 +30,9 @@ int tolua_cocos2d_utils_captureScreen(lua_State* L) {
     const int handler = toluafix_ref_function(L, 2, 0);
     const std::string fileName = tolua_tocppstring(L, 3, "");
     utils::captureScreen(
-        [handler](bool succeeded, const std::string& file) { luab_call_handler_once(handler, succeeded, file.c_str()); },
+        [handler](bool succeeded, const std::string& file) {
+            luab_call_handler_once(handler, succeeded, file.c_str());
+        },
         fileName);
     return 0;
 }
@@ -38,7 +40,8 @@ int tolua_cocos2d_utils_captureScreen(lua_State* L) {
 // findChildren(node, name): a list of the nodes found; empty for a node that has died.
 int tolua_cocos2d_utils_findChildren(lua_State* L) {
     tolua_Error err;
-    if (!tolua_istable(L, 1, 0, &err) || !tolua_isusertype(L, 2, "cc.Node", 0, &err) || !tolua_isstring(L, 3, 0, &err)) {
+    if (!tolua_istable(L, 1, 0, &err) || !tolua_isusertype(L, 2, "cc.Node", 0, &err) ||
+        !tolua_isstring(L, 3, 0, &err)) {
         return typeError(L, __func__, &err);
     }
     auto* node = static_cast<Node*>(tolua_tousertype(L, 2, nullptr));
@@ -56,7 +59,8 @@ int tolua_cocos2d_utils_findChildren(lua_State* L) {
 // findChild(node, name): the first node of that name below node, or nil.
 int tolua_cocos2d_utils_findChild(lua_State* L) {
     tolua_Error err;
-    if (!tolua_isusertype(L, 1, "cc.Node", 0, &err) || !tolua_isstring(L, 2, 0, &err)) return typeError(L, __func__, &err);
+    if (!tolua_isusertype(L, 1, "cc.Node", 0, &err) || !tolua_isstring(L, 2, 0, &err))
+        return typeError(L, __func__, &err);
     auto* node = static_cast<Node*>(tolua_tousertype(L, 1, nullptr));
     luab_push_object(L, utils::findChild(node, tolua_tocppstring(L, 2, "")), "cc.Node");
     return 1;

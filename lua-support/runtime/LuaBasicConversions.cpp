@@ -8,9 +8,7 @@
 
 namespace {
 
-int absIndex(lua_State* L, int lo) {
-    return (lo < 0 && lo > LUA_REGISTRYINDEX) ? lua_gettop(L) + lo + 1 : lo;
-}
+int absIndex(lua_State* L, int lo) { return (lo < 0 && lo > LUA_REGISTRYINDEX) ? lua_gettop(L) + lo + 1 : lo; }
 
 // cvttsd2si semantics: out of range (and NaN) gives INT_MIN.
 int doubleToInt32(double v) {
@@ -51,9 +49,7 @@ void setNumberField(lua_State* L, const char* key, double v) {
     lua_rawset(L, -3);
 }
 
-uint8_t toByte(double v) {
-    return static_cast<uint8_t>(static_cast<unsigned int>(doubleToInt32(v)));
-}
+uint8_t toByte(double v) { return static_cast<uint8_t>(static_cast<unsigned int>(doubleToInt32(v))); }
 
 }  // namespace
 
@@ -101,8 +97,7 @@ bool luaval_to_number(lua_State* L, int lo, double* outValue, const char*) {
 
 bool luaval_to_boolean(lua_State* L, int lo, bool* outValue, const char*) {
     tolua_Error err;
-    if (L == nullptr || outValue == nullptr || lua_gettop(L) < std::abs(lo) ||
-        !tolua_isboolean(L, lo, 0, &err)) {
+    if (L == nullptr || outValue == nullptr || lua_gettop(L) < std::abs(lo) || !tolua_isboolean(L, lo, 0, &err)) {
         return false;
     }
     *outValue = lua_toboolean(L, lo) != 0;
@@ -111,8 +106,7 @@ bool luaval_to_boolean(lua_State* L, int lo, bool* outValue, const char*) {
 
 bool luaval_to_std_string(lua_State* L, int lo, std::string* outValue, const char*) {
     tolua_Error err;
-    if (L == nullptr || outValue == nullptr || lua_gettop(L) < std::abs(lo) ||
-        !tolua_isstring(L, lo, 0, &err)) {
+    if (L == nullptr || outValue == nullptr || lua_gettop(L) < std::abs(lo) || !tolua_isstring(L, lo, 0, &err)) {
         return false;
     }
     size_t size = 0;

@@ -12,10 +12,14 @@ constexpr int kMaxFastDepth = 12;
 
 const char* countFormat(LuabCountText style) {
     switch (style) {
-    case LuabCountText::Static: return "%s has wrong number of arguments: %d, was expecting %d\n ";
-    case LuabCountText::Plain: return "%s has wrong number of arguments: %d, was expecting %d";
-    case LuabCountText::HandWritten: return "%s has wrong number of arguments: %d, was expecting %d\n";
-    case LuabCountText::Member: break;
+        case LuabCountText::Static:
+            return "%s has wrong number of arguments: %d, was expecting %d\n ";
+        case LuabCountText::Plain:
+            return "%s has wrong number of arguments: %d, was expecting %d";
+        case LuabCountText::HandWritten:
+            return "%s has wrong number of arguments: %d, was expecting %d\n";
+        case LuabCountText::Member:
+            break;
     }
     return "%s has wrong number of arguments: %d, was expecting %d \n";
 }
@@ -64,9 +68,12 @@ void setFunctions(lua_State* L, int mtIndex, const ToluafixClass* cls, std::init
 int luab_wrong_count(lua_State* L, const char* luaType, const char* method, int argc, int expected,
                      LuabCountText style) {
     char name[256];
-    if (method == nullptr) std::snprintf(name, sizeof name, "%s", luaType);
-    else if (style == LuabCountText::HandWritten) std::snprintf(name, sizeof name, "'%s' function of %s", method, luaType);
-    else std::snprintf(name, sizeof name, "%s:%s", luaType, method);
+    if (method == nullptr)
+        std::snprintf(name, sizeof name, "%s", luaType);
+    else if (style == LuabCountText::HandWritten)
+        std::snprintf(name, sizeof name, "'%s' function of %s", method, luaType);
+    else
+        std::snprintf(name, sizeof name, "%s:%s", luaType, method);
     return luaL_error(L, countFormat(style), name, argc, expected);
 }
 
@@ -146,12 +153,12 @@ void luab_register_class_raw(lua_State* L, const char* luaType, const char* base
     const char* base = baseType ? baseType : "";
     tolua_usertype(L, luaType);
     if (*base != '\0') tolua_usertype(L, base);
-    tolua_cclass(L, className, luaType, base, nullptr);   // module[className] = class table
-    luaL_getmetatable(L, luaType);                         // module mt
+    tolua_cclass(L, className, luaType, base, nullptr);  // module[className] = class table
+    luaL_getmetatable(L, luaType);                       // module mt
     const int mt = lua_gettop(L);
     toluafix_install_fast_index(L, mt);
     lua_pushstring(L, className);
-    lua_rawget(L, -3);                                     // module mt classTable
+    lua_rawget(L, -3);  // module mt classTable
     setFunctions(L, mt, toluafix_class(luaType), funcs);
     toluafix_set_base(luaType, base);
     lua_settop(L, top);
@@ -168,7 +175,7 @@ void luab_register_module(lua_State* L, const char* moduleName, std::initializer
     const int top = lua_gettop(L);
     pushModuleTable(L, moduleName);
     lua_pushnil(L);
-    lua_insert(L, -2);                                     // nil module
+    lua_insert(L, -2);  // nil module
     setFunctions(L, top + 1, nullptr, funcs);
     lua_settop(L, top);
 }

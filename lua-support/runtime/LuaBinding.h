@@ -120,9 +120,13 @@ inline void luab_push(lua_State* L, const cocos2d::Color4B& v) { color4b_to_luav
 inline void luab_push(lua_State* L, const cocos2d::Color3B& v) { color3b_to_luaval(L, v); }
 inline void luab_push(lua_State* L, const std::vector<std::string>& v) { ccvector_std_string_to_luaval(L, v); }
 template <class T>
-void luab_push(lua_State* L, T* obj) { luab_push_object(L, obj); }
+void luab_push(lua_State* L, T* obj) {
+    luab_push_object(L, obj);
+}
 template <class T>
-void luab_push(lua_State* L, const cocos2d::Vector<T>& v) { ccvector_to_luaval(L, v); }
+void luab_push(lua_State* L, const cocos2d::Vector<T>& v) {
+    ccvector_to_luaval(L, v);
+}
 
 // Runs f and answers what it returns; a C++ exception becomes a Lua error raised once the
 // exception is gone (its what(), or `text` when given), never unwinding into Lua. Only
@@ -131,7 +135,13 @@ template <class F>
 auto luab_catch(lua_State* L, F&& f, const char* text = nullptr) -> decltype(f()) {
     using R = decltype(f());
     if constexpr (std::is_void<R>::value) {
-        luab_catch(L, [&] { f(); return true; }, text);
+        luab_catch(
+            L,
+            [&] {
+                f();
+                return true;
+            },
+            text);
     } else {
         char message[512];
         bool failed = false;
@@ -150,12 +160,12 @@ auto luab_catch(lua_State* L, F&& f, const char* text = nullptr) -> decltype(f()
 // The state of one binding call: argument count, names for the error texts, the ok flag.
 struct LuabCall {
     lua_State* L;
-    int argc;              // stack top minus one (self or the class table sits in slot 1)
-    const char* luaType;   // "cc.Node"
-    const char* method;    // "setLocalZOrder"
-    const char* binding;   // "lua_cocos2dx_Node_setLocalZOrder"
+    int argc;             // stack top minus one (self or the class table sits in slot 1)
+    const char* luaType;  // "cc.Node"
+    const char* method;   // "setLocalZOrder"
+    const char* binding;  // "lua_cocos2dx_Node_setLocalZOrder"
     LuabCountText style;
-    bool bad;              // a conversion failed
+    bool bad;  // a conversion failed
 
     // Conversions of stack slot idx; a failure sets `bad` and returns false.
     bool arg(int idx, int* out) { return check(luaval_to_int32(L, idx, out, binding)); }
@@ -184,7 +194,9 @@ struct LuabCall {
     bool arg(int idx, std::vector<int>* out) { return check(luaval_to_std_vector_int(L, idx, out, binding)); }
     // nil gives null (as the stock conversion does); a wrong type fails.
     template <class T>
-    bool arg(int idx, T** out, const char* type) { return check(luaval_to_object<T>(L, idx, type, out, binding)); }
+    bool arg(int idx, T** out, const char* type) {
+        return check(luaval_to_object<T>(L, idx, type, out, binding));
+    }
     // Like arg, but nil and dead objects fail too.
     template <class T>
     bool argObject(int idx, T** out, const char* type) {
@@ -310,8 +322,8 @@ int luab_setter(lua_State* L, const char* luaType, const char* method, const cha
 }
 // A setter of one live object of Lua type argType: returns self.
 template <class T, class A>
-int luab_object_setter(lua_State* L, const char* luaType, const char* method, const char* binding,
-                       const char* argType, void (T::*setter)(A*)) {
+int luab_object_setter(lua_State* L, const char* luaType, const char* method, const char* binding, const char* argType,
+                       void (T::*setter)(A*)) {
     auto c = luab_member<T>(L, luaType, method, binding);
     A* object = nullptr;
     if (c.argc == 1 && c.argObject(2, &object, argType)) {
@@ -337,22 +349,22 @@ struct LuabClass {
 // count and raising the texts of a written-out binding named lua_cocos2dx_ui_Widget_setEnabled.
 // The shape is one of the one-line forms above or below: getter, setter, action, static_getter,
 // static_action, static_setter.
-#define LUAB_FORWARD(K, shape, m)                                                                     \
-    LuabReg {                                                                                         \
-        #m, [](lua_State* state) {                                                                      \
+#define LUAB_FORWARD(K, shape, m)                                                                 \
+    LuabReg {                                                                                     \
+#m, [](lua_State* state) {                                                                      \
             static const std::string binding = std::string((K).prefix) + "_" #m;                      \
             return luab_##shape(state, (K).luaType, #m, binding.c_str(),                                  \
                                 &std::decay_t<decltype(K)>::Native::m);                               \
-        }                                                                                             \
+        } \
     }
 // The same for a setter of one live object of Lua type argType.
-#define LUAB_FORWARD_OBJECT(K, m, argType)                                                            \
-    LuabReg {                                                                                         \
-        #m, [](lua_State* state) {                                                                      \
+#define LUAB_FORWARD_OBJECT(K, m, argType)                                                        \
+    LuabReg {                                                                                     \
+#m, [](lua_State* state) {                                                                      \
             static const std::string binding = std::string((K).prefix) + "_" #m;                      \
             return luab_object_setter(state, (K).luaType, #m, binding.c_str(), argType,                   \
                                       &std::decay_t<decltype(K)>::Native::m);                         \
-        }                                                                                             \
+        } \
     }
 
 // A text result pushed as a C string is: cut at its first zero byte.
@@ -387,8 +399,8 @@ int luab_static_action(lua_State* L, const char* luaType, const char* method, co
 // A function of one value argument: returns the class table. A C++ exception it throws becomes a
 // Lua error (luab_catch).
 template <class Arg>
-int luab_static_setter(lua_State* L, const char* luaType, const char* method, const char* binding,
-                       void (*set)(Arg), LuabCountText style = LuabCountText::Static) {
+int luab_static_setter(lua_State* L, const char* luaType, const char* method, const char* binding, void (*set)(Arg),
+                       LuabCountText style = LuabCountText::Static) {
     auto c = luab_static(L, luaType, method, binding, style);
     if (c.argc == 1) {
         bool converted = false;
@@ -411,7 +423,7 @@ int luab_call_handler(int handler, const Args&... args) {
     if (engine == nullptr || handler == 0) return 0;
     LuaStack* stack = engine->getLuaStack();
     lua_State* L = stack->getLuaState();
-    (void)L;   // unused when there are no arguments
+    (void)L;  // unused when there are no arguments
     (luab_push(L, args), ...);
     return stack->executeFunctionByHandler(handler, static_cast<int>(sizeof...(Args)));
 }

@@ -79,12 +79,23 @@ int LuaEngine::sendEvent(cocos2d::ScriptEvent* evt) {
     if (handler == 0 || data->value == nullptr) return 0;
     const char* name = nullptr;
     switch (*static_cast<int*>(data->value)) {
-    case cocos2d::kNodeOnEnter: name = "enter"; break;
-    case cocos2d::kNodeOnExit: name = "exit"; break;
-    case cocos2d::kNodeOnEnterTransitionDidFinish: name = "enterTransitionFinish"; break;
-    case cocos2d::kNodeOnExitTransitionDidStart: name = "exitTransitionStart"; break;
-    case cocos2d::kNodeOnCleanup: name = "cleanup"; break;
-    default: return 0;
+        case cocos2d::kNodeOnEnter:
+            name = "enter";
+            break;
+        case cocos2d::kNodeOnExit:
+            name = "exit";
+            break;
+        case cocos2d::kNodeOnEnterTransitionDidFinish:
+            name = "enterTransitionFinish";
+            break;
+        case cocos2d::kNodeOnExitTransitionDidStart:
+            name = "exitTransitionStart";
+            break;
+        case cocos2d::kNodeOnCleanup:
+            name = "cleanup";
+            break;
+        default:
+            return 0;
     }
     // No clean() afterwards: a node event often fires inside a binding (addChild from Lua)
     // whose own stack must survive.

@@ -46,23 +46,23 @@ public:
         ASSETSMANAGER_ERROR,
         STUDIO_EVENT_LISTENER,
         ARMATURE_EVENT,
-        EVENT_ACC,       // 36
-        EVENT_CUSTIOM,   // 37, spelled as the scripts know it
+        EVENT_ACC,      // 36
+        EVENT_CUSTIOM,  // 37, spelled as the scripts know it
 
-        EVENT_KEYBOARD_PRESSED,   // 38
+        EVENT_KEYBOARD_PRESSED,  // 38
         EVENT_KEYBOARD_RELEASED,
-        EVENT_TOUCH_BEGAN,        // 40
+        EVENT_TOUCH_BEGAN,  // 40
         EVENT_TOUCH_MOVED,
         EVENT_TOUCH_ENDED,
         EVENT_TOUCH_CANCELLED,
-        EVENT_TOUCHES_BEGAN,      // 44
+        EVENT_TOUCHES_BEGAN,  // 44
         EVENT_TOUCHES_MOVED,
         EVENT_TOUCHES_ENDED,
         EVENT_TOUCHES_CANCELLED,
-        EVENT_MOUSE_DOWN,         // 48
+        EVENT_MOUSE_DOWN,  // 48
         EVENT_MOUSE_UP,
         EVENT_MOUSE_MOVE,
-        EVENT_MOUSE_SCROLL,       // 51
+        EVENT_MOUSE_SCROLL,  // 51
 
         EVENT_CUSTOM_BEGAN = 10000,
         EVENT_CUSTOM_ENDED = 11000,

@@ -104,7 +104,7 @@ void LuaStack::addSearchPath(const char* path) {
 void LuaStack::addLuaLoader(lua_CFunction func) {
     if (func == nullptr) return;
     lua_getglobal(_state, "package");
-    lua_getfield(_state, -1, "loaders");                 // package loaders
+    lua_getfield(_state, -1, "loaders");  // package loaders
     const int count = static_cast<int>(lua_objlen(_state, -1));
     for (int i = count + 1; i > 2; --i) {
         lua_rawgeti(_state, -1, i - 1);
@@ -120,9 +120,7 @@ void LuaStack::removeScriptObjectByObject(cocos2d::Ref* object) {
     ScriptHandlerMgr::getInstance()->removeObjectAllHandlers(object);
 }
 
-void LuaStack::removeScriptHandler(int handler) {
-    toluafix_remove_function_by_refid(_state, handler);
-}
+void LuaStack::removeScriptHandler(int handler) { toluafix_remove_function_by_refid(_state, handler); }
 
 int LuaStack::reallocateScriptHandler(int handler) {
     if (!pushFunctionByHandler(handler)) return -1;

@@ -13,8 +13,8 @@ unsigned char* decryptScriptChunk(unsigned char* data, uint32_t length, uint32_t
 // XXTEA-decrypts length bytes under key (zero-padded or cut to 16 bytes); useBuiltInKey takes the
 // marker key instead. Returns a new malloc'd plaintext with a trailing zero byte, or null (and
 // *outLength 0) when the embedded length word does not fit the payload.
-unsigned char* decryptWithKey(const unsigned char* data, uint32_t length, const unsigned char* key,
-                              uint32_t keyLength, uint32_t* outLength, bool useBuiltInKey);
+unsigned char* decryptWithKey(const unsigned char* data, uint32_t length, const unsigned char* key, uint32_t keyLength,
+                              uint32_t* outLength, bool useBuiltInKey);
 
 // The dispatcher with the second key on the marked path and no allocation flag; when nothing is
 // recognised it returns data and leaves *outLength alone.

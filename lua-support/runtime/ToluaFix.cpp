@@ -20,7 +20,7 @@ namespace {
 struct ClassEntry {
     ToluafixClass cls;
     bool baseKnown = false;
-    bool baseConflict = false;   // registered with different bases: the chain stops here
+    bool baseConflict = false;  // registered with different bases: the chain stops here
 };
 
 std::unordered_map<std::string, std::unique_ptr<ClassEntry>>& classes() {
@@ -48,9 +48,9 @@ const char kFunctionMapping[] = "toluafix_refid_function_mapping";
 // object must survive as long as the object does. Peers: weak-keyed userdata -> peer table, a
 // mirror of the userdata environments that tolua uses as peers, readable from compiled Lua.
 char s_rootKey;
-char s_plainKey;   // weak: ptr -> box of objects that are not reference counted
+char s_plainKey;  // weak: ptr -> box of objects that are not reference counted
 char s_peersKey;
-char s_peersSeenKey;   // { any = true } once some object has had a peer: lookups skip peers till then
+char s_peersSeenKey;  // { any = true } once some object has had a peer: lookups skip peers till then
 char s_indexFactoryKey;
 
 // Builds a class's __index: the peer first, then the raw fields up the metatable chain, then
@@ -172,10 +172,10 @@ void clearUbox(lua_State* L, void* ptr) {
         return;
     }
     lua_pushstring(L, "tolua_ubox");
-    lua_rawget(L, -2);                       // mt ubox
+    lua_rawget(L, -2);  // mt ubox
     if (lua_istable(L, -1)) {
         lua_pushlightuserdata(L, ptr);
-        lua_rawget(L, -2);                   // mt ubox ud
+        lua_rawget(L, -2);  // mt ubox ud
         if (lua_isuserdata(L, -1) && !lua_islightuserdata(L, -1)) {
             *static_cast<void**>(lua_touserdata(L, -1)) = nullptr;
             lua_pushvalue(L, LUA_REGISTRYINDEX);
@@ -259,7 +259,7 @@ void toluafix_open(lua_State* L) {
 void toluafix_install_fast_index(lua_State* L, int mt) {
     if (mt < 0) mt = lua_gettop(L) + mt + 1;
     lua_getfield(L, mt, "__index");
-    if (!lua_iscfunction(L, -1)) {   // already ours (or not a tolua class)
+    if (!lua_iscfunction(L, -1)) {  // already ours (or not a tolua class)
         lua_pop(L, 1);
         return;
     }
@@ -288,15 +288,15 @@ int toluafix_pushusertype_ccobject(lua_State* L, int uid, int* p_refid, void* pt
     auto* ref = static_cast<cocos2d::Ref*>(ptr);
 
     // Fast path: the object already has its userdata.
-    pushKeyed(L, &s_rootKey);        // root
+    pushKeyed(L, &s_rootKey);  // root
     lua_pushlightuserdata(L, ptr);
-    lua_rawget(L, -2);                       // root ud?
+    lua_rawget(L, -2);  // root ud?
     if (lua_isuserdata(L, -1)) {
-        lua_remove(L, -2);                   // ud
+        lua_remove(L, -2);  // ud
         // Pushed under its exact dynamic type already: nothing can be more derived.
         if (static_cast<const ToluafixBox*>(lua_touserdata(L, -1))->exactType) return 0;
         lua_getmetatable(L, -1);
-        lua_rawget(L, LUA_REGISTRYINDEX);    // ud currentTypeName
+        lua_rawget(L, LUA_REGISTRYINDEX);  // ud currentTypeName
         const char* current = lua_tostring(L, -1);
         bool keep = current != nullptr && std::strcmp(current, type) == 0;
         const char* luaType = keep ? type : getLuaTypeName(ref, type);
@@ -305,10 +305,10 @@ int toluafix_pushusertype_ccobject(lua_State* L, int uid, int* p_refid, void* pt
         if (!keep) upgradeType(L, lua_gettop(L), luaType);
         return 0;
     }
-    lua_pop(L, 1);                           // root
+    lua_pop(L, 1);  // root
 
     const char* luaType = getLuaTypeName(ref, type);
-    luaL_getmetatable(L, luaType);           // root mt
+    luaL_getmetatable(L, luaType);  // root mt
     if (!lua_istable(L, -1)) {
         lua_pop(L, 2);
         lua_pushnil(L);
@@ -328,34 +328,34 @@ int toluafix_pushusertype_ccobject(lua_State* L, int uid, int* p_refid, void* pt
     lua_rawset(L, -3);
     lua_pop(L, 1);
 
-    auto* box = static_cast<ToluafixBox*>(lua_newuserdata(L, sizeof(ToluafixBox)));   // root mt ud
+    auto* box = static_cast<ToluafixBox*>(lua_newuserdata(L, sizeof(ToluafixBox)));  // root mt ud
     box->ptr = ptr;
     box->cls = toluafix_class(luaType);
     box->exactType = luaType != type || g_luaType.count(typeid(*ref).name()) != 0;
     lua_pushvalue(L, -2);
     lua_setmetatable(L, -2);
-    lua_pushvalue(L, LUA_REGISTRYINDEX);     // no peer yet: tolua's convention
+    lua_pushvalue(L, LUA_REGISTRYINDEX);  // no peer yet: tolua's convention
     lua_setfenv(L, -2);
 
     // tolua's own pushes of the same pointer find this userdata too.
     lua_pushstring(L, "tolua_ubox");
-    lua_rawget(L, -3);                       // root mt ud ubox
+    lua_rawget(L, -3);  // root mt ud ubox
     if (lua_istable(L, -1)) {
         lua_pushlightuserdata(L, ptr);
         lua_pushvalue(L, -3);
         lua_rawset(L, -3);
     }
-    lua_pop(L, 1);                           // root mt ud
+    lua_pop(L, 1);  // root mt ud
     lua_pushlightuserdata(L, ptr);
     lua_pushvalue(L, -2);
-    lua_rawset(L, -5);                       // root[ptr] = ud
-    lua_replace(L, -3);                      // ud mt
+    lua_rawset(L, -5);   // root[ptr] = ud
+    lua_replace(L, -3);  // ud mt
     lua_pop(L, 1);
     return 0;
 }
 
 void toluafix_push_plain(lua_State* L, void* ptr, const char* luaType, bool exact) {
-    luaL_getmetatable(L, luaType);                   // mt
+    luaL_getmetatable(L, luaType);  // mt
     if (!lua_istable(L, -1)) {
         lua_pop(L, 1);
         lua_pushnil(L);
@@ -371,34 +371,34 @@ void toluafix_push_plain(lua_State* L, void* ptr, const char* luaType, bool exac
         lua_pushliteral(L, "tolua_ubox");
         lua_rawget(L, LUA_REGISTRYINDEX);
     }
-    const int ubox = lua_gettop(L);                  // mt ubox
+    const int ubox = lua_gettop(L);  // mt ubox
     lua_pushlightuserdata(L, ptr);
-    lua_rawget(L, ubox);                             // mt ubox ud?
+    lua_rawget(L, ubox);  // mt ubox ud?
     const bool made = lua_isuserdata(L, -1) && !lua_islightuserdata(L, -1);
     if (made) {
         lua_settop(L, mt - 1);
-        tolua_pushusertype(L, ptr, luaType);         // re-typed as tolua does
+        tolua_pushusertype(L, ptr, luaType);  // re-typed as tolua does
         ToluafixBox* box = toluafix_box(L, -1);
         if (box == nullptr) return;
         box->cls = toluafix_class(luaType);
         box->exactType = exact;
     } else {
         lua_pop(L, 1);
-        auto* box = static_cast<ToluafixBox*>(lua_newuserdata(L, sizeof(ToluafixBox)));   // mt ubox ud
+        auto* box = static_cast<ToluafixBox*>(lua_newuserdata(L, sizeof(ToluafixBox)));  // mt ubox ud
         box->ptr = ptr;
         box->cls = toluafix_class(luaType);
         box->exactType = exact;
         lua_pushvalue(L, mt);
         lua_setmetatable(L, -2);
-        lua_pushvalue(L, LUA_REGISTRYINDEX);         // no peer yet: tolua's convention
+        lua_pushvalue(L, LUA_REGISTRYINDEX);  // no peer yet: tolua's convention
         lua_setfenv(L, -2);
         lua_pushlightuserdata(L, ptr);
         lua_pushvalue(L, -2);
         lua_rawset(L, ubox);
-        lua_replace(L, mt);                          // ud ubox
+        lua_replace(L, mt);  // ud ubox
         lua_settop(L, mt);
     }
-    pushKeyed(L, &s_plainKey);                       // ud plain
+    pushKeyed(L, &s_plainKey);  // ud plain
     lua_pushlightuserdata(L, ptr);
     lua_pushvalue(L, -3);
     lua_rawset(L, -3);
@@ -408,7 +408,7 @@ void toluafix_push_plain(lua_State* L, void* ptr, const char* luaType, bool exac
 bool toluafix_push_existing_plain(lua_State* L, void* ptr, const ToluafixClass* cls) {
     pushKeyed(L, &s_plainKey);
     lua_pushlightuserdata(L, ptr);
-    lua_rawget(L, -2);                               // plain ud?
+    lua_rawget(L, -2);  // plain ud?
     // Only toluafix_push_plain stores here, and only boxes.
     if (const auto* box = static_cast<const ToluafixBox*>(lua_touserdata(L, -1));
         box != nullptr && box->ptr == ptr && box->cls == cls) {
@@ -424,12 +424,12 @@ void toluafix_forget_plain(lua_State* L, void* ptr) {
     pushKeyed(L, &s_plainKey);
     const int plain = lua_gettop(L);
     lua_pushlightuserdata(L, ptr);
-    lua_rawget(L, plain);                            // plain ud?
+    lua_rawget(L, plain);  // plain ud?
     ToluafixBox* box = toluafix_box(L, -1);
     if (box != nullptr && box->ptr == ptr) {
         box->ptr = nullptr;
         // tolua keeps the value under the pointer in its class's "tolua_ubox" (or the common one).
-        if (lua_getmetatable(L, -1)) {               // plain ud mt
+        if (lua_getmetatable(L, -1)) {  // plain ud mt
             lua_pushliteral(L, "tolua_ubox");
             lua_rawget(L, -2);
             if (!lua_istable(L, -1)) {
@@ -469,27 +469,27 @@ int toluafix_remove_ccobject_by_refid(lua_State* L, int refid) {
 
     pushRegistryTable(L, kTypeMapping);
     lua_pushinteger(L, refid);
-    lua_rawget(L, -2);                       // tmap type
+    lua_rawget(L, -2);  // tmap type
     lua_pushinteger(L, refid);
     lua_pushnil(L);
     lua_rawset(L, -4);
-    lua_remove(L, -2);                       // type
+    lua_remove(L, -2);  // type
 
     pushKeyed(L, &s_rootKey);
     lua_pushlightuserdata(L, ptr);
-    lua_rawget(L, -2);                       // type root ud
+    lua_rawget(L, -2);  // type root ud
     lua_pushlightuserdata(L, ptr);
     lua_pushnil(L);
     lua_rawset(L, -4);
     if (lua_isuserdata(L, -1)) {
         *static_cast<void**>(lua_touserdata(L, -1)) = nullptr;
         lua_pushvalue(L, LUA_REGISTRYINDEX);
-        lua_setfenv(L, -2);                  // drops the fields scripts stored on it
+        lua_setfenv(L, -2);  // drops the fields scripts stored on it
         syncPeer(L, lua_gettop(L));
         lua_getmetatable(L, -1);
         clearUbox(L, ptr);
     }
-    lua_pop(L, 2);                           // type
+    lua_pop(L, 2);  // type
     // The type it was first pushed as may own a different ubox.
     if (lua_isstring(L, -1)) {
         lua_rawget(L, LUA_REGISTRYINDEX);
@@ -546,10 +546,18 @@ void toluafix_stack_dump(lua_State* L, const char* label) {
     for (int i = 1; i <= top; ++i) {
         const int t = lua_type(L, i);
         switch (t) {
-        case LUA_TSTRING: cocos2d::log("  [%02d] string %s", i, lua_tostring(L, i)); break;
-        case LUA_TBOOLEAN: cocos2d::log("  [%02d] boolean %s", i, lua_toboolean(L, i) ? "true" : "false"); break;
-        case LUA_TNUMBER: cocos2d::log("  [%02d] number %g", i, lua_tonumber(L, i)); break;
-        default: cocos2d::log("  [%02d] %s", i, lua_typename(L, t)); break;
+            case LUA_TSTRING:
+                cocos2d::log("  [%02d] string %s", i, lua_tostring(L, i));
+                break;
+            case LUA_TBOOLEAN:
+                cocos2d::log("  [%02d] boolean %s", i, lua_toboolean(L, i) ? "true" : "false");
+                break;
+            case LUA_TNUMBER:
+                cocos2d::log("  [%02d] number %g", i, lua_tonumber(L, i));
+                break;
+            default:
+                cocos2d::log("  [%02d] %s", i, lua_typename(L, t));
+                break;
         }
     }
 }

@@ -66,8 +66,8 @@ struct Version {
 // root: the served folder of the case ("http://127.0.0.1:<port>/file/c<N>").
 inline std::string manifestText(const Version& v, const std::string& root, bool withAssets = true) {
     std::string out = "{\"version\": \"" + v.version + "\", \"packageUrl\": \"" + root + "/pkg" + v.version +
-                      "\", \"remoteVersionUrl\": \"" + root + "/version.manifest\", \"remoteManifestUrl\": \"" +
-                      root + "/project.manifest\", \"searchPaths\": [\"src\"]";
+                      "\", \"remoteVersionUrl\": \"" + root + "/version.manifest\", \"remoteManifestUrl\": \"" + root +
+                      "/project.manifest\", \"searchPaths\": [\"src\"]";
     if (!v.extra.empty()) out += ", " + v.extra;
     if (withAssets) {
         out += ", \"assets\": {";
@@ -75,8 +75,8 @@ inline std::string manifestText(const Version& v, const std::string& root, bool 
         for (const auto& [name, bytes] : v.files) {
             const auto m = v.md5Override.count(name) ? v.md5Override.at(name) : md5(bytes);
             const long size = v.sizeOverride.count(name) ? v.sizeOverride.at(name) : static_cast<long>(bytes.size());
-            out += std::string(first ? "" : ", ") + "\"" + name + "\": {\"md5\": \"" + m + "\", \"size\": " +
-                   std::to_string(size) + "}";
+            out += std::string(first ? "" : ", ") + "\"" + name + "\": {\"md5\": \"" + m +
+                   "\", \"size\": " + std::to_string(size) + "}";
             first = false;
         }
         out += "}";
@@ -119,8 +119,10 @@ protected:
 
     void serveVersion(const Version& v, bool versionFile = true) {
         dltest::writeFile(serverDir / "project.manifest", manifestText(v, base));
-        if (versionFile) dltest::writeFile(serverDir / "version.manifest", manifestText(v, base, false));
-        else fs::remove(serverDir / "version.manifest");
+        if (versionFile)
+            dltest::writeFile(serverDir / "version.manifest", manifestText(v, base, false));
+        else
+            fs::remove(serverDir / "version.manifest");
         fs::create_directories(serverDir / ("pkg" + v.version));
         for (const auto& [name, bytes] : v.files) {
             fs::create_directories((serverDir / ("pkg" + v.version) / name).parent_path());
@@ -150,15 +152,14 @@ protected:
     AssetsManagerEx* manager(const std::string& bundled) {
         auto* am = new AssetsManagerEx(bundled, storage);
         managers.push_back(am);
-        auto* listener = cocos2d::extension::EventListenerAssetsManagerEx::create(
-            am, [this](EventAssetsManagerEx* e) {
-                events.push_back(e->getEventCode());
-                assetIds.push_back(e->getAssetId());
-                messages.push_back(e->getMessage());
-                percents.push_back({e->getPercent(), e->getPercentByFile()});
-                codes.push_back({e->getCURLECode(), e->getCURLMCode()});
-                if (onEvent) onEvent(e);
-            });
+        auto* listener = cocos2d::extension::EventListenerAssetsManagerEx::create(am, [this](EventAssetsManagerEx* e) {
+            events.push_back(e->getEventCode());
+            assetIds.push_back(e->getAssetId());
+            messages.push_back(e->getMessage());
+            percents.push_back({e->getPercent(), e->getPercentByFile()});
+            codes.push_back({e->getCURLECode(), e->getCURLMCode()});
+            if (onEvent) onEvent(e);
+        });
         cocos2d::Director::getInstance()->getEventDispatcher()->addEventListenerWithFixedPriority(listener, 1);
         listeners.push_back(listener);
         return am;

@@ -30,7 +30,9 @@ namespace {
 const Version v1{"1.0.0", {{"src/a.lua", "print('a1')"}, {"src/b.lua", "print('b1')"}}, {}, {}, ""};
 const Version v2{"1.0.1",
                  {{"src/a.lua", "print('a2')"}, {"src/b.lua", "print('b1')"}, {"res/c.png", std::string(5000, 'c')}},
-                 {}, {}, ""};
+                 {},
+                 {},
+                 ""};
 
 }  // namespace
 
@@ -144,8 +146,10 @@ TEST_F(AssetsTest, FaultyFileFailsTheUpdateIsDeletedAndARetryFinishes) {
         // A wrong manifest entry: restartUpdate fetches the manifest anew and resumes.
         serveVersion(v2);
         events.clear();
-        if (c.servedMissing) am->update();
-        else am->restartUpdate();
+        if (c.servedMissing)
+            am->update();
+        else
+            am->restartUpdate();
         ASSERT_TRUE(waitEnd());
         EXPECT_EQ(events.back(), Code::UPDATE_FINISHED);
         EXPECT_EQ(count(Code::ASSET_UPDATED), 1u);
@@ -169,8 +173,10 @@ TEST_F(AssetsTest, RetryPathsAfterFailure) {
         ASSERT_EQ(events.back(), Code::UPDATE_FAILED);
         writeServed(v2.version, "res/c.png", std::string(5000, 'c'));
         events.clear();
-        if (way == 0) am->downloadFailedAssets();
-        else am->restartUpdate();
+        if (way == 0)
+            am->downloadFailedAssets();
+        else
+            am->restartUpdate();
         ASSERT_TRUE(waitEnd());
         EXPECT_EQ(events.back(), Code::UPDATE_FINISHED);
         EXPECT_TRUE(stored("res/c.png") == std::string(5000, 'c'));
@@ -216,8 +222,8 @@ TEST_F(AssetsTest, ZipChainUpdateTakesOnlyListedVerifiedFiles) {
     fs::create_directories(serverDir / "zips");
     const std::string d12 = makeZip((serverDir / "zips/d12.zip").string(),
                                     {{"src/a.lua", "print('a2')"}, {"res/c.png", std::string(5000, 'c')}});
-    const std::string d23 = makeZip((serverDir / "zips/d23.zip").string(),
-                                    {{"src/a.lua", "print('a3')"}, {"junk.txt", "x"}});
+    const std::string d23 =
+        makeZip((serverDir / "zips/d23.zip").string(), {{"src/a.lua", "print('a3')"}, {"junk.txt", "x"}});
     // d.lua is in no package: it comes file by file after the chain.
     v3.extra = "\"zipPackages\": [" + zipEntry("1.0.1", "1.0.0", servedUrl("zips/d12.zip"), d12) + ", " +
                zipEntry("1.0.2", "1.0.1", servedUrl("zips/d23.zip"), d23) + "]";
@@ -245,8 +251,8 @@ TEST_F(AssetsTest, ZipChainUpdateTakesOnlyListedVerifiedFiles) {
 TEST_F(AssetsTest, ZipPathsFallBackOrRefuse) {
     struct Case {
         const char* what;
-        bool deltaMissing;    // the chain has no way from 1.0.0
-        bool climbingEntry;   // a full package holding "../x"
+        bool deltaMissing;   // the chain has no way from 1.0.0
+        bool climbingEntry;  // a full package holding "../x"
     } cases[] = {{"delta missing: file by file", true, false}, {"entry ../x refused", false, true}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
@@ -259,8 +265,8 @@ TEST_F(AssetsTest, ZipPathsFallBackOrRefuse) {
             const std::string d = makeZip((serverDir / "zips/d.zip").string(), {{"src/a.lua", "print('a2')"}});
             v.extra = "\"zipPackages\": [" + zipEntry("1.0.1", "0.9.0", servedUrl("zips/d.zip"), d) + "]";
         } else {
-            const std::string f = makeZip((serverDir / "zips/full.zip").string(),
-                                          {{"src/a.lua", "print('a2')"}, {"../x", "escaped"}});
+            const std::string f =
+                makeZip((serverDir / "zips/full.zip").string(), {{"src/a.lua", "print('a2')"}, {"../x", "escaped"}});
             v.extra = "\"zipPackages\": [" + zipEntry("1.0.1", "", servedUrl("zips/full.zip"), f) + "]";
         }
         serveVersion(v, false);
@@ -268,8 +274,10 @@ TEST_F(AssetsTest, ZipPathsFallBackOrRefuse) {
         am->checkUpdate();
         ASSERT_TRUE(waitEnd(0, true));
         ASSERT_EQ(events.back(), Code::NEW_VERSION_FOUND);
-        if (c.deltaMissing) EXPECT_EQ(am->getTotalZipSize(), 0);
-        else EXPECT_GT(am->getTotalZipSize(), 0);
+        if (c.deltaMissing)
+            EXPECT_EQ(am->getTotalZipSize(), 0);
+        else
+            EXPECT_GT(am->getTotalZipSize(), 0);
         events.clear();
         am->startUpdateZip();
         ASSERT_TRUE(waitEnd());
@@ -399,8 +407,9 @@ TEST_F(AssetsTest, ANewManagerResumesFromTheTemporaryManifest) {
     second->update();
     ASSERT_TRUE(waitEnd());
     EXPECT_EQ(events.back(), Code::UPDATE_FINISHED);
-    EXPECT_NE(std::find(messages.begin(), messages.end(), "Resuming from previous unfinished update, 1 files remains..."),
-              messages.end());
+    EXPECT_NE(
+        std::find(messages.begin(), messages.end(), "Resuming from previous unfinished update, 1 files remains..."),
+        messages.end());
     const auto seen = requestsSeen();
     EXPECT_EQ(std::count(seen.begin(), seen.end(), "/file" + prefix + "/pkg1.0.1/src/a.lua"), 1);
     EXPECT_EQ(stored("src/a.lua"), "print('a2')");

@@ -24,7 +24,8 @@ TEST_F(AssetsCapsTest, EndlessBodiesStopAtTheSizeTheyMayHave) {
         {"pkg1.0.1/res/c.png", Code::UPDATE_FAILED, Code::ERROR_UPDATING, "res/c.png"},
         // A version file past the document limit is as good as none: the manifest decides.
         {"version.manifest", Code::UPDATE_FINISHED, Code::UPDATE_FINISHED, ""},
-        {"project.manifest", Code::ERROR_DOWNLOAD_MANIFEST, Code::ERROR_DOWNLOAD_MANIFEST, AssetsManagerEx::MANIFEST_ID},
+        {"project.manifest", Code::ERROR_DOWNLOAD_MANIFEST, Code::ERROR_DOWNLOAD_MANIFEST,
+         AssetsManagerEx::MANIFEST_ID},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.served);

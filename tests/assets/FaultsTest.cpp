@@ -14,7 +14,9 @@ namespace {
 const Version v1{"1.0.0", {{"src/a.lua", "print('a1')"}, {"src/b.lua", "print('b1')"}}, {}, {}, ""};
 const Version v2{"1.0.1",
                  {{"src/a.lua", "print('a2')"}, {"src/b.lua", "print('b1')"}, {"res/c.png", dltest::pattern(50000)}},
-                 {}, {}, ""};
+                 {},
+                 {},
+                 ""};
 
 // Sets the process-wide low-speed window for the life of the object.
 class LowSpeedTime {
@@ -56,7 +58,7 @@ TEST_F(AssetsFaultsTest, CutOrStalledTransferFailsOnlyThatFileAndARetryFinishes)
         int curlCode;  // what the "CURLM" field carries: curl's own code
         bool retryWithUpdate;
     } cases[] = {
-        {"body cut short", "cut", 18, false},                 // CURLE_PARTIAL_FILE
+        {"body cut short", "cut", 18, false},                  // CURLE_PARTIAL_FILE
         {"headers, then silence", "stall&wait=30", 28, true},  // CURLE_OPERATION_TIMEDOUT
     };
     for (const auto& c : cases) {
@@ -90,8 +92,10 @@ TEST_F(AssetsFaultsTest, CutOrStalledTransferFailsOnlyThatFileAndARetryFinishes)
 
         // The fault was for one request: the retry fetches only the failed file and commits.
         clearRecords();
-        if (c.retryWithUpdate) am->update();
-        else am->downloadFailedAssets();
+        if (c.retryWithUpdate)
+            am->update();
+        else
+            am->downloadFailedAssets();
         ASSERT_TRUE(waitEnd());
         EXPECT_EQ(events.back(), Code::UPDATE_FINISHED);
         EXPECT_EQ(count(Code::ERROR_UPDATING), 0u);
@@ -116,8 +120,11 @@ TEST_F(AssetsFaultsTest, ProgressByBytesAndByFilesIsMonotoneAndEndsAt100) {
         {"without length, closing", "nolength", true},
         {"chunked, no sizes in the manifest", "chunked", false},
     };
-    Version v{"2.0.0", {{"big.bin", dltest::pattern(600000)}, {"s1.lua", "one"}, {"s2.lua", "two"}, {"s3.lua", "three"}},
-              {}, {}, ""};
+    Version v{"2.0.0",
+              {{"big.bin", dltest::pattern(600000)}, {"s1.lua", "one"}, {"s2.lua", "two"}, {"s3.lua", "three"}},
+              {},
+              {},
+              ""};
     double total = 0;
     for (const auto& [name, bytes] : v.files) total += static_cast<double>(bytes.size());
     for (const auto& c : cases) {
@@ -173,8 +180,10 @@ TEST_F(AssetsFaultsTest, ProgressByBytesAndByFilesIsMonotoneAndEndsAt100) {
         EXPECT_EQ(last, std::make_pair(100.0f, 100.0f));
         // Bytes are counted against the manifest's sizes whether or not the server gives a length;
         // with neither there is no byte count at all, and the files make the percentage.
-        if (c.sizesInManifest) EXPECT_GT(byBytes, 0u);
-        else EXPECT_EQ(byBytes, 0u);
+        if (c.sizesInManifest)
+            EXPECT_GT(byBytes, 0u);
+        else
+            EXPECT_EQ(byBytes, 0u);
 
         ASSERT_FALSE(needed.empty());
         EXPECT_EQ(needed.front(), c.sizesInManifest ? static_cast<float>(total) : 0.0f);

@@ -37,8 +37,9 @@ protected:
     void serve(const std::string& version, const Entries& entries, const std::string& extra = "") {
         const std::string text = manifestOf(version, entries, extra);
         dltest::writeFile(serverDir / "project.manifest", text);
-        dltest::writeFile(serverDir / "version.manifest", "{\"version\": \"" + version + "\", \"remoteManifestUrl\": \"" +
-                                                              base + "/project.manifest\"}");
+        dltest::writeFile(
+            serverDir / "version.manifest",
+            "{\"version\": \"" + version + "\", \"remoteManifestUrl\": \"" + base + "/project.manifest\"}");
         for (const Entry& e : entries) {
             fs::create_directories((serverDir / ("pkg" + version) / e.path).parent_path());
             dltest::writeFile(serverDir / ("pkg" + version) / e.path, e.bytes);
@@ -96,8 +97,9 @@ TEST_F(HostileUpdateTest, AssetIdsTheManagerUsesForItsTasksAreOrdinaryAssets) {
         if (c.zipUpdate) {
             fs::create_directories(serverDir / "zips");
             const std::string zip = makeZip((serverDir / "zips/d.zip").string(), {{"src/boot.lua", "print('boot2')"}});
-            extra = "\"zipPackages\": [{\"version\": \"1.0.1\", \"from\": \"1.0.0\", \"url\": \"" + servedUrl("zips/d.zip") +
-                    "\", \"md5\": \"" + md5(zip) + "\", \"size\": " + std::to_string(zip.size()) + "}]";
+            extra = "\"zipPackages\": [{\"version\": \"1.0.1\", \"from\": \"1.0.0\", \"url\": \"" +
+                    servedUrl("zips/d.zip") + "\", \"md5\": \"" + md5(zip) +
+                    "\", \"size\": " + std::to_string(zip.size()) + "}]";
         }
         serve("1.0.1", next, extra);
         auto* am = manager(bundleOf("1.0.0", kBundled));
@@ -129,8 +131,8 @@ TEST_F(HostileUpdateTest, PackageNamingTheManagersOwnFilesIsRefusedAndTheUpdateR
         // Storage holds 1.0.1; 1.0.2 brings a compressed asset that names one of the manager's files.
         serve("1.0.1", v2);
         ASSERT_EQ(updateOnce(bundleOf("1.0.0", kBundled)), Code::UPDATE_FINISHED);
-        const std::string hostile = makeZip((caseDir / "hostile.zip").string(),
-                                            {{"src/new.lua", "print('new')"}, {name, forged}});
+        const std::string hostile =
+            makeZip((caseDir / "hostile.zip").string(), {{"src/new.lua", "print('new')"}, {name, forged}});
         Entries v3 = v2;
         v3.push_back({"pack", "pack.zip", hostile, true});
         serve("1.0.2", v3);

@@ -61,11 +61,13 @@ TEST_F(LuaAssetsTest, AddedFunctionsAndTheirTexts) {
          "invalid arguments in function 'lua_cocos2dx_extension_AssetsManagerEx_setChannelVersion'"},
         {"AM:downloadZipVersion({})",
          "invalid arguments in function 'lua_cocos2dx_extension_AssetsManagerEx_downloadZipVersion'"},
-        {"AM:getChannelVersion(1)", "cc.AssetsManagerEx:getChannelVersion has wrong number of arguments: 1, was expecting 0 \n"},
+        {"AM:getChannelVersion(1)",
+         "cc.AssetsManagerEx:getChannelVersion has wrong number of arguments: 1, was expecting 0 \n"},
         {"AM:setChannelId()", "cc.AssetsManagerEx:setChannelId has wrong number of arguments: 0, was expecting 1 \n"},
         {"AM:setVersionCompareHandle()",
          "cc.AssetsManagerEx:setVersionCompareHandle has wrong number of arguments: 0, was expecting 1 \n"},
-        {"AM:getDownloadNum(1)", "cc.AssetsManagerEx:getDownloadNum has wrong number of arguments: 1, was expecting 0 \n"},
+        {"AM:getDownloadNum(1)",
+         "cc.AssetsManagerEx:getDownloadNum has wrong number of arguments: 1, was expecting 0 \n"},
         {"AM:getLocalManifest():getForceUpdateUrlIos(2)",
          "cc.Manifest:getForceUpdateUrlIos has wrong number of arguments: 1, was expecting 0 \n"},
     };
@@ -80,9 +82,8 @@ TEST_F(LuaAssetsTest, ComparatorResults) {
         const char* body;
         int expected;
     } cases[] = {
-        {"return 7", 7},        {"return -2", -2},      {"return true", 1},  {"return false", 0},
-        {"return nil", 0},      {"return {}", 0},       {"return '1'", 1},   {"return 'x'", 0},
-        {"error('boom')", 0},   {"return 3.9", 3},
+        {"return 7", 7},  {"return -2", -2}, {"return true", 1}, {"return false", 0},  {"return nil", 0},
+        {"return {}", 0}, {"return '1'", 1}, {"return 'x'", 0},  {"error('boom')", 0}, {"return 3.9", 3},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.body);

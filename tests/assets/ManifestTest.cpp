@@ -68,7 +68,8 @@ TEST(ManifestTest, ReadsStockKeysAndAdditions) {
 
 TEST(ManifestTest, VersionFileReadsVersionKeysOnly) {
     Owned m(parsed(R"({"version": "2", "remoteManifestUrl": "u", "forceUpdateUrlIos": "i",
-                       "packageUrl": "p", "assets": {"a": {}}})", false));
+                       "packageUrl": "p", "assets": {"a": {}}})",
+                   false));
     EXPECT_TRUE(m->isVersionLoaded());
     EXPECT_FALSE(m->isLoaded());
     EXPECT_EQ(m->getForceUpdateUrlIos(), "i");
@@ -82,10 +83,18 @@ TEST(ManifestTest, DefaultVersionComparison) {
         const char* b;
         int expected;
     } cases[] = {
-        {"1.0.0", "1.0.0", 0},      {"1.0.1", "1.0.0", 1},      {"1.0", "1.0.0.0", 0},
-        {"1.10", "1.9", 1},         {"1.0.0-beta", "1.0.0", 0}, {"1.2.3.4.5", "1.2.3.4", 0},
-        {"", "0.0.0", 0},           {"", "0.1", -1},            {"v1.2", "v1.3", -1},
-        {"abc", "1.0", 1},          {"2", "10", -1},            {"99999999999999999999", "1", 1},
+        {"1.0.0", "1.0.0", 0},
+        {"1.0.1", "1.0.0", 1},
+        {"1.0", "1.0.0.0", 0},
+        {"1.10", "1.9", 1},
+        {"1.0.0-beta", "1.0.0", 0},
+        {"1.2.3.4.5", "1.2.3.4", 0},
+        {"", "0.0.0", 0},
+        {"", "0.1", -1},
+        {"v1.2", "v1.3", -1},
+        {"abc", "1.0", 1},
+        {"2", "10", -1},
+        {"99999999999999999999", "1", 1},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(std::string(c.a) + " vs " + c.b);
@@ -130,7 +139,8 @@ TEST(ManifestTest, HostileManifestsAreRefused) {
         {"negative size", R"({"assets": {"a": {"size": -1}}})", false},
         {"absurd size", R"({"assets": {"a": {"size": 1e300}}})", false},
         {"wrong types fall back", R"({"version": 3, "assets": {"a": {"size": "9", "md5": [],
-                                       "compressed": 1}}, "searchPaths": {}, "groupVersions": []})", true},
+                                       "compressed": 1}}, "searchPaths": {}, "groupVersions": []})",
+         true},
         {"empty object", "{}", true},
         {"a number past the double range", R"({"x": 2e+00308})", false},
     };
@@ -163,12 +173,11 @@ TEST(ManifestTest, ZipChainFromTheLocalVersion) {
         const char* only;
         std::vector<std::string> urls;
     } cases[] = {
-        {"1", "", {"d13"}},           // the shortest chain, whatever the order listed
-        {"2", "", {"d23"}},
-        {"0", "", {"full3"}},         // no way by deltas: the full package
-        {"1", "2", {"d12"}},          // one version: its delta from the local version
-        {"0", "2", {"full2"}},        // else its full package
-        {"0", "9", {}},               // neither
+        {"1", "", {"d13"}},                           // the shortest chain, whatever the order listed
+        {"2", "", {"d23"}},    {"0", "", {"full3"}},  // no way by deltas: the full package
+        {"1", "2", {"d12"}},                          // one version: its delta from the local version
+        {"0", "2", {"full2"}},                        // else its full package
+        {"0", "9", {}},                               // neither
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(std::string(c.local) + " only " + c.only);

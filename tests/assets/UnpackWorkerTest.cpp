@@ -150,8 +150,8 @@ TEST_F(UnpackWorkerTest, ManagerReleasedWhileUnpackingIsNeverCalledBack) {
 
     auto* am = new AssetsManagerEx(bundle(base1), storage);
     bool heard = false;
-    auto* listener = cocos2d::extension::EventListenerAssetsManagerEx::create(
-        am, [&](EventAssetsManagerEx*) { heard = true; });
+    auto* listener =
+        cocos2d::extension::EventListenerAssetsManagerEx::create(am, [&](EventAssetsManagerEx*) { heard = true; });
     auto* dispatcher = cocos2d::Director::getInstance()->getEventDispatcher();
     dispatcher->addEventListenerWithFixedPriority(listener, 1);
     am->checkUpdate();
@@ -233,8 +233,9 @@ TEST(ZipStreamUnpacker, MatchesUnpackingTheWholeArchiveOrGivesUp) {
     dltest::ScratchDir dir;
     const std::string big = noise(300000, 7) + std::string(200000, 'r');
     const auto entries = std::vector<std::tuple<std::string, std::string, bool>>{
-        {"src/a.lua", "print('a')", true}, {"res/big.bin", big, false}, {"res/big2.bin", big, true},
-        {"folder/", "", false}, {"extra.txt", "not asked for", true}, {"src/wrong.lua", "tampered", true}};
+        {"src/a.lua", "print('a')", true},    {"res/big.bin", big, false},
+        {"res/big2.bin", big, true},          {"folder/", "", false},
+        {"extra.txt", "not asked for", true}, {"src/wrong.lua", "tampered", true}};
     const std::string good = writeZip(dir.path() / "good.zip", entries);
     std::unordered_map<std::string, cocos2d::ZipEntryExpectation> only{
         {"src/a.lua", {md5("print('a')"), 10}},
@@ -262,7 +263,8 @@ TEST(ZipStreamUnpacker, MatchesUnpackingTheWholeArchiveOrGivesUp) {
     for (const auto& c : cases) {
         for (size_t piece : {size_t{1} << 30, size_t{4093}, size_t{7}}) {
             SCOPED_TRACE(std::string(c.what) + ", pieces of " + std::to_string(piece));
-            if (piece == 7 && c.bytes.size() > 100000 && std::string(c.what) != "filtered") continue;  // slow, same path
+            if (piece == 7 && c.bytes.size() > 100000 && std::string(c.what) != "filtered")
+                continue;  // slow, same path
             const fs::path archive = dir.path() / "in.zip", streamed = dir.path() / "streamed",
                            whole = dir.path() / "whole";
             fs::remove_all(streamed);
@@ -298,7 +300,8 @@ TEST(ZipStreamUnpacker, MatchesUnpackingTheWholeArchiveOrGivesUp) {
             if (!c.streams) continue;
             std::string error;
             options.threads = 3;  // the reference is unpacked by several writers
-            ASSERT_TRUE(cocos2d::unpackZipArchive(archive.string(), whole.string(), &error, options, &fromWhole)) << error;
+            ASSERT_TRUE(cocos2d::unpackZipArchive(archive.string(), whole.string(), &error, options, &fromWhole))
+                << error;
             std::sort(fromWhole.written.begin(), fromWhole.written.end());
             EXPECT_EQ(fromStream.written, fromWhole.written);
             EXPECT_EQ(fromStream.rejected, fromWhole.rejected);
@@ -340,7 +343,8 @@ BothWays unpackBothWays(const fs::path& dir, const std::string& bytes, cocos2d::
     for (unsigned part = 0; part < parts; ++part) {
         cocos2d::ZipStreamUnpacker unpacker(streamed.string(), options, part, parts);
         for (size_t at = 0; at < bytes.size(); at += piece)
-            unpacker.feed(reinterpret_cast<const unsigned char*>(bytes.data()) + at, std::min(piece, bytes.size() - at));
+            unpacker.feed(reinterpret_cast<const unsigned char*>(bytes.data()) + at,
+                          std::min(piece, bytes.size() - at));
         cocos2d::ZipUnpackResult share;
         out.streamOk = unpacker.finish(archive.string(), &share) && out.streamOk;
         out.streamed.written.insert(out.streamed.written.end(), share.written.begin(), share.written.end());
@@ -415,10 +419,10 @@ TEST(ZipStreamUnpacker, FileAndFolderOfOneNameAreRefusedWhateverTheOrder) {
     const Entries folderFirst{{"other.txt", "o", false}, {"z/a", "inner", true}, {"z", "outer", false}};
     const Entries fileFirst{{"other.txt", "o", false}, {"z", "outer", false}, {"z/a", "inner", true}};
     const Entries folderEntry{{"z", "outer", false}, {"z/", "", false}};
-    std::unordered_map<std::string, cocos2d::ZipEntryExpectation> rejectingZ{
-        {"z/a", {md5("inner"), 5}}, {"z", {md5("not outer"), -1}}};
+    std::unordered_map<std::string, cocos2d::ZipEntryExpectation> rejectingZ{{"z/a", {md5("inner"), 5}},
+                                                                             {"z", {md5("not outer"), -1}}};
     std::unordered_map<std::string, cocos2d::ZipEntryExpectation> onlyOther{{"other.txt", {md5("o"), 1}},
-                                                                           {"z/a", {md5("inner"), 5}}};
+                                                                            {"z/a", {md5("inner"), 5}}};
     struct Case {
         const char* what;
         const Entries& entries;

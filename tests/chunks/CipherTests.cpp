@@ -19,27 +19,22 @@ struct DecryptResult {
     Bytes text() const { return asBytes(pointer, outLength); }
 };
 
-DecryptResult decrypt(Bytes& chunk)
-{
+DecryptResult decrypt(Bytes& chunk) {
     DecryptResult r;
     r.pointer = decryptScriptChunk(bytesOf(chunk), static_cast<uint32_t>(chunk.size()), &r.outLength, &r.allocated);
-    if (r.allocated)
-        r.owned.reset(r.pointer);
+    if (r.allocated) r.owned.reset(r.pointer);
     return r;
 }
 
-Bytes patterned(size_t length, unsigned seed = 7)
-{
+Bytes patterned(size_t length, unsigned seed = 7) {
     Bytes b(length, '\0');
-    for (size_t i = 0; i < length; ++i)
-        b[i] = static_cast<char>((i * 131 + seed * 17 + (i >> 8)) & 0xFF);
+    for (size_t i = 0; i < length; ++i) b[i] = static_cast<char>((i * 131 + seed * 17 + (i >> 8)) & 0xFF);
     return b;
 }
 
-} // namespace
+}  // namespace
 
-TEST(ChunkCipherReference, MatchesPublishedXxteaVectors)
-{
+TEST(ChunkCipherReference, MatchesPublishedXxteaVectors) {
     struct Vector {
         std::vector<uint32_t> key, plain, cipher;
     };
@@ -51,13 +46,12 @@ TEST(ChunkCipherReference, MatchesPublishedXxteaVectors)
          {0x11111111, 0x22222222, 0x33333333, 0x44444444, 0x55555555},
          {0x848D23EB, 0xF2F9F385, 0x4B856C79, 0xE9B5CC84, 0xD409BA69}},
     };
-    for (const Vector& v : vectors)
-        EXPECT_EQ(referenceEncrypt(v.plain, v.key), v.cipher);
+    for (const Vector& v : vectors) EXPECT_EQ(referenceEncrypt(v.plain, v.key), v.cipher);
 }
 
-TEST(ChunkCipher, EncryptionRoundTripsThroughTheMarkedFormat)
-{
-    const size_t lengths[] = {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16, 17, 203, 4093, 65536, (1u << 20) + 3};
+TEST(ChunkCipher, EncryptionRoundTripsThroughTheMarkedFormat) {
+    const size_t lengths[] = {
+        1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16, 17, 203, 4093, 65536, (1u << 20) + 3};
     for (size_t m : lengths) {
         SCOPED_TRACE(m);
         Bytes plain = patterned(m);
@@ -80,8 +74,7 @@ TEST(ChunkCipher, EncryptionRoundTripsThroughTheMarkedFormat)
     }
 }
 
-TEST(ChunkCipher, EncryptionIgnoresTheGivenKey)
-{
+TEST(ChunkCipher, EncryptionIgnoresTheGivenKey) {
     Bytes plain = "print('x')";
     const unsigned char otherKey[] = "0123456789abcdef";
     uint32_t a = 0, b = 0;
@@ -91,8 +84,7 @@ TEST(ChunkCipher, EncryptionIgnoresTheGivenKey)
     EXPECT_EQ(asBytes(withKey.get(), a), asBytes(without.get(), b));
 }
 
-TEST(ChunkCipher, EmptyPlaintextEncryptsToOneWordThatNeverDecrypts)
-{
+TEST(ChunkCipher, EmptyPlaintextEncryptsToOneWordThatNeverDecrypts) {
     uint32_t length = 99;
     MallocBuffer cipher(encryptWithBuiltInKey(nullptr, 0, nullptr, 0, &length));
     ASSERT_TRUE(cipher);
@@ -105,8 +97,7 @@ TEST(ChunkCipher, EmptyPlaintextEncryptsToOneWordThatNeverDecrypts)
     EXPECT_EQ(r.outLength, 0u);
 }
 
-TEST(ChunkCipher, HandBuiltMarkedAndPrefixedChunksDecrypt)
-{
+TEST(ChunkCipher, HandBuiltMarkedAndPrefixedChunksDecrypt) {
     const Bytes plain = "return { answer = 42 }\n";
     struct Case {
         const char* name;
@@ -129,8 +120,7 @@ TEST(ChunkCipher, HandBuiltMarkedAndPrefixedChunksDecrypt)
     }
 }
 
-TEST(ChunkCipher, UnrecognisedAndShortChunksComeBackUnchanged)
-{
+TEST(ChunkCipher, UnrecognisedAndShortChunksComeBackUnchanged) {
     struct Case {
         const char* name;
         Bytes chunk;
@@ -139,7 +129,8 @@ TEST(ChunkCipher, UnrecognisedAndShortChunksComeBackUnchanged)
     const Case cases[] = {
         {"plain source", "print('hello')"},
         {"exactly the marker", chunkMarker()},
-        {"marker with its last byte changed", chunkMarker().substr(0, 5) + static_cast<char>(chunkMarker()[5] ^ 1) + encryptPayload("x", markerKey())},
+        {"marker with its last byte changed",
+         chunkMarker().substr(0, 5) + static_cast<char>(chunkMarker()[5] ^ 1) + encryptPayload("x", markerKey())},
         {"prefix, zero and free byte: 7 bytes", prefixKey().substr(0, 6) + "x"},
         {"prefix word without its zero byte", prefixWrongZero},
         {"prefix word at 6 bytes", prefixKey().substr(0, 6)},
@@ -154,8 +145,7 @@ TEST(ChunkCipher, UnrecognisedAndShortChunksComeBackUnchanged)
     }
 }
 
-TEST(ChunkCipher, EmptyChunkLeavesTheAllocatedFlagAlone)
-{
+TEST(ChunkCipher, EmptyChunkLeavesTheAllocatedFlagAlone) {
     Bytes empty;
     for (bool preset : {false, true}) {
         uint32_t outLength = 77;
@@ -171,8 +161,7 @@ TEST(ChunkCipher, EmptyChunkLeavesTheAllocatedFlagAlone)
     EXPECT_FALSE(allocated);
 }
 
-TEST(ChunkCipher, RecognisedChunksThatDoNotDecryptGiveNull)
-{
+TEST(ChunkCipher, RecognisedChunksThatDoNotDecryptGiveNull) {
     Bytes good = markedChunk("local t = {}\nreturn t\n");
     Bytes corrupt = good;
     corrupt[9] = static_cast<char>(corrupt[9] ^ 0x40);
@@ -204,8 +193,7 @@ TEST(ChunkCipher, RecognisedChunksThatDoNotDecryptGiveNull)
     }
 }
 
-TEST(ChunkCipher, MarkerIsTestedBeforeThePrefixAndOnlyOneLayerIsRemoved)
-{
+TEST(ChunkCipher, MarkerIsTestedBeforeThePrefixAndOnlyOneLayerIsRemoved) {
     // A marked chunk whose plaintext is itself a prefixed chunk comes back as that prefixed chunk.
     const Bytes inner = prefixedChunk("return 'inner'");
     Bytes chunk = markedChunk(inner);
@@ -214,15 +202,15 @@ TEST(ChunkCipher, MarkerIsTestedBeforeThePrefixAndOnlyOneLayerIsRemoved)
     EXPECT_EQ(r.text(), inner);
 }
 
-TEST(ChunkCipher, LengthWordMustFitThePayload)
-{
+TEST(ChunkCipher, LengthWordMustFitThePayload) {
     // Three words of payload: the plaintext length must lie in [4n - 7, 4n - 4] = [5, 8].
     const Bytes eightBytes = "ABCDEFGH";
     struct Case {
         uint32_t lengthWord;
         bool decrypts;
     };
-    const Case cases[] = {{0, false}, {4, false}, {5, true}, {6, true}, {8, true}, {9, false}, {12, false}, {0xFFFFFFFF, false}};
+    const Case cases[] = {{0, false}, {4, false}, {5, true},   {6, true},
+                          {8, true},  {9, false}, {12, false}, {0xFFFFFFFF, false}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.lengthWord);
         Bytes chunk = chunkMarker() + encryptPayloadWithLength(eightBytes, c.lengthWord, markerKey());
@@ -239,14 +227,12 @@ TEST(ChunkCipher, LengthWordMustFitThePayload)
     }
 }
 
-TEST(ChunkCipher, ShortTailIsZeroPaddedToAWord)
-{
+TEST(ChunkCipher, ShortTailIsZeroPaddedToAWord) {
     // Find a payload whose last ciphertext byte is zero; dropping that byte must not matter.
     for (int seed = 0; seed < 4096; ++seed) {
         const Bytes plain = "return " + std::to_string(seed);
         Bytes payload = encryptPayload(plain, markerKey());
-        if (payload.back() != '\0')
-            continue;
+        if (payload.back() != '\0') continue;
         Bytes chunk = chunkMarker() + payload.substr(0, payload.size() - 1);
         DecryptResult r = decrypt(chunk);
         ASSERT_NE(r.pointer, nullptr);
@@ -256,8 +242,7 @@ TEST(ChunkCipher, ShortTailIsZeroPaddedToAWord)
     FAIL() << "no payload ending in a zero byte found";
 }
 
-TEST(ChunkCipherKeys, DecryptWithKeyPadsCutsOrReplacesTheKey)
-{
+TEST(ChunkCipherKeys, DecryptWithKeyPadsCutsOrReplacesTheKey) {
     const Bytes plain = "key handling";
     const Bytes key16 = "0123456789ABCDEF";
     Bytes payload16 = encryptPayload(plain, key16);
@@ -290,8 +275,7 @@ TEST(ChunkCipherKeys, DecryptWithKeyPadsCutsOrReplacesTheKey)
     EXPECT_EQ(outLength, 0u);
 }
 
-TEST(ChunkCipherAlt, DecryptsMarkedChunksWithTheSecondKey)
-{
+TEST(ChunkCipherAlt, DecryptsMarkedChunksWithTheSecondKey) {
     const Bytes plain = "return 'alt'";
     struct Case {
         const char* name;
@@ -321,8 +305,7 @@ TEST(ChunkCipherAlt, DecryptsMarkedChunksWithTheSecondKey)
     EXPECT_EQ(outLength, 3u) << "an unrecognised chunk leaves outLength as it was";
 }
 
-TEST(ChunkCipherKeys, UnscrambleAddsOneToEachByteInPlace)
-{
+TEST(ChunkCipherKeys, UnscrambleAddsOneToEachByteInPlace) {
     unsigned char bytes[] = {0x00, 0x41, 0xFE, 0xFF, 0x10};
     EXPECT_EQ(unscrambleBytes(bytes, 4), bytes);
     const unsigned char expected[] = {0x01, 0x42, 0xFF, 0x00, 0x10};

@@ -17,8 +17,7 @@ namespace {
 
 // Copies the client into the folder (it finds src/ beside itself) and runs it headless there.
 // Returns the exit status, or -1 when it did not exit normally.
-int runClientIn(const ScratchDir& dir)
-{
+int runClientIn(const ScratchDir& dir) {
     const std::filesystem::path client = std::filesystem::path(CLIENT_BINARY_DIR) / "bin" / "client";
     std::filesystem::copy_file(client, dir.file("client"), std::filesystem::copy_options::overwrite_existing);
     const std::string command = "cd '" + dir.file("") + "' && CLIENT_HEADLESS=1 timeout 60 ./client > client.log 2>&1";
@@ -26,15 +25,15 @@ int runClientIn(const ScratchDir& dir)
     return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
 
-const char kStartScript[] = "local m = require('app.greeting')\n"
-                            "local f = io.open('out.txt', 'w') f:write(m.text()) f:close()\n"
-                            "os.exit(0)\n";
+const char kStartScript[] =
+    "local m = require('app.greeting')\n"
+    "local f = io.open('out.txt', 'w') f:write(m.text()) f:close()\n"
+    "os.exit(0)\n";
 const char kModule[] = "return { text = function() return 'hello from an encrypted module' end }\n";
 
-} // namespace
+}  // namespace
 
-TEST(ClientProcess, RunsAnEncryptedStartScriptThatRequiresAnEncryptedModule)
-{
+TEST(ClientProcess, RunsAnEncryptedStartScriptThatRequiresAnEncryptedModule) {
     ScratchDir dir;
     writeFile(dir.file("src/tarvelonMain.lua"), markedChunk(kStartScript));
     writeFile(dir.file("src/app/greeting.luac"), prefixedChunk("\xEF\xBB\xBF" + std::string(kModule)));
@@ -42,8 +41,7 @@ TEST(ClientProcess, RunsAnEncryptedStartScriptThatRequiresAnEncryptedModule)
     EXPECT_EQ(readFile(dir.file("out.txt")), "hello from an encrypted module") << readFile(dir.file("client.log"));
 }
 
-TEST(ClientProcess, ModuleThatDoesNotDecryptFailsTheRequireWithItsName)
-{
+TEST(ClientProcess, ModuleThatDoesNotDecryptFailsTheRequireWithItsName) {
     ScratchDir dir;
     writeFile(dir.file("src/tarvelonMain.lua"),
               markedChunk("local ok, err = pcall(require, 'app.greeting')\n"

@@ -18,18 +18,16 @@ namespace {
 // The launch's Lua stack, with decryption on unless a test turns it off.
 class ChunkLoading : public LuaFixture {
 protected:
-    void SetUp() override
-    {
+    void SetUp() override {
         LuaFixture::SetUp();
         setDecryption(true);
         ASSERT_EQ(0, luaL_dostring(L, "package.preload = {}"));
     }
 
-    void setDecryption(bool on)
-    {
+    void setDecryption(bool on) {
         if (on)
             stack->setXXTEAKeyAndSign(clientScriptKey(), CLIENT_SCRIPT_KEY_LENGTH, clientScriptSign(),
-                                       CLIENT_SCRIPT_SIGN_LENGTH);
+                                      CLIENT_SCRIPT_SIGN_LENGTH);
         else
             stack->setXXTEAKeyAndSign(nullptr, 0, nullptr, 0);
         ASSERT_EQ(stack->isXXTEAEnabled(), on);
@@ -37,53 +35,46 @@ protected:
 
     // Loads a heap copy of exactly the chunk's size, so that any read past it is caught under ASan,
     // and checks that exactly one value was pushed and the caller's bytes were left alone.
-    int load(const Bytes& chunk, const char* name = "test/chunk")
-    {
+    int load(const Bytes& chunk, const char* name = "test/chunk") {
         std::vector<char> copy(chunk.begin(), chunk.end());
         const int top = lua_gettop(L);
-        const int status = stack->luaLoadBuffer(L, copy.empty() ? nullptr : copy.data(),
-                                                 static_cast<int>(copy.size()), name);
+        const int status =
+            stack->luaLoadBuffer(L, copy.empty() ? nullptr : copy.data(), static_cast<int>(copy.size()), name);
         EXPECT_EQ(lua_gettop(L), top + 1) << "one value pushed";
         EXPECT_TRUE(Bytes(copy.begin(), copy.end()) == chunk) << "the caller's chunk is untouched";
         return status;
     }
 
     // Calls the function on top and returns its first result as text (or the error).
-    std::string callTop()
-    {
-        if (lua_pcall(L, 0, 1, 0) != 0)
-            return "error: " + popString();
+    std::string callTop() {
+        if (lua_pcall(L, 0, 1, 0) != 0) return "error: " + popString();
         return popString();
     }
 
-    std::string popString()
-    {
+    std::string popString() {
         std::string s = lua_isstring(L, -1) ? lua_tostring(L, -1) : luaL_typename(L, -1);
         lua_pop(L, 1);
         return s;
     }
 
-    std::string eval(const char* code)
-    {
+    std::string eval(const char* code) {
         EXPECT_EQ(0, luaL_loadstring(L, code)) << code;
         return callTop();
     }
 
     // Sorted keys of package.preload, comma-separated.
-    std::string preloadKeys()
-    {
-        return eval("local k = {} for name in pairs(package.preload) do k[#k + 1] = name end "
-                   "table.sort(k) return table.concat(k, ',')");
+    std::string preloadKeys() {
+        return eval(
+            "local k = {} for name in pairs(package.preload) do k[#k + 1] = name end "
+            "table.sort(k) return table.concat(k, ',')");
     }
 
-    std::string callPreload(const std::string& module)
-    {
+    std::string callPreload(const std::string& module) {
         return eval(("return package.preload['" + module + "']()").c_str());
     }
 
     // luaLoadChunksFromZIP with the archive name on the stack; the pushed boolean, or "none".
-    std::string loadZip(const std::string& path)
-    {
+    std::string loadZip(const std::string& path) {
         lua_pushstring(L, path.c_str());
         const int results = LuaStack::luaLoadChunksFromZIP(L);
         EXPECT_EQ(results, 1);
@@ -98,11 +89,9 @@ protected:
 
 const Bytes kBom = "\xEF\xBB\xBF";
 
-std::string dumpFunction(lua_State* L, const char* source)
-{
+std::string dumpFunction(lua_State* L, const char* source) {
     std::string code = std::string("return string.dump(function() ") + source + " end)";
-    if (luaL_dostring(L, code.c_str()) != 0)
-        return std::string();
+    if (luaL_dostring(L, code.c_str()) != 0) return std::string();
     size_t size = 0;
     const char* bytes = lua_tolstring(L, -1, &size);
     std::string dumped(bytes, size);
@@ -110,10 +99,9 @@ std::string dumpFunction(lua_State* L, const char* source)
     return dumped;
 }
 
-} // namespace
+}  // namespace
 
-TEST_F(ChunkLoading, LoadBufferRunsPlainAndEncryptedChunks)
-{
+TEST_F(ChunkLoading, LoadBufferRunsPlainAndEncryptedChunks) {
     const Bytes dumped = dumpFunction(L, "return 'precompiled'");
     ASSERT_FALSE(dumped.empty());
     struct Case {
@@ -149,8 +137,7 @@ TEST_F(ChunkLoading, LoadBufferRunsPlainAndEncryptedChunks)
     }
 }
 
-TEST_F(ChunkLoading, SwitchOffHandsEncryptedChunksToLuaUnchanged)
-{
+TEST_F(ChunkLoading, SwitchOffHandsEncryptedChunksToLuaUnchanged) {
     setDecryption(false);
     for (const Bytes& chunk : {markedChunk("return 1"), prefixedChunk("return 1")}) {
         const int status = load(chunk, "enc");
@@ -162,8 +149,7 @@ TEST_F(ChunkLoading, SwitchOffHandsEncryptedChunksToLuaUnchanged)
     }
 }
 
-TEST_F(ChunkLoading, ChunkNameReachesLuaUnchanged)
-{
+TEST_F(ChunkLoading, ChunkNameReachesLuaUnchanged) {
     const char* name = "@app/views/Main.lua";
     ASSERT_NE(0, load(markedChunk("return +"), name));
     const std::string viaCipher = popString();
@@ -171,8 +157,7 @@ TEST_F(ChunkLoading, ChunkNameReachesLuaUnchanged)
     EXPECT_EQ(viaCipher, popString());
 }
 
-TEST_F(ChunkLoading, ChunksThatDoNotDecryptFailWithOneMessage)
-{
+TEST_F(ChunkLoading, ChunksThatDoNotDecryptFailWithOneMessage) {
     Bytes corrupt = markedChunk("return 'x'");
     corrupt[8] = static_cast<char>(corrupt[8] ^ 1);
     const Bytes good = prefixedChunk("return 'truncated'");
@@ -194,8 +179,7 @@ TEST_F(ChunkLoading, ChunksThatDoNotDecryptFailWithOneMessage)
     }
 }
 
-TEST_F(ChunkLoading, ShortChunksAreNotReadPastTheirEnd)
-{
+TEST_F(ChunkLoading, ShortChunksAreNotReadPastTheirEnd) {
     for (bool on : {false, true}) {
         setDecryption(on);
         for (const Bytes& chunk : {Bytes("\xEF"), Bytes("\xEF\xBB"), Bytes("1")}) {
@@ -205,8 +189,7 @@ TEST_F(ChunkLoading, ShortChunksAreNotReadPastTheirEnd)
     }
 }
 
-TEST_F(ChunkLoading, ArchiveEntriesBecomePreloadModules)
-{
+TEST_F(ChunkLoading, ArchiveEntriesBecomePreloadModules) {
     const std::string path = _dir.file("scripts.zip");
     writeZip(path, {
                        {"init.lua", "return 'init'"},
@@ -235,8 +218,7 @@ TEST_F(ChunkLoading, ArchiveEntriesBecomePreloadModules)
     }
 }
 
-TEST_F(ChunkLoading, ArchiveEntriesAreDecryptedOneByOne)
-{
+TEST_F(ChunkLoading, ArchiveEntriesAreDecryptedOneByOne) {
     const std::string path = _dir.file("mixed.zip");
     writeZip(path, {
                        {"plain.lua", "return 'plain'"},
@@ -255,8 +237,7 @@ TEST_F(ChunkLoading, ArchiveEntriesAreDecryptedOneByOne)
     EXPECT_EQ(preloadKeys(), "plain") << "encrypted entries do not compile as they stand";
 }
 
-TEST_F(ChunkLoading, LaterEntryReplacesAnEarlierModuleOfTheSameName)
-{
+TEST_F(ChunkLoading, LaterEntryReplacesAnEarlierModuleOfTheSameName) {
     const std::string path = _dir.file("twice.zip");
     writeZip(path, {
                        {"m.lua", "return 'first'"},
@@ -270,8 +251,7 @@ TEST_F(ChunkLoading, LaterEntryReplacesAnEarlierModuleOfTheSameName)
     EXPECT_EQ(callPreload("sub.n"), "backslash");
 }
 
-TEST_F(ChunkLoading, EncryptedArchiveFiles)
-{
+TEST_F(ChunkLoading, EncryptedArchiveFiles) {
     const std::string zipBytes = writeZip(_dir.file("inner.zip"), {{"mod.lua", "return 'from encrypted zip'"}});
     Bytes corrupt = markedChunk(zipBytes);
     corrupt[20] = static_cast<char>(corrupt[20] ^ 0x10);
@@ -285,8 +265,8 @@ TEST_F(ChunkLoading, EncryptedArchiveFiles)
         const char* result;
     };
     const Case cases[] = {
-        {"marked.zip", true, "true"},       {"prefixed.zip", true, "true"},   {"marked.zip", false, "false"},
-        {"corrupt.zip", true, "false"},     {"wrongkey.zip", true, "false"},
+        {"marked.zip", true, "true"},   {"prefixed.zip", true, "true"},  {"marked.zip", false, "false"},
+        {"corrupt.zip", true, "false"}, {"wrongkey.zip", true, "false"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.file) + (c.decryption ? " on" : " off"));
@@ -301,8 +281,7 @@ TEST_F(ChunkLoading, EncryptedArchiveFiles)
     }
 }
 
-TEST_F(ChunkLoading, FilesThatAreNotArchivesGiveFalse)
-{
+TEST_F(ChunkLoading, FilesThatAreNotArchivesGiveFalse) {
     const std::string zipBytes = writeZip(_dir.file("good.zip"), {{"a.lua", "return 1"}, {"b.lua", "return 2"}});
     writeFile(_dir.file("empty.zip"), "");
     writeFile(_dir.file("text.zip"), "return 'not a zip'");
@@ -318,20 +297,17 @@ TEST_F(ChunkLoading, FilesThatAreNotArchivesGiveFalse)
     }
 }
 
-TEST_F(ChunkLoading, BrokenEntryIsLeftOutAndTheRestLoad)
-{
+TEST_F(ChunkLoading, BrokenEntryIsLeftOutAndTheRestLoad) {
     std::string zipBytes = writeZip(_dir.file("ok.zip"), {{"first.lua", "return '" + std::string(400, 'a') + "'"},
-                                                           {"second.lua", "return 'second'"}});
+                                                          {"second.lua", "return 'second'"}});
     // The first entry's data starts after its 30-byte local header and its name; damage its middle.
-    for (size_t i = 30 + 9 + 2; i < 30 + 9 + 8; ++i)
-        zipBytes[i] = static_cast<char>(zipBytes[i] ^ 0x5A);
+    for (size_t i = 30 + 9 + 2; i < 30 + 9 + 8; ++i) zipBytes[i] = static_cast<char>(zipBytes[i] ^ 0x5A);
     writeFile(_dir.file("broken.zip"), zipBytes);
     EXPECT_EQ(loadZip(_dir.file("broken.zip")), "true");
     EXPECT_EQ(preloadKeys(), "second");
 }
 
-TEST_F(ChunkLoading, ZipLoaderStackContract)
-{
+TEST_F(ChunkLoading, ZipLoaderStackContract) {
     const std::string path = _dir.file("s.zip");
     writeZip(path, {{"s.lua", "return 's'"}});
 

@@ -20,14 +20,11 @@ namespace chunktest {
 // A fresh folder under the system's temporary folder, removed with everything in it at the end.
 class ScratchDir {
 public:
-    ScratchDir()
-    {
+    ScratchDir() {
         std::string pattern = (std::filesystem::temp_directory_path() / "chunks-XXXXXX").string();
-        if (mkdtemp(&pattern[0]) != nullptr)
-            _path = pattern;
+        if (mkdtemp(&pattern[0]) != nullptr) _path = pattern;
     }
-    ~ScratchDir()
-    {
+    ~ScratchDir() {
         std::error_code ignored;
         std::filesystem::remove_all(_path, ignored);
     }
@@ -40,16 +37,14 @@ private:
     std::filesystem::path _path;
 };
 
-inline void writeFile(const std::string& path, const std::string& bytes)
-{
+inline void writeFile(const std::string& path, const std::string& bytes) {
     std::filesystem::create_directories(std::filesystem::path(path).parent_path());
     std::ofstream out(path, std::ios::binary | std::ios::trunc);
     out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
     ASSERT_TRUE(out.good()) << path;
 }
 
-inline std::string readFile(const std::string& path)
-{
+inline std::string readFile(const std::string& path) {
     std::ifstream in(path, std::ios::binary);
     return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }
@@ -61,13 +56,11 @@ struct ZipEntry {
 };
 
 // Writes the entries in order (a name may repeat) and returns the archive's bytes.
-inline std::string writeZip(const std::string& path, const std::vector<ZipEntry>& entries)
-{
+inline std::string writeZip(const std::string& path, const std::vector<ZipEntry>& entries) {
     std::filesystem::create_directories(std::filesystem::path(path).parent_path());
     zipFile zip = zipOpen(path.c_str(), APPEND_STATUS_CREATE);
     EXPECT_NE(zip, nullptr) << path;
-    if (zip == nullptr)
-        return std::string();
+    if (zip == nullptr) return std::string();
     for (const ZipEntry& e : entries) {
         zip_fileinfo info{};
         EXPECT_EQ(ZIP_OK, zipOpenNewFileInZip(zip, e.name.c_str(), &info, nullptr, 0, nullptr, 0, nullptr,
@@ -81,4 +74,4 @@ inline std::string writeZip(const std::string& path, const std::vector<ZipEntry>
     return readFile(path);
 }
 
-} // namespace chunktest
+}  // namespace chunktest

@@ -17,8 +17,7 @@ namespace {
 
 class ConfigParserTest : public ::testing::Test {
 protected:
-    void SetUp() override
-    {
+    void SetUp() override {
         ConfigParser::purge();
         // The first use reads "config.json" through the file access: give it only a root with none.
         cocos2d::FileUtils::getInstance()->setDefaultResourceRootPath(folder.root());
@@ -28,17 +27,16 @@ protected:
     void TearDown() override { ConfigParser::purge(); }
 
     // Writes text as a config.json of its own and reads it.
-    void read(const std::string& text)
-    {
+    void read(const std::string& text) {
         std::string name = "case" + std::to_string(++files) + "/config.json";
         folder.write(name, text);
         parser->readConfig(folder.path(name));
     }
 
-    std::string view() const
-    {
+    std::string view() const {
         cocos2d::Size size = parser->getInitViewSize();
-        return std::to_string(static_cast<long long>(size.width)) + "x" + std::to_string(static_cast<long long>(size.height));
+        return std::to_string(static_cast<long long>(size.width)) + "x" +
+               std::to_string(static_cast<long long>(size.height));
     }
 
     platformtest::TempDir folder;
@@ -46,8 +44,7 @@ protected:
     int files = 0;
 };
 
-TEST_F(ConfigParserTest, StartsWithTheClientsDefaults)
-{
+TEST_F(ConfigParserTest, StartsWithTheClientsDefaults) {
     EXPECT_EQ(view(), "750x1500");
     EXPECT_EQ(parser->getInitViewName(), ConfigParser::defaultViewName());
     EXPECT_EQ(parser->getInitViewName(), "Tarvelon");
@@ -69,35 +66,32 @@ void PrintTo(const ViewCase& c, std::ostream* os) { *os << c.json; }
 
 class ViewSizes : public ConfigParserTest, public ::testing::WithParamInterface<ViewCase> {};
 
-TEST_P(ViewSizes, NeedBothSidesAsUnsignedIntegers)
-{
+TEST_P(ViewSizes, NeedBothSidesAsUnsignedIntegers) {
     read(GetParam().json);
     EXPECT_EQ(view(), GetParam().view) << GetParam().json;
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    InitConfig, ViewSizes,
-    ::testing::Values(ViewCase{R"({"init_cfg":{"width":900,"height":600}})", "900x600"},
-                      // Never taller than wide: the sides are swapped.
-                      ViewCase{R"({"init_cfg":{"width":600,"height":900}})", "900x600"},
-                      ViewCase{R"({"init_cfg":{"width":0,"height":0}})", "0x0"},
-                      ViewCase{R"({"init_cfg":{"width":900}})", "750x1500"},
-                      ViewCase{R"({"init_cfg":{"height":900}})", "750x1500"},
-                      ViewCase{R"({"init_cfg":{"width":-900,"height":600}})", "750x1500"},
-                      ViewCase{R"({"init_cfg":{"width":900.5,"height":600}})", "750x1500"},
-                      ViewCase{R"({"init_cfg":{"width":"900","height":600}})", "750x1500"},
-                      ViewCase{R"({"init_cfg":{"width":1e20,"height":600}})", "750x1500"},
-                      ViewCase{R"({"init_cfg":{"width":4294967296,"height":600}})", "750x1500"},
-                      ViewCase{R"({"init_cfg":{"width":4294967295,"height":1}})", "4294967296x1"},
-                      ViewCase{R"({"init_cfg":[900,600]})", "750x1500"},
-                      ViewCase{R"({"width":900,"height":600})", "750x1500"},
-                      ViewCase{R"([{"init_cfg":{"width":900,"height":600}}])", "750x1500"},
-                      ViewCase{R"("init_cfg")", "750x1500"}));
+INSTANTIATE_TEST_SUITE_P(InitConfig, ViewSizes,
+                         ::testing::Values(ViewCase{R"({"init_cfg":{"width":900,"height":600}})", "900x600"},
+                                           // Never taller than wide: the sides are swapped.
+                                           ViewCase{R"({"init_cfg":{"width":600,"height":900}})", "900x600"},
+                                           ViewCase{R"({"init_cfg":{"width":0,"height":0}})", "0x0"},
+                                           ViewCase{R"({"init_cfg":{"width":900}})", "750x1500"},
+                                           ViewCase{R"({"init_cfg":{"height":900}})", "750x1500"},
+                                           ViewCase{R"({"init_cfg":{"width":-900,"height":600}})", "750x1500"},
+                                           ViewCase{R"({"init_cfg":{"width":900.5,"height":600}})", "750x1500"},
+                                           ViewCase{R"({"init_cfg":{"width":"900","height":600}})", "750x1500"},
+                                           ViewCase{R"({"init_cfg":{"width":1e20,"height":600}})", "750x1500"},
+                                           ViewCase{R"({"init_cfg":{"width":4294967296,"height":600}})", "750x1500"},
+                                           ViewCase{R"({"init_cfg":{"width":4294967295,"height":1}})", "4294967296x1"},
+                                           ViewCase{R"({"init_cfg":[900,600]})", "750x1500"},
+                                           ViewCase{R"({"width":900,"height":600})", "750x1500"},
+                                           ViewCase{R"([{"init_cfg":{"width":900,"height":600}}])", "750x1500"},
+                                           ViewCase{R"("init_cfg")", "750x1500"}));
 
 // A view size from config.json that no window can have reaches the project configuration
 // shrunk, shape kept, with one line saying so.
-TEST_F(ConfigParserTest, HugeViewSizesReachTheProjectShrunk)
-{
+TEST_F(ConfigParserTest, HugeViewSizesReachTheProjectShrunk) {
     struct Case {
         const char* json;
         const char* frame;
@@ -119,8 +113,7 @@ TEST_F(ConfigParserTest, HugeViewSizesReachTheProjectShrunk)
     }
 }
 
-TEST_F(ConfigParserTest, AppliesEachMemberOfItsType)
-{
+TEST_F(ConfigParserTest, AppliesEachMemberOfItsType) {
     auto expectApplied = [this] {
         EXPECT_EQ(parser->getInitViewName(), "Game");
         EXPECT_FALSE(parser->isLandscape());
@@ -140,8 +133,7 @@ TEST_F(ConfigParserTest, AppliesEachMemberOfItsType)
     expectApplied();
 }
 
-TEST_F(ConfigParserTest, AppendsScreenSizesOnEveryRead)
-{
+TEST_F(ConfigParserTest, AppendsScreenSizesOnEveryRead) {
     const char* json = R"({"simulator_screen_size":[{"title":"A","width":1,"height":2},
         {"title":3,"width":1,"height":2},{"title":"B","width":1},{"title":"C","width":"1","height":2},
         5,[],{"title":"D","width":30,"height":40}]})";
@@ -157,8 +149,7 @@ TEST_F(ConfigParserTest, AppendsScreenSizesOnEveryRead)
     EXPECT_EQ(parser->getScreenSizeCount(), 4);
 }
 
-TEST_F(ConfigParserTest, TextThatDoesNotParseIsLoggedAndChangesNothing)
-{
+TEST_F(ConfigParserTest, TextThatDoesNotParseIsLoggedAndChangesNothing) {
     read(R"({"init_cfg":{"name":"Kept","width":800,"height":400}})");
     const char* broken[] = {"{", R"({"init_cfg":{"name":"Lost",}})", "nul", "{\"a\":1} x", "\xff\xfe{}"};
     for (const char* text : broken) {
@@ -174,8 +165,7 @@ TEST_F(ConfigParserTest, TextThatDoesNotParseIsLoggedAndChangesNothing)
     }
 }
 
-TEST_F(ConfigParserTest, ReportsTheParsersErrorCode)
-{
+TEST_F(ConfigParserTest, ReportsTheParsersErrorCode) {
     platformtest::LogCapture log;
     folder.write("empty-object/config.json", "{");
     std::string path = folder.path("empty-object/config.json");
@@ -184,19 +174,16 @@ TEST_F(ConfigParserTest, ReportsTheParsersErrorCode)
     EXPECT_EQ(log.lines.at(0), "read json file " + path + " failed because of 4");
 }
 
-TEST_F(ConfigParserTest, EmptyOrMissingFilesChangeNothing)
-{
+TEST_F(ConfigParserTest, EmptyOrMissingFilesChangeNothing) {
     platformtest::LogCapture log;
     folder.write("empty/config.json", "");
     parser->readConfig(folder.path("empty/config.json"));
     parser->readConfig(folder.path("none/config.json"));
     EXPECT_EQ(view(), "750x1500");
-    for (const auto& line : log.lines)
-        EXPECT_EQ(line.find("read json file"), std::string::npos) << line;
+    for (const auto& line : log.lines) EXPECT_EQ(line.find("read json file"), std::string::npos) << line;
 }
 
-TEST_F(ConfigParserTest, DeepNestingNeitherCrashesNorStopsTheRead)
-{
+TEST_F(ConfigParserTest, DeepNestingNeitherCrashesNorStopsTheRead) {
     const size_t depth = 200000;
     std::string nested = std::string(depth, '[') + std::string(depth, ']');
     read(R"({"deep":)" + nested + R"(,"init_cfg":{"name":"Deep"}})");
@@ -208,15 +195,13 @@ TEST_F(ConfigParserTest, DeepNestingNeitherCrashesNorStopsTheRead)
     EXPECT_EQ(parser->getInitViewName(), "Deep");
 }
 
-TEST_F(ConfigParserTest, AnEmptyPathIsConfigJsonOfTheFileAccess)
-{
+TEST_F(ConfigParserTest, AnEmptyPathIsConfigJsonOfTheFileAccess) {
     folder.write("config.json", R"({"init_cfg":{"name":"FromRoot"}})");
     parser->readConfig();
     EXPECT_EQ(parser->getInitViewName(), "FromRoot");
 }
 
-TEST_F(ConfigParserTest, FirstUseReadsConfigJsonOfTheFileAccess)
-{
+TEST_F(ConfigParserTest, FirstUseReadsConfigJsonOfTheFileAccess) {
     ConfigParser::purge();
     folder.write("config.json", R"({"init_cfg":{"width":600,"height":300,"name":"First"}})");
     ConfigParser* fresh = ConfigParser::getInstance();
@@ -225,8 +210,7 @@ TEST_F(ConfigParserTest, FirstUseReadsConfigJsonOfTheFileAccess)
     EXPECT_EQ(view(), "600x300");
 }
 
-TEST(RuntimeEngine, PutsTheProjectBeforeTheSearchPathsThereWere)
-{
+TEST(RuntimeEngine, PutsTheProjectBeforeTheSearchPathsThereWere) {
     platformtest::TempDir folder;
     auto* files = cocos2d::FileUtils::getInstance();
     files->setDefaultResourceRootPath(folder.root());
@@ -250,8 +234,7 @@ TEST(RuntimeEngine, PutsTheProjectBeforeTheSearchPathsThereWere)
     EXPECT_FALSE(std::filesystem::exists(folder.root() + "writable"));
 }
 
-TEST(RuntimeEngine, UsesTheExecutablesFolderWithoutAProject)
-{
+TEST(RuntimeEngine, UsesTheExecutablesFolderWithoutAProject) {
     auto* files = cocos2d::FileUtils::getInstance();
     platformtest::TempDir folder;
     files->setWritablePath(folder.root() + "");

@@ -34,8 +34,10 @@ void DbFixture::TearDown() {
     for (dragonBones::Armature* armature : built) {
         if (armature->isInPool()) continue;
         // One that left its last clock was cleared in place: only the pool can take it back.
-        if (armature->getArmatureData() == nullptr) armature->returnToPool();
-        else armature->dispose();
+        if (armature->getArmatureData() == nullptr)
+            armature->returnToPool();
+        else
+            armature->dispose();
     }
     instance->advanceTime(0.0f);
     factory->clear();

@@ -27,9 +27,9 @@ struct DbCase {
 };
 
 // Runs every row of a table of cases, after `setup` (Lua run once before the rows).
-#define DB_EXPECT_CASES(setup, cases)                                       \
-    do {                                                                    \
-        ASSERT_TRUE(run(setup));                                            \
+#define DB_EXPECT_CASES(setup, cases)                                                        \
+    do {                                                                                     \
+        ASSERT_TRUE(run(setup));                                                             \
         for (const DbCase& row : cases) EXPECT_EQ(eval(row.code), row.expected) << row.code; \
     } while (0)
 

@@ -115,12 +115,15 @@ TEST_F(DbFixture, FadeOutPausesThePlayheadByDefault) {
 TEST_F(DbFixture, ObjectsMadeByNewAreSafe) {
     const DbCase cases[] = {
         {"return tolua.type(db.Animation:new())", "\"db.Animation\""},
-        {"return db.Animation:new():play('walk')", "error: the animation has no usable armature in function 'lua_dragonbones_Animation_play'"},
+        {"return db.Animation:new():play('walk')",
+         "error: the animation has no usable armature in function 'lua_dragonbones_Animation_play'"},
         {"return db.Animation:new():getAnimationNames()[1]", "nil"},
         {"return db.Animation:new():init(arm):play('walk'):getName()", "\"walk\""},
         {"local s = db.AnimationState:new() return s:getName() .. tostring(s:isFadeIn())", "\"true\""},
-        {"return db.AnimationState:new():isPlaying()", "error: the animation state has no animation in function 'lua_dragonbones_AnimationState_isPlaying'"},
-        {"return db.AnimationState:new():addBoneMask('root')", "error: the animation state has no animation in function 'lua_dragonbones_AnimationState_addBoneMask'"},
+        {"return db.AnimationState:new():isPlaying()",
+         "error: the animation state has no animation in function 'lua_dragonbones_AnimationState_isPlaying'"},
+        {"return db.AnimationState:new():addBoneMask('root')",
+         "error: the animation state has no animation in function 'lua_dragonbones_AnimationState_addBoneMask'"},
     };
     DB_EXPECT_CASES(kBuild, cases);
     ASSERT_TRUE(run("collectgarbage() collectgarbage()"));

@@ -143,7 +143,7 @@ TEST_F(DbFixture, ValuesKeepTheirIdentityFieldsAndClass) {
     auto* armature = static_cast<dragonBones::Armature*>(tolua_tousertype(state, -1, nullptr));
     lua_pop(state, 1);
     ASSERT_NE(armature, nullptr);
-    luab_push_object(state, armature->getSlot("foot_l"));   // the generic push of the same object
+    luab_push_object(state, armature->getSlot("foot_l"));  // the generic push of the same object
     lua_setglobal(state, "pushed");
     auto notSlot = [](const std::string& given) {
         return "error: error in function 'lua_dragonbones_Slot_getName'.\n     argument #1 is '" + given +

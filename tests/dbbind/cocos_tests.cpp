@@ -70,7 +70,8 @@ TEST_F(DbCocos, FactoryAndDisplayAnswerAsSpecified) {
         {"db.CCFactory.getFactory()", staticCount("db.CCFactory:getFactory", -1, 0)},
         {"f:parseTextureAtlasData('{}', nil)", invalid + "BaseFactory_parseTextureAtlasData'"},
         {"db.CCSlot.getCCDisplay(factory:buildArmature('mecha_1406'):getSlot('foot_l'))",
-         "error: error in function 'lua_dragonbones_CCSlot_getCCDisplay'.\n     argument #1 is 'db.Slot'; 'db.CCSlot' expected.\n"},
+         "error: error in function 'lua_dragonbones_CCSlot_getCCDisplay'.\n     argument #1 is 'db.Slot'; 'db.CCSlot' "
+         "expected.\n"},
         {"slot:setCCDisplay(1)", invalid + "CCSlot_setCCDisplay'"},
         {"return select('#', db.CCArmatureDisplay.dispose(nil))", "0"},
     };
@@ -79,7 +80,8 @@ TEST_F(DbCocos, FactoryAndDisplayAnswerAsSpecified) {
 
 TEST_F(DbCocos, MadeObjectsStartEmpty) {
     const DbCase cases[] = {
-        {"local d = db.CCArmatureDisplay:new() return tostring(d:getArmature()) .. tostring(d:getAnimation())", "\"nilnil\""},
+        {"local d = db.CCArmatureDisplay:new() return tostring(d:getArmature()) .. tostring(d:getAnimation())",
+         "\"nilnil\""},
         {"return tolua.type(db.CCArmatureDisplay:create())", "\"db.CCArmatureDisplay\""},
         {"local d = db.CCArmatureDisplay:new() return rawequal(d:dbInit(arm):getArmature(), arm)", "true"},
         {"return tolua.type(db.CCSlot:new())", "\"db.CCSlot\""},
@@ -119,7 +121,8 @@ TEST_F(DbCocos, RemoveDBEventListenerDropsEveryListenerOfTheType) {
     EXPECT_EQ(eval("return display:hasDBEventListener('complete')"), "true");
     ASSERT_TRUE(run("display:dispatchDBEvent('complete', nil)"));
     EXPECT_EQ(heard, 2);
-    ASSERT_TRUE(run("display:removeDBEventListener('complete', function() end) display:dispatchDBEvent('complete', nil)"));
+    ASSERT_TRUE(
+        run("display:removeDBEventListener('complete', function() end) display:dispatchDBEvent('complete', nil)"));
     EXPECT_EQ(heard, 2);
     // Cleared, the display keeps no dispatcher of its own: nothing is heard, nothing raises.
     ASSERT_TRUE(run("display:dbClear()"));
@@ -129,12 +132,14 @@ TEST_F(DbCocos, RemoveDBEventListenerDropsEveryListenerOfTheType) {
 
 // A state that faded out goes back to its pool at a later step; its value is then refused.
 TEST_F(DbCocos, FadedOutStatesAreRefused) {
-    ASSERT_TRUE(run(std::string(kLoad) + " walk = arm:getAnimation():play('walk')"
-                                          " arm:getAnimation():fadeIn('idle', 0.1) arm:advanceTime(0.5) arm:advanceTime(0.5)"));
+    ASSERT_TRUE(run(std::string(kLoad) +
+                    " walk = arm:getAnimation():play('walk')"
+                    " arm:getAnimation():fadeIn('idle', 0.1) arm:advanceTime(0.5) arm:advanceTime(0.5)"));
     EXPECT_EQ(eval("return arm:getAnimation():getState('walk')"), "nil");
     EXPECT_EQ(eval("return walk:getName()"), "\"walk\"");  // still waiting for the runtime's step
     dragonBones::CCFactory::getFactory()->dragonBonesClockStep(0.0f);
-    EXPECT_EQ(eval("return walk:getName()"), "error: invalid 'cobj' in function 'lua_dragonbones_AnimationState_getName'");
+    EXPECT_EQ(eval("return walk:getName()"),
+              "error: invalid 'cobj' in function 'lua_dragonbones_AnimationState_getName'");
 }
 
 // A script's node shown as a slot's display joins the armature's display node and leaves it again.
@@ -150,11 +155,13 @@ TEST_F(DbCocos, ScriptNodeIsTheSlotsDisplay) {
         {"slot:setCCDisplay(display)", invalid + "CCSlot_setCCDisplay'"},
         {"local holder = cc.Node:create() holder:addChild(display) slot:setCCDisplay(holder)",
          invalid + "CCSlot_setCCDisplay'"},
-        {"display:removeFromParent() slot:setDisplayIndex(5) slot:setCCDisplay(node)", invalid + "CCSlot_setCCDisplay'"},
+        {"display:removeFromParent() slot:setDisplayIndex(5) slot:setCCDisplay(node)",
+         invalid + "CCSlot_setCCDisplay'"},
         {"return slot:setDisplayIndex(0):getCCDisplay()", "nil"},
         // A slot out of its armature still answers; its image has nothing to be placed in.
         {"local s = arm:getSlot('chest') arm:removeSlot(s) s:setDisplayIndex(-1):setDisplayIndex(0)"
-         " return rawequal(arm:addSlot(s, 'root'), arm)", "true"},
+         " return rawequal(arm:addSlot(s, 'root'), arm)",
+         "true"},
     };
     DB_EXPECT_CASES(std::string(kLoad) + " node = cc.Node:create() node:retain()", cases);
     ASSERT_TRUE(run("collectgarbage() node:release() node = nil"));

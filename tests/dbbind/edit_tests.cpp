@@ -26,7 +26,8 @@ TEST_F(DbFixture, SlotEditsAnswerAsSpecified) {
         {"other:addSlot(slot, 'root')", invalid + "Armature_addSlot'"},
         {"return rawequal(arm:removeSlot(slot), arm)", "true"},
         {"return arm:getSlot('foot_l')", "nil"},
-        {"slot:setDisplayIndex(-1):setDisplayIndex(0):update(0)", "error: slot without armature in function 'lua_dragonbones_Slot_update'"},
+        {"slot:setDisplayIndex(-1):setDisplayIndex(0):update(0)",
+         "error: slot without armature in function 'lua_dragonbones_Slot_update'"},
         {"other:addSlot(slot, 'no such bone')", invalid + "Armature_addSlot'"},
         {"return rawequal(other:addSlot(slot, 'root'), other)", "true"},
         {"return other:getSlot('foot_l') ~= nil", "true"},
@@ -52,8 +53,9 @@ TEST_F(DbFixture, SlotOwnershipFollowsWhoHoldsIt) {
     ASSERT_TRUE(run("arm:removeSlot(slot) slot = nil collectgarbage() collectgarbage()"));
     EXPECT_TRUE(footL->isInPool()) << "nobody else holds a removed slot";
 
-    ASSERT_TRUE(run("local s = arm:getSlot('foot_r') arm:removeSlot(s) other:addSlot(s, 'root')"
-                    " s = nil collectgarbage() collectgarbage()"));
+    ASSERT_TRUE(
+        run("local s = arm:getSlot('foot_r') arm:removeSlot(s) other:addSlot(s, 'root')"
+            " s = nil collectgarbage() collectgarbage()"));
     EXPECT_FALSE(footR->isInPool()) << "the armature it joined holds it";
     EXPECT_EQ(footR->getArmature(), built[1]);
 
@@ -71,7 +73,8 @@ TEST_F(DbFixture, ChildArmaturesGoIntoSlots) {
     const std::string invalid = "error: invalid arguments in function 'lua_dragonbones_Slot_";
     const DbCase cases[] = {
         // A place far beyond the display list is refused (nothing to make room for).
-        {"local s = arm:getSlot('foot_r') s:setDisplayIndex(1000000) s:setChildArmature(other)", invalid + "setChildArmature'"},
+        {"local s = arm:getSlot('foot_r') s:setDisplayIndex(1000000) s:setChildArmature(other)",
+         invalid + "setChildArmature'"},
         {"return rawequal(slot:setChildArmature(other), slot)", "true"},
         {"return rawequal(slot:getChildArmature(), other)", "true"},
         {"return rawequal(other:getParent(), slot)", "true"},
@@ -79,7 +82,8 @@ TEST_F(DbFixture, ChildArmaturesGoIntoSlots) {
         {"arm:getSlot('foot_r'):setChildArmature(other)", invalid + "setChildArmature'"},
         {"slot:setChildArmature(slot)", invalid + "setChildArmature'"},
         {"slot:setChildArmature()", memberCount("db.Slot:setChildArmature", 0, 1)},
-        {"db.CCSlot:new():setChildArmature(other)", "error: invalid arguments in function 'lua_dragonbones_Slot_setChildArmature'"},
+        {"db.CCSlot:new():setChildArmature(other)",
+         "error: invalid arguments in function 'lua_dragonbones_Slot_setChildArmature'"},
         {"return slot:setChildArmature(nil):getChildArmature()", "nil"},
     };
     DB_EXPECT_CASES(kTwo, cases);
@@ -89,12 +93,17 @@ TEST_F(DbFixture, ChildArmaturesGoIntoSlots) {
 
 TEST_F(DbFixture, DisplaysAreReplacedThroughTheFactory) {
     const DbCase cases[] = {
-        {"return factory:replaceSlotDisplay('mecha_1406', 'mecha_1406', 'chest', 'mecha_1406_folder/chest', slot)", "true"},
+        {"return factory:replaceSlotDisplay('mecha_1406', 'mecha_1406', 'chest', 'mecha_1406_folder/chest', slot)",
+         "true"},
         {"return factory:replaceSlotDisplay('mecha_1406', 'mecha_1406', 'chest', 'no such display', slot)", "false"},
-        {"return factory:replaceSlotDisplay('mecha_1406', 'no such armature', 'chest', 'mecha_1406_folder/chest', slot, 0)", "false"},
+        {"return factory:replaceSlotDisplay('mecha_1406', 'no such armature', 'chest', 'mecha_1406_folder/chest', "
+         "slot, 0)",
+         "false"},
         {"return factory:replaceSlotDisplayList('mecha_1406', 'mecha_1406', 'no such slot', slot)", "false"},
-        {"factory:replaceSlotDisplay('a', 'b', 'c', 'd', nil)", "error: invalid arguments in function 'lua_dragonbones_BaseFactory_replaceSlotDisplay'"},
-        {"factory:replaceSlotDisplayList('a', 'b', 'c', nil)", "error: invalid arguments in function 'lua_dragonbones_BaseFactory_replaceSlotDisplayList'"},
+        {"factory:replaceSlotDisplay('a', 'b', 'c', 'd', nil)",
+         "error: invalid arguments in function 'lua_dragonbones_BaseFactory_replaceSlotDisplay'"},
+        {"factory:replaceSlotDisplayList('a', 'b', 'c', nil)",
+         "error: invalid arguments in function 'lua_dragonbones_BaseFactory_replaceSlotDisplayList'"},
         {"return rawequal(slot:replaceDisplayData(nil, 7), slot)", "true"},
         {"local d = factory:getDragonBonesData('mecha_1406') return rawequal(d:setUserData(nil), d)", "true"},
         {"return factory:getDragonBonesData('mecha_1406'):getUserData()", "nil"},

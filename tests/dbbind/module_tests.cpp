@@ -8,7 +8,8 @@ namespace {
 
 TEST_F(DbFixture, ModuleRegistersClassesWithTheirBases) {
     const DbCase cases[] = {
-        {"return type(db.Armature) .. type(db.Slot) .. type(db.IAnimatable) .. type(db.WorldClock)", "\"tabletabletabletable\""},
+        {"return type(db.Armature) .. type(db.Slot) .. type(db.IAnimatable) .. type(db.WorldClock)",
+         "\"tabletabletabletable\""},
         {"return db.BaseObject", "nil"},
         {"return db.TransformObject", "nil"},
         {"return tolua.type(factory)", "\"db.BaseFactory\""},
@@ -16,7 +17,8 @@ TEST_F(DbFixture, ModuleRegistersClassesWithTheirBases) {
         {"return type(db.WorldClock.getClock)", "\"function\""},
         {"return db.Armature.new", "nil"},
         {"return db.Slot.new", "nil"},
-        {"return type(db.WorldClock.new) .. type(db.Animation.new) .. type(db.DragonBonesData.new)", "\"functionfunctionfunction\""},
+        {"return type(db.WorldClock.new) .. type(db.Animation.new) .. type(db.DragonBonesData.new)",
+         "\"functionfunctionfunction\""},
     };
     DB_EXPECT_CASES("", cases);
     EXPECT_EQ(g_typeCast["Armature"], "db.Armature");
@@ -30,7 +32,8 @@ TEST_F(DbFixture, ClocksMoveAndAdvanceTheirReceivers) {
         {"return arm:getClock()", "nil"},
         {"return rawequal(arm:setClock(clock):getClock(), clock)", "true"},
         {"return rawequal(clock:getClock(), nil)", "true"},
-        {"return rawequal(clock:setClock(db.WorldClock:getStaticClock()):getClock(), db.WorldClock:getStaticClock())", "true"},
+        {"return rawequal(clock:setClock(db.WorldClock:getStaticClock()):getClock(), db.WorldClock:getStaticClock())",
+         "true"},
         {"return rawequal(db.WorldClock:getStaticClock(), db.WorldClock:getStaticClock())", "true"},
         {"return rawequal(clock:setClock(nil), clock) and clock:getClock() == nil", "true"},
         {"return rawequal(arm:setClock(db.WorldClock:getStaticClock()):setClock(clock):getClock(), clock)", "true"},
@@ -54,8 +57,9 @@ TEST_F(DbFixture, ClocksMoveAndAdvanceTheirReceivers) {
 
 // An armature's call reaches the armature: advancing its clock advances its animation.
 TEST_F(DbFixture, ClockAdvancesArmaturesItHolds) {
-    ASSERT_TRUE(run("arm = factory:buildArmature('mecha_1406') clock = db.WorldClock:new()"
-                    " arm:setClock(clock) state = arm:getAnimation():play('walk')"));
+    ASSERT_TRUE(
+        run("arm = factory:buildArmature('mecha_1406') clock = db.WorldClock:new()"
+            " arm:setClock(clock) state = arm:getAnimation():play('walk')"));
     ASSERT_TRUE(run("clock:advanceTime(0.25)"));
     EXPECT_NEAR(std::stod(eval("return state:getCurrentTime()")), 0.25, 1e-3);
     ASSERT_TRUE(run("arm:advanceTime(0.25)"));
@@ -66,9 +70,11 @@ TEST_F(DbFixture, ClockAdvancesArmaturesItHolds) {
 
 // Collecting a clock that armatures joined leaves none of them pointing at it.
 TEST_F(DbFixture, CollectedClockReleasesItsArmatures) {
-    ASSERT_TRUE(run("arm = factory:buildArmature('mecha_1406') do local c = db.WorldClock:new() arm:setClock(c)"
-                    " c:setClock(db.WorldClock:getStaticClock()) end collectgarbage() collectgarbage()"));
-    EXPECT_EQ(eval("return arm:getClock()"), "error: invalid 'cobj' in function 'lua_dragonbones_IAnimatable_getClock'");
+    ASSERT_TRUE(
+        run("arm = factory:buildArmature('mecha_1406') do local c = db.WorldClock:new() arm:setClock(c)"
+            " c:setClock(db.WorldClock:getStaticClock()) end collectgarbage() collectgarbage()"));
+    EXPECT_EQ(eval("return arm:getClock()"),
+              "error: invalid 'cobj' in function 'lua_dragonbones_IAnimatable_getClock'");
     ASSERT_TRUE(run("db.WorldClock:getStaticClock():advanceTime(0.1)"));
 }
 
@@ -96,10 +102,12 @@ TEST_F(DbFixture, FactoryCallsAnswerAsSpecified) {
         {"factory:getDragonBonesData()", memberCount("db.BaseFactory:getDragonBonesData", 0, 1)},
         {"factory:clear(1, 2)", memberCount("db.BaseFactory:clear", 2, 0)},
         {"local s = factory:buildArmature('mecha_1406'):getSlot('foot_l') factory:replaceDisplay(s, nil, 0)"
-         " return s:getDisplayIndex()", "0"},
+         " return s:getDisplayIndex()",
+         "0"},
         {"return db.DragonBonesData:getTypeIndex() == factory:getDragonBonesData('mecha_1406'):getTypeIndex()", "true"},
         {"local d = db.DragonBonesData:new() return #d:getArmatureNames() .. tostring(d:getArmature('x'))", "\"0nil\""},
-        {"db.DragonBonesData:new():addArmature(nil)", "error: invalid arguments in function 'lua_dragonbones_DragonBonesData_addArmature'"},
+        {"db.DragonBonesData:new():addArmature(nil)",
+         "error: invalid arguments in function 'lua_dragonbones_DragonBonesData_addArmature'"},
         {"return db.DragonBonesData:new():getFrameIndices()", "nil"},
         {"return rawequal(factory:removeDragonBonesData('nope'), factory)", "true"},
     };
@@ -108,8 +116,9 @@ TEST_F(DbFixture, FactoryCallsAnswerAsSpecified) {
 
 // Data added to a factory belongs to it: collecting the Lua value that made it frees nothing.
 TEST_F(DbFixture, AddedDataOutlivesItsLuaValue) {
-    ASSERT_TRUE(run("do local d = db.DragonBonesData:new() factory:addDragonBonesData(d, 'made') end"
-                    " collectgarbage() collectgarbage()"));
+    ASSERT_TRUE(
+        run("do local d = db.DragonBonesData:new() factory:addDragonBonesData(d, 'made') end"
+            " collectgarbage() collectgarbage()"));
     EXPECT_EQ(eval("return tolua.type(factory:getDragonBonesData('made'))"), "\"db.DragonBonesData\"");
     EXPECT_EQ(eval("return #factory:getDragonBonesData('made'):getArmatureNames()"), "0");
     ASSERT_TRUE(run("factory:removeDragonBonesData('made')"));

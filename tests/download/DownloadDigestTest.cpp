@@ -8,10 +8,10 @@
 #include "base/Md5.h"
 #include "network/Downloader.h"
 
-using cocos2d::network::DownloadFileOptions;
-using cocos2d::network::DownloadTask;
 using cocos2d::network::Downloader;
 using cocos2d::network::DownloaderHints;
+using cocos2d::network::DownloadFileOptions;
+using cocos2d::network::DownloadTask;
 using namespace dltest;
 namespace fs = std::filesystem;
 
@@ -26,8 +26,7 @@ protected:
     // Runs one file task to its end; the task's md5 as the success callback saw it, or "failed".
     // seenBytes, when given, collects what the download hands over as it writes.
     std::string fetch(Downloader& downloader, const std::string& query, const std::string& target, bool digest = true,
-                      std::string* seenBytes = nullptr)
-    {
+                      std::string* seenBytes = nullptr) {
         std::string seen;
         bool done = false;
         downloader.onFileTaskSuccess = [&](const DownloadTask& task) {
@@ -54,8 +53,7 @@ protected:
 };
 LoopbackServer* DownloadDigestTest::serverPtr = nullptr;
 
-TEST_F(DownloadDigestTest, StreamedDigestIsTheFinishedFilesDigest)
-{
+TEST_F(DownloadDigestTest, StreamedDigestIsTheFinishedFilesDigest) {
     // Sizes around curl's receive buffer and an empty body; "stale" leaves the bytes of an earlier,
     // cut attempt (the same file's first part, then junk) where the download writes.
     struct Case {
@@ -74,8 +72,8 @@ TEST_F(DownloadDigestTest, StreamedDigestIsTheFinishedFilesDigest)
         const std::string target = dir / "digest.bin";
         fs::remove(target);
         if (c.stale)
-            writeFile(target + ".tmp", std::string(c.stale) == "prefix" ? pattern(c.size).substr(0, 250000)
-                                                                          : std::string(90000, 'x'));
+            writeFile(target + ".tmp",
+                      std::string(c.stale) == "prefix" ? pattern(c.size).substr(0, 250000) : std::string(90000, 'x'));
         std::string handed;
         const std::string streamed = fetch(downloader, c.query, target, true, &handed);
         ASSERT_NE(streamed, "failed");
@@ -86,8 +84,7 @@ TEST_F(DownloadDigestTest, StreamedDigestIsTheFinishedFilesDigest)
     }
 }
 
-TEST_F(DownloadDigestTest, RetryAfterACutTransferDigestsOnlyTheNewAttempt)
-{
+TEST_F(DownloadDigestTest, RetryAfterACutTransferDigestsOnlyTheNewAttempt) {
     Downloader downloader(DownloaderHints{6, 5, ".tmp"});
     const std::string target = dir / "retry.bin";
     EXPECT_EQ(fetch(downloader, "/data?size=400000&cut=150000", target), "failed");

@@ -11,9 +11,9 @@
 #include "base/EventDispatcher.h"
 #include "network/Downloader.h"
 
-using cocos2d::network::DownloadTask;
 using cocos2d::network::Downloader;
 using cocos2d::network::DownloaderHints;
+using cocos2d::network::DownloadTask;
 using namespace dltest;
 namespace fs = std::filesystem;
 
@@ -30,8 +30,7 @@ struct Failure {
 
 // A downloader with its callbacks recorded.
 struct Recorder {
-    explicit Recorder(const DownloaderHints& hints = {6, 1, ".tmp"}) : downloader(std::make_unique<Downloader>(hints))
-    {
+    explicit Recorder(const DownloaderHints& hints = {6, 1, ".tmp"}) : downloader(std::make_unique<Downloader>(hints)) {
         downloader->onTaskProgress = [this](const DownloadTask&, int64_t step, int64_t total, int64_t expected) {
             progress.push_back({step, total, expected});
             order.push_back('p');
@@ -56,15 +55,13 @@ struct Recorder {
 
 class DownloaderTest : public ::testing::Test {
 protected:
-    static void SetUpTestSuite()
-    {
+    static void SetUpTestSuite() {
         serverPtr = new LoopbackServer();
         // A trickling server then fails a transfer within seconds rather than ten.
         savedLowSpeedTime = Downloader::getLowSpeedTime();
         Downloader::setLowSpeedTime(1);
     }
-    static void TearDownTestSuite()
-    {
+    static void TearDownTestSuite() {
         Downloader::setLowSpeedTime(savedLowSpeedTime);
         delete serverPtr;
     }
@@ -78,15 +75,13 @@ protected:
 LoopbackServer* DownloaderTest::serverPtr = nullptr;
 long DownloaderTest::savedLowSpeedTime = 0;
 
-TEST_F(DownloaderTest, FileArrivesWholeWithProgressThenOneSuccess)
-{
+TEST_F(DownloaderTest, FileArrivesWholeWithProgressThenOneSuccess) {
     struct Case {
         const char* query;
         size_t size;
         int64_t expected;
-    } cases[] = {{"/data?size=300000", 300000, 300000},
-                 {"/data?size=300000&length=0", 300000, 0},
-                 {"/data?size=0", 0, 0}};
+    } cases[] = {
+        {"/data?size=300000", 300000, 300000}, {"/data?size=300000&length=0", 300000, 0}, {"/data?size=0", 0, 0}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.query);
         Recorder rec;
@@ -113,8 +108,7 @@ TEST_F(DownloaderTest, FileArrivesWholeWithProgressThenOneSuccess)
     }
 }
 
-TEST_F(DownloaderTest, FailuresLeaveTheStoragePathAsItWas)
-{
+TEST_F(DownloaderTest, FailuresLeaveTheStoragePathAsItWas) {
     struct Case {
         std::string url;
         int internal;  // the HTTP status or the curl code
@@ -150,19 +144,15 @@ TEST_F(DownloaderTest, FailuresLeaveTheStoragePathAsItWas)
 // A cap bounds what one task can cost: a declared length above it fails before any body byte,
 // a body without one (or one that never ends) fails as it passes the cap; a body of exactly the
 // cap arrives.
-TEST_F(DownloaderTest, BodiesPastTheirCapFailAndLeaveNothing)
-{
+TEST_F(DownloaderTest, BodiesPastTheirCapFailAndLeaveNothing) {
     struct Case {
         const char* query;
         bool toFile;
         bool fits;
     } cases[] = {
-        {"/data?size=100000", true, false},
-        {"/data?size=100000&length=0", true, false},
-        {"/data?endless=1", true, false},
-        {"/data?endless=1", false, false},
-        {"/data?size=4096", true, true},
-        {"/data?size=4096&length=0", false, true},
+        {"/data?size=100000", true, false}, {"/data?size=100000&length=0", true, false},
+        {"/data?endless=1", true, false},   {"/data?endless=1", false, false},
+        {"/data?size=4096", true, true},    {"/data?size=4096&length=0", false, true},
     };
     constexpr uint64_t kCap = 4096;
     for (const auto& c : cases) {
@@ -196,8 +186,7 @@ TEST_F(DownloaderTest, BodiesPastTheirCapFailAndLeaveNothing)
         EXPECT_EQ(rec.errors[0].internal, 63) << rec.errors[0].text;  // CURLE_FILESIZE_EXCEEDED
         EXPECT_EQ(readFile(target), "the previous version");
         int64_t taken = 0;
-        for (const auto& p : rec.progress)
-            taken += p.step;
+        for (const auto& p : rec.progress) taken += p.step;
         EXPECT_LE(taken, int64_t(kCap));
         if (std::string(c.query) == "/data?size=100000") {
             EXPECT_EQ(taken, 0) << "a declared length over the cap fails before the body";
@@ -208,8 +197,7 @@ TEST_F(DownloaderTest, BodiesPastTheirCapFailAndLeaveNothing)
 // A trickle above curl's 1 byte a second still ends: the speed must bring what is left (the
 // declared length, else the cap) within the allowed time. A slow transfer that will end soon
 // is let be.
-TEST_F(DownloaderTest, TransferTooSlowForWhatIsLeftEndsWithOneFailure)
-{
+TEST_F(DownloaderTest, TransferTooSlowForWhatIsLeftEndsWithOneFailure) {
     const long saved = Downloader::getMaxRemainingTime();
     Downloader::setMaxRemainingTime(2);
     struct Case {
@@ -245,8 +233,7 @@ TEST_F(DownloaderTest, TransferTooSlowForWhatIsLeftEndsWithOneFailure)
     Downloader::setMaxRemainingTime(saved);
 }
 
-TEST_F(DownloaderTest, SetupErrorsArriveOnATickWithTheirCodes)
-{
+TEST_F(DownloaderTest, SetupErrorsArriveOnATickWithTheirCodes) {
     writeFile(dir / "plainfile", "x");
     fs::create_directory(dir / "folder");
     writeFile(dir / "folder/inside", "kept");
@@ -273,8 +260,7 @@ TEST_F(DownloaderTest, SetupErrorsArriveOnATickWithTheirCodes)
     EXPECT_FALSE(fs::exists(dir / "folder.tmp"));
 }
 
-TEST_F(DownloaderTest, TwoTasksOnOneFileFailTheSecond)
-{
+TEST_F(DownloaderTest, TwoTasksOnOneFileFailTheSecond) {
     Recorder rec;
     const std::string target = dir / "same.bin";
     rec.downloader->createDownloadFileTask(server.url("/data?size=5000"), target);
@@ -285,21 +271,18 @@ TEST_F(DownloaderTest, TwoTasksOnOneFileFailTheSecond)
     EXPECT_EQ(readFile(target), pattern(5000));
 }
 
-TEST_F(DownloaderTest, TaskLimitQueuesTheRest)
-{
+TEST_F(DownloaderTest, TaskLimitQueuesTheRest) {
     Recorder rec(DownloaderHints{1, 2, ".part"});
     for (int i = 0; i < 3; ++i)
         rec.downloader->createDownloadFileTask(server.url("/data?size=" + std::to_string(1000 + i)),
                                                dir / ("f" + std::to_string(i)));
     ASSERT_TRUE(runFramesUntil([&] { return rec.finished() == 3; }));
     EXPECT_EQ(rec.successes.size(), 3u);
-    for (int i = 0; i < 3; ++i)
-        EXPECT_EQ(readFile(dir / ("f" + std::to_string(i))), pattern(1000 + i));
+    for (int i = 0; i < 3; ++i) EXPECT_EQ(readFile(dir / ("f" + std::to_string(i))), pattern(1000 + i));
 }
 
 // A raised limit starts a waiting task at once, beside one that is still running.
-TEST_F(DownloaderTest, RaisedTaskLimitStartsWaitingTasks)
-{
+TEST_F(DownloaderTest, RaisedTaskLimitStartsWaitingTasks) {
     Recorder rec(DownloaderHints{1, 5, ".part"});
     rec.downloader->createDownloadFileTask(server.url("/data?size=100000&stall=3"), dir / "slow");
     rec.downloader->createDownloadFileTask(server.url("/data?size=2000"), dir / "quick");
@@ -311,8 +294,7 @@ TEST_F(DownloaderTest, RaisedTaskLimitStartsWaitingTasks)
     ASSERT_TRUE(runFramesUntil([&] { return rec.finished() == 2; }));
 }
 
-TEST_F(DownloaderTest, DataTaskDeliversTheBody)
-{
+TEST_F(DownloaderTest, DataTaskDeliversTheBody) {
     Recorder rec;
     std::vector<unsigned char> body;
     rec.downloader->onDataTaskSuccess = [&](const DownloadTask& task, std::vector<unsigned char>& data) {
@@ -325,8 +307,7 @@ TEST_F(DownloaderTest, DataTaskDeliversTheBody)
     EXPECT_EQ(std::string(body.begin(), body.end()), pattern(4321));
 }
 
-TEST_F(DownloaderTest, ReleasedWhileRunningStopsSilentlyAndCleansUp)
-{
+TEST_F(DownloaderTest, ReleasedWhileRunningStopsSilentlyAndCleansUp) {
     Recorder rec;
     const std::string target = dir / "stopped.bin";
     rec.downloader->createDownloadFileTask(server.url("/data?size=200000&stall=3"), target);
@@ -339,8 +320,7 @@ TEST_F(DownloaderTest, ReleasedWhileRunningStopsSilentlyAndCleansUp)
     EXPECT_FALSE(fs::exists(target + ".tmp"));
 }
 
-TEST_F(DownloaderTest, TransfersRunBetweenFramesAndReportInOrderOnTheNextOne)
-{
+TEST_F(DownloaderTest, TransfersRunBetweenFramesAndReportInOrderOnTheNextOne) {
     Recorder rec;
     const std::string target = dir / "between.bin";
     rec.downloader->createDownloadFileTask(server.url("/data?size=3000000"), target);
@@ -364,8 +344,7 @@ TEST_F(DownloaderTest, TransfersRunBetweenFramesAndReportInOrderOnTheNextOne)
 
 // Director::end purges the director on the next frame, as the client does when it exits; that
 // happens in a child process so the director of this one stays.
-TEST_F(DownloaderTest, DirectorEndStopsRunningTransfersAndRemovesTheirFiles)
-{
+TEST_F(DownloaderTest, DirectorEndStopsRunningTransfersAndRemovesTheirFiles) {
     GTEST_FLAG_SET(death_test_style, "threadsafe");
     auto endMidTransfer = [this]() -> int {
         cocos2d::Director::getInstance()->getEventDispatcher()->setEnabled(true);  // as a view makes it
@@ -405,8 +384,7 @@ TEST_F(DownloaderTest, DirectorEndStopsRunningTransfersAndRemovesTheirFiles)
         ::testing::ExitedWithCode(0), "");
 }
 
-TEST_F(DownloaderTest, CallbackMayReleaseOrReuseItsDownloader)
-{
+TEST_F(DownloaderTest, CallbackMayReleaseOrReuseItsDownloader) {
     // Released from inside its own callback: the rest of that tick's reports are dropped.
     Recorder released;
     released.downloader->onTaskProgress = [&](const DownloadTask&, int64_t, int64_t, int64_t) {

@@ -16,8 +16,7 @@ protected:
     static void SetUpTestSuite() { serverPtr = new LoopbackServer(); }
     static void TearDownTestSuite() { delete serverPtr; }
 
-    void SetUp() override
-    {
+    void SetUp() override {
         LuaFixture::SetUp();
         ASSERT_TRUE(serverPtr->running()) << "the loopback server did not start";
         EXPECT_EQ(register_all_ManagerDownload(L), 1);
@@ -42,21 +41,18 @@ protected:
             end
         )"));
     }
-    void TearDown() override
-    {
+    void TearDown() override {
         // Listeners hold handlers of this Lua state, which ends with the test.
         cocos2d::Director::getInstance()->getEventDispatcher()->removeCustomEventListeners(
             ManagerDownload::eventNameFor(ManagerDownload::getInstance()));
         LuaFixture::TearDown();
     }
     // Runs code and fails the test with the Lua error when it raises.
-    void check(const std::string& code)
-    {
+    void check(const std::string& code) {
         std::string error;
         EXPECT_TRUE(run(code, &error)) << error;
     }
-    bool runUntilLua(const char* condition, double seconds = 10)
-    {
+    bool runUntilLua(const char* condition, double seconds = 10) {
         const std::string code = std::string("__cond = (") + condition + ")";
         return runFramesUntil([&] { return run(code) && globalBool("__cond"); }, seconds);
     }
@@ -66,8 +62,7 @@ protected:
 };
 LoopbackServer* LuaManagerDownloadTest::serverPtr = nullptr;
 
-TEST_F(LuaManagerDownloadTest, ManagerFunctionsWithoutADownload)
-{
+TEST_F(LuaManagerDownloadTest, ManagerFunctionsWithoutADownload) {
     check(R"(
         same = ManagerDownload:getInstance() == M and M:getInstancePtr() == M
         typeName = tolua.type(M)
@@ -110,8 +105,7 @@ TEST_F(LuaManagerDownloadTest, ManagerFunctionsWithoutADownload)
     )");
 }
 
-TEST_F(LuaManagerDownloadTest, OnCallbackRunsItsFunctionOnceAndLetsItGo)
-{
+TEST_F(LuaManagerDownloadTest, OnCallbackRunsItsFunctionOnceAndLetsItGo) {
     const int before = liveHandlers();
     check("count = 0; M:onCallback(5, function(n) count = count + n end)");
     EXPECT_EQ(globalNumber("count"), 5);
@@ -119,8 +113,7 @@ TEST_F(LuaManagerDownloadTest, OnCallbackRunsItsFunctionOnceAndLetsItGo)
     check("M:onCallback(1, 'not a function')");  // handler 0: nothing to call
 }
 
-TEST_F(LuaManagerDownloadTest, ListenerMadeBeforeTheFirstTaskHearsADownload)
-{
+TEST_F(LuaManagerDownloadTest, ListenerMadeBeforeTheFirstTaskHearsADownload) {
     check(R"(
         D:addEventListenerWithFixedPriority(M:createListener(record), 1)
         result = M:addTask(BASE .. "/data?size=200000", DIR .. "/lua.bin")
@@ -147,8 +140,7 @@ TEST_F(LuaManagerDownloadTest, ListenerMadeBeforeTheFirstTaskHearsADownload)
     EXPECT_EQ(readFile(dir / "lua.bin"), pattern(200000));
 }
 
-TEST_F(LuaManagerDownloadTest, HandlerMayStartTheNextTaskAndEventsGoStale)
-{
+TEST_F(LuaManagerDownloadTest, HandlerMayStartTheNextTaskAndEventsGoStale) {
     check(R"(
         started = false
         D:addEventListenerWithFixedPriority(M:createListener(function(e)
@@ -172,8 +164,7 @@ TEST_F(LuaManagerDownloadTest, HandlerMayStartTheNextTaskAndEventsGoStale)
     EXPECT_NE(stale.find("invalid 'cobj'"), std::string::npos) << stale;
 }
 
-TEST_F(LuaManagerDownloadTest, ListenerWithoutAFunctionAndScriptMadeListenersCallNothing)
-{
+TEST_F(LuaManagerDownloadTest, ListenerWithoutAFunctionAndScriptMadeListenersCallNothing) {
     check(R"(
         D:addEventListenerWithFixedPriority(M:createListener(42), 1)
         local made = EventListenerDownloadTask:create(M, record)
@@ -188,8 +179,7 @@ TEST_F(LuaManagerDownloadTest, ListenerWithoutAFunctionAndScriptMadeListenersCal
     EXPECT_EQ(readFile(dir / "quiet.bin"), pattern(10));
 }
 
-TEST_F(LuaManagerDownloadTest, WrongCountsAndConversionsRaiseTheirTexts)
-{
+TEST_F(LuaManagerDownloadTest, WrongCountsAndConversionsRaiseTheirTexts) {
     const std::string member = " has wrong number of arguments: %d, was expecting %d \n";
     const std::string statik = " has wrong number of arguments: %d, was expecting %d\n ";
     auto count = [](const std::string& name, const std::string& form, int got, int expected) {
@@ -232,8 +222,10 @@ TEST_F(LuaManagerDownloadTest, WrongCountsAndConversionsRaiseTheirTexts)
         {"M:onError(nil, 1, {}, 't')", invalid("ManagerDownload", "onError")},
         {"M:onProgress(1, 2, 'u')", count("ManagerDownload:onProgress", member, 3, 4)},
         {"M:onProgress('x', 2, 'u', 'i')", invalid("ManagerDownload", "onProgress")},
-        {"M:getCurrentTaskTotalBytesReceived(1)", count("ManagerDownload:getCurrentTaskTotalBytesReceived", member, 1, 0)},
-        {"M:getCurrentTaskTotalBytesExpected(1)", count("ManagerDownload:getCurrentTaskTotalBytesExpected", member, 1, 0)},
+        {"M:getCurrentTaskTotalBytesReceived(1)",
+         count("ManagerDownload:getCurrentTaskTotalBytesReceived", member, 1, 0)},
+        {"M:getCurrentTaskTotalBytesExpected(1)",
+         count("ManagerDownload:getCurrentTaskTotalBytesExpected", member, 1, 0)},
         {"M:add()", count("ManagerDownload:add", member, 0, 1)},
         {"M:add('x')", invalid("ManagerDownload", "add")},
         {"M:getCurrentTaskPercent(1)", count("ManagerDownload:getCurrentTaskPercent", member, 1, 0)},
@@ -247,8 +239,7 @@ TEST_F(LuaManagerDownloadTest, WrongCountsAndConversionsRaiseTheirTexts)
         const std::string position = "test:1: ";
         return message.compare(0, position.size(), position) == 0 ? message.substr(position.size()) : message;
     };
-    for (const auto& c : cases)
-        EXPECT_EQ(withoutPosition(runError(c.code)), c.error) << c.code;
+    for (const auto& c : cases) EXPECT_EQ(withoutPosition(runError(c.code)), c.error) << c.code;
     EXPECT_TRUE(run("assert(M:getCurrentTaskEventCode() == 2)")) << "failed calls changed nothing";
 }
 

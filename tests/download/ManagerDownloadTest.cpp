@@ -28,18 +28,15 @@ struct Seen {
 // the calls that reach its virtual slots.
 class TestManager : public ManagerDownload {
 public:
-    void onProgress(double expected, double received, const std::string& url, const std::string& id) override
-    {
+    void onProgress(double expected, double received, const std::string& url, const std::string& id) override {
         slots.push_back('p');
         ManagerDownload::onProgress(expected, received, url, id);
     }
-    void onError(const cocos2d::network::DownloadTask& task, int code, int internal, const std::string& text) override
-    {
+    void onError(const cocos2d::network::DownloadTask& task, int code, int internal, const std::string& text) override {
         slots.push_back('e');
         ManagerDownload::onError(task, code, internal, text);
     }
-    void onSuccess(const std::string& url, const std::string& path, const std::string& id) override
-    {
+    void onSuccess(const std::string& url, const std::string& path, const std::string& id) override {
         slots.push_back('s');
         ManagerDownload::onSuccess(url, path, id);
     }
@@ -48,54 +45,44 @@ public:
 
 class ManagerDownloadTest : public ::testing::Test {
 protected:
-    static void SetUpTestSuite()
-    {
+    static void SetUpTestSuite() {
         serverPtr = new LoopbackServer();
         savedLowSpeedTime = cocos2d::network::Downloader::getLowSpeedTime();
         cocos2d::network::Downloader::setLowSpeedTime(1);
     }
-    static void TearDownTestSuite()
-    {
+    static void TearDownTestSuite() {
         cocos2d::network::Downloader::setLowSpeedTime(savedLowSpeedTime);
         delete serverPtr;
     }
 
-    void SetUp() override
-    {
+    void SetUp() override {
         ASSERT_TRUE(server.running()) << "the loopback server did not start";
         dispatcher->setEnabled(true);
     }
     void TearDown() override { unlistenAll(); }
-    void unlistenAll()
-    {
-        for (auto* l : listeners)
-            dispatcher->removeEventListener(l);
+    void unlistenAll() {
+        for (auto* l : listeners) dispatcher->removeEventListener(l);
         listeners.clear();
     }
 
     // A listener of the manager that records every event, added before any task starts.
-    void listen(TestManager& m, std::function<void(EventManagerDownloadTask*)> also = nullptr)
-    {
+    void listen(TestManager& m, std::function<void(EventManagerDownloadTask*)> also = nullptr) {
         auto* listener = m.createListener([this, &m, also](EventManagerDownloadTask* e) {
             seen.push_back({e->getEventName(), e->getEventCode(), e->getTotalBytesReceived(),
                             e->getTotalBytesExpected(), e->getPercent(), m.getCurrentTaskEventCode(),
                             m.getCurrentTaskPercent()});
-            if (also)
-                also(e);
+            if (also) also(e);
         });
         ASSERT_NE(listener, nullptr);
         dispatcher->addEventListenerWithFixedPriority(listener, 1);
         listeners.push_back(listener);
     }
-    size_t finals() const
-    {
+    size_t finals() const {
         size_t n = 0;
-        for (const auto& s : seen)
-            n += s.code != ManagerDownload::CODE_PROGRESS;
+        for (const auto& s : seen) n += s.code != ManagerDownload::CODE_PROGRESS;
         return n;
     }
-    int hits(const std::string& key)
-    {
+    int hits(const std::string& key) {
         std::string body;
         auto downloader = std::make_unique<cocos2d::network::Downloader>();
         downloader->onDataTaskSuccess = [&](const auto&, std::vector<unsigned char>& data) {
@@ -117,8 +104,7 @@ protected:
 LoopbackServer* ManagerDownloadTest::serverPtr = nullptr;
 long ManagerDownloadTest::savedLowSpeedTime = 0;
 
-TEST_F(ManagerDownloadTest, FreshManagerReadsNoTask)
-{
+TEST_F(ManagerDownloadTest, FreshManagerReadsNoTask) {
     TestManager m;
     EXPECT_EQ(m.getCurrentTaskEventCode(), 0);
     EXPECT_EQ(m.getCurrentTaskTotalBytesReceived(), 0);
@@ -133,8 +119,7 @@ TEST_F(ManagerDownloadTest, FreshManagerReadsNoTask)
     EXPECT_EQ(ManagerDownload::getInstance(), ManagerDownload::getInstance());
 }
 
-TEST_F(ManagerDownloadTest, SuccessSendsProgressThenOneSuccessEvent)
-{
+TEST_F(ManagerDownloadTest, SuccessSendsProgressThenOneSuccessEvent) {
     TestManager m;
     listen(m);  // made before the first task: the name comes from the manager's address
     const std::string target = dir / "got.bin";
@@ -167,8 +152,7 @@ TEST_F(ManagerDownloadTest, SuccessSendsProgressThenOneSuccessEvent)
     EXPECT_FALSE(fs::exists(target + ".tmp"));
 }
 
-TEST_F(ManagerDownloadTest, UnknownLengthGivesMinusOneEventPercentAndInfiniteManagerPercent)
-{
+TEST_F(ManagerDownloadTest, UnknownLengthGivesMinusOneEventPercentAndInfiniteManagerPercent) {
     TestManager m;
     listen(m);
     m.addTask(server.url("/data?size=3000&length=0"), dir / "nolen.bin");
@@ -181,8 +165,7 @@ TEST_F(ManagerDownloadTest, UnknownLengthGivesMinusOneEventPercentAndInfiniteMan
     EXPECT_EQ(seen.back().code, 2);
 }
 
-TEST_F(ManagerDownloadTest, RetriesSixteenTimesSilentlyAndReportsTheSeventeenthFailure)
-{
+TEST_F(ManagerDownloadTest, RetriesSixteenTimesSilentlyAndReportsTheSeventeenthFailure) {
     struct Case {
         int failures;
         bool succeeds;
@@ -229,8 +212,7 @@ TEST_F(ManagerDownloadTest, RetriesSixteenTimesSilentlyAndReportsTheSeventeenthF
     }
 }
 
-TEST_F(ManagerDownloadTest, FinalFailureLeavesWhatIsAtTheStoragePath)
-{
+TEST_F(ManagerDownloadTest, FinalFailureLeavesWhatIsAtTheStoragePath) {
     using cocos2d::network::DownloadTask;
     struct Case {
         const char* key;
@@ -253,8 +235,7 @@ TEST_F(ManagerDownloadTest, FinalFailureLeavesWhatIsAtTheStoragePath)
         listen(m);
         const std::string target = dir / c.key;
         const std::string kept = c.folder ? target + "/inside" : target;
-        if (c.folder)
-            fs::create_directory(target);
+        if (c.folder) fs::create_directory(target);
         writeFile(kept, "the previous version");
         m.addTask(server.url(c.query + "&key=" + c.key), target);
         ASSERT_TRUE(runFramesUntil([&] { return finals() > 0; }, 20));
@@ -269,8 +250,7 @@ TEST_F(ManagerDownloadTest, FinalFailureLeavesWhatIsAtTheStoragePath)
     }
 }
 
-TEST_F(ManagerDownloadTest, HandlersMayStartTheNextTask)
-{
+TEST_F(ManagerDownloadTest, HandlersMayStartTheNextTask) {
     TestManager m;
     // first from the final-failure handler, then from a success handler
     std::vector<std::pair<std::string, std::string>> next = {{server.url("/data?size=64000"), dir / "second.bin"},
@@ -292,8 +272,7 @@ TEST_F(ManagerDownloadTest, HandlersMayStartTheNextTask)
     EXPECT_FALSE(fs::exists(dir / "first.bin"));
 }
 
-TEST_F(ManagerDownloadTest, EventPercentRules)
-{
+TEST_F(ManagerDownloadTest, EventPercentRules) {
     struct Case {
         int code, received, expected;
         float percent;
@@ -310,8 +289,7 @@ TEST_F(ManagerDownloadTest, EventPercentRules)
     EXPECT_FLOAT_EQ(huge.getPercent(), 1.0f / 2147483648.0f);
 }
 
-TEST_F(ManagerDownloadTest, DirectSlotCallsChangeCountersAndSendNothing)
-{
+TEST_F(ManagerDownloadTest, DirectSlotCallsChangeCountersAndSendNothing) {
     TestManager m;
     listen(m);
     m.onProgress(1000, 250, "u", "i");
@@ -328,8 +306,7 @@ TEST_F(ManagerDownloadTest, DirectSlotCallsChangeCountersAndSendNothing)
     EXPECT_TRUE(seen.empty());
 }
 
-TEST_F(ManagerDownloadTest, ListenerPassesOtherEventsAsNullAndToleratesNoCallback)
-{
+TEST_F(ManagerDownloadTest, ListenerPassesOtherEventsAsNullAndToleratesNoCallback) {
     TestManager m;
     std::vector<EventManagerDownloadTask*> got;
     auto* listener = m.createListener([&](EventManagerDownloadTask* e) { got.push_back(e); });

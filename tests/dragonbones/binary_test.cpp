@@ -30,19 +30,15 @@ struct Parsed {
     explicit Parsed(const std::string& bytes)
         : data(BinaryDataParser::isBinary(bytes.data(), bytes.size())
                    ? BinaryDataParser::parseDragonBonesData(bytes.data(), bytes.size())
-                   : JSONDataParser::parseDragonBonesData(bytes.data(), bytes.size()))
-    {
-    }
-    ~Parsed()
-    {
+                   : JSONDataParser::parseDragonBonesData(bytes.data(), bytes.size())) {}
+    ~Parsed() {
         if (data != nullptr) {
             data->returnToPool();
         }
     }
 };
 
-TEST(BinaryParser, MechaMatchesItsJsonTwin)
-{
+TEST(BinaryParser, MechaMatchesItsJsonTwin) {
     Parsed bin(readAll(kMecha + "mecha_1406_ske.dbbin"));
     Parsed json(readAll(kMecha + "mecha_1406_ske.json"));
     ASSERT_NE(bin.data, nullptr);
@@ -93,11 +89,10 @@ TEST(BinaryParser, MechaMatchesItsJsonTwin)
     }
 }
 
-std::string runTrace(const std::string& skeleton, const char* animation, int ticks, const std::string& tag)
-{
+std::string runTrace(const std::string& skeleton, const char* animation, int ticks, const std::string& tag) {
     const std::string out = ::testing::TempDir() + "dbbin_" + tag + "_" + std::to_string(getpid());
-    EXPECT_EQ(runDbtrace({skeleton, kMecha + "mecha_1406_tex.json", "mecha_1406", animation, std::to_string(ticks), out}),
-              0);
+    EXPECT_EQ(
+        runDbtrace({skeleton, kMecha + "mecha_1406_tex.json", "mecha_1406", animation, std::to_string(ticks), out}), 0);
     std::string bones = readAll(out + "_bones.csv");
     for (const char* suffix : {"_bones.csv", "_slots.csv", "_meshes.csv", "_events.csv"}) {
         std::remove((out + suffix).c_str());
@@ -106,8 +101,7 @@ std::string runTrace(const std::string& skeleton, const char* animation, int tic
 }
 
 // Bone traces of both files, compared number by number (the text differs only in float noise, if at all).
-TEST(BinaryParser, MechaPlaysLikeItsJsonTwin)
-{
+TEST(BinaryParser, MechaPlaysLikeItsJsonTwin) {
     for (const char* animation : {"walk", "attack_01", "aim"}) {
         std::stringstream b(runTrace(kMecha + "mecha_1406_ske.dbbin", animation, 45, "bin"));
         std::stringstream j(runTrace(kMecha + "mecha_1406_ske.json", animation, 45, "json"));
@@ -132,15 +126,13 @@ TEST(BinaryParser, MechaPlaysLikeItsJsonTwin)
     }
 }
 
-std::string withHeaderLength(std::string bytes, uint32_t length)
-{
+std::string withHeaderLength(std::string bytes, uint32_t length) {
     std::memcpy(&bytes[8], &length, sizeof length);
     return bytes;
 }
 
 // Damaged files: refused (nullptr) or parsed with the broken records dropped; never a read outside the data.
-TEST(BinaryParser, DamagedDataIsRefusedOrTrimmed)
-{
+TEST(BinaryParser, DamagedDataIsRefusedOrTrimmed) {
     const std::string good = readAll(kMecha + "mecha_1406_ske.dbbin");
     uint32_t headerLength = 0;
     std::memcpy(&headerLength, good.data() + 8, sizeof headerLength);
@@ -182,4 +174,4 @@ TEST(BinaryParser, DamagedDataIsRefusedOrTrimmed)
     }
 }
 
-} // namespace
+}  // namespace

@@ -19,8 +19,7 @@ using dbtest::readAll;
 // progress_bar's armature shows a child armature ("loading") in one of its slots.
 class ClockTest : public ::testing::Test {
 protected:
-    void SetUp() override
-    {
+    void SetUp() override {
         const std::string dir = std::string(CLIENT_FIXTURES_DIR) + "/dragonbones/progress_bar/";
         const std::string skeleton = readAll(dir + "progress_bar_ske.json");
         const std::string atlas = readAll(dir + "progress_bar_tex.json");
@@ -36,8 +35,7 @@ protected:
         }
         ASSERT_NE(child, nullptr);
     }
-    void TearDown() override
-    {
+    void TearDown() override {
         if (armature != nullptr) {
             armature->dispose();
         }
@@ -51,16 +49,14 @@ protected:
     Armature* child = nullptr;
 };
 
-TEST_F(ClockTest, NoClockOnArmatureWithoutClockChangesNothing)
-{
+TEST_F(ClockTest, NoClockOnArmatureWithoutClockChangesNothing) {
     ASSERT_EQ(armature->getClock(), nullptr);
     armature->setClock(nullptr);
     EXPECT_NE(armature->getArmatureData(), nullptr);
     EXPECT_FALSE(armature->getBones().empty());
 }
 
-TEST_F(ClockTest, MovingKeepsArmatureAndChildrenIntact)
-{
+TEST_F(ClockTest, MovingKeepsArmatureAndChildrenIntact) {
     WorldClock other;
     instance.getClock()->add(armature);
     EXPECT_EQ(child->getClock(), instance.getClock());
@@ -75,8 +71,7 @@ TEST_F(ClockTest, MovingKeepsArmatureAndChildrenIntact)
     EXPECT_NE(child->getArmatureData(), nullptr);
 }
 
-TEST_F(ClockTest, LeavingTheClockClearsArmatureAndChildren)
-{
+TEST_F(ClockTest, LeavingTheClockClearsArmatureAndChildren) {
     for (int way = 0; way < 2; ++way) {
         if (way == 1) {
             SetUp();
@@ -100,4 +95,4 @@ TEST_F(ClockTest, LeavingTheClockClearsArmatureAndChildren)
     }
 }
 
-} // namespace
+}  // namespace

@@ -24,8 +24,7 @@ using PF = cocos2d::Texture2D::PixelFormat;
 
 const std::string kMecha = std::string(CLIENT_FIXTURES_DIR) + "/dragonbones/mecha_1406/";
 
-TEST(CCAdapterPaths, AtlasDirectoryIsCutAtFirstRes)
-{
+TEST(CCAdapterPaths, AtlasDirectoryIsCutAtFirstRes) {
     const struct {
         const char* atlas;
         const char* directory;
@@ -41,8 +40,7 @@ TEST(CCAdapterPaths, AtlasDirectoryIsCutAtFirstRes)
     }
 }
 
-TEST(CCAdapterPaths, PixelFormatTable)
-{
+TEST(CCAdapterPaths, PixelFormatTable) {
     const struct {
         TextureFormat format;
         int pixelFormat;
@@ -61,27 +59,25 @@ class CCFactoryTest : public ::testing::Test {
 protected:
     CCFactory* factory = CCFactory::getFactory();
     // The mecha_1406 skeleton and atlas under the name "mecha".
-    bool loadMecha()
-    {
+    bool loadMecha() {
         return factory->loadDragonBonesData(kMecha + "mecha_1406_ske.json", "mecha") != nullptr &&
                factory->loadTextureAtlasData(kMecha + "mecha_1406_tex.json", "mecha") != nullptr;
     }
-    void TearDown() override
-    {
+    void TearDown() override {
         factory->clear(true);
         factory->getDragonBones()->advanceTime(0.0f);
     }
 };
 
-TEST_F(CCFactoryTest, IdleReleaseFollowsTheReferenceCountRule)
-{
+TEST_F(CCFactoryTest, IdleReleaseFollowsTheReferenceCountRule) {
     ASSERT_NE(factory->loadDragonBonesData(kMecha + "mecha_1406_ske.json", "mecha"), nullptr);
-    auto* atlas = static_cast<CCTextureAtlasData*>(factory->loadTextureAtlasData(kMecha + "mecha_1406_tex.json", "mecha"));
+    auto* atlas =
+        static_cast<CCTextureAtlasData*>(factory->loadTextureAtlasData(kMecha + "mecha_1406_tex.json", "mecha"));
     ASSERT_NE(atlas, nullptr);
     cocos2d::Texture2D* texture = atlas->getRenderTexture();
     ASSERT_NE(texture, nullptr) << atlas->imagePath;
     EXPECT_EQ(texture->getReferenceCount(), atlas->textures.size() + 2);
-    texture->retain(); // a sprite showing a frame of the atlas
+    texture->retain();  // a sprite showing a frame of the atlas
     factory->releaseIdleDragonBonesData();
     EXPECT_NE(factory->getDragonBonesData("mecha"), nullptr);
     texture->release();
@@ -90,10 +86,9 @@ TEST_F(CCFactoryTest, IdleReleaseFollowsTheReferenceCountRule)
     EXPECT_EQ(factory->getTextureAtlasData("mecha"), nullptr);
 }
 
-TEST_F(CCFactoryTest, ClockStepReleasesOnlyWhenObjectsWentBackToPools)
-{
+TEST_F(CCFactoryTest, ClockStepReleasesOnlyWhenObjectsWentBackToPools) {
     ASSERT_TRUE(loadMecha());
-    factory->getDragonBones()->advanceTime(0.0f); // empty the buffer
+    factory->getDragonBones()->advanceTime(0.0f);  // empty the buffer
     factory->dragonBonesClockStep(1.0f / 60.0f);
     EXPECT_NE(factory->getDragonBonesData("mecha"), nullptr) << "nothing was pooled: nothing released";
 
@@ -108,8 +103,7 @@ TEST_F(CCFactoryTest, ClockStepReleasesOnlyWhenObjectsWentBackToPools)
     EXPECT_EQ(factory->getDragonBonesData("mecha"), nullptr);
 }
 
-TEST_F(CCFactoryTest, DisposeThenDestroyDisposesOnce)
-{
+TEST_F(CCFactoryTest, DisposeThenDestroyDisposesOnce) {
     ASSERT_TRUE(loadMecha());
     CCArmatureDisplay* display = nullptr;
     Armature* armature = nullptr;
@@ -127,32 +121,34 @@ TEST_F(CCFactoryTest, DisposeThenDestroyDisposesOnce)
     display->dbClear();
     EXPECT_EQ(display->getEventDispatcher(), cocos2d::Director::getInstance()->getEventDispatcher());
     EXPECT_FALSE(display->hasDBEventListener("complete"));
-    display->dbClear(); // the own dispatcher is released once only
-    display->release(); // destruction disposes nothing more
+    display->dbClear();  // the own dispatcher is released once only
+    display->release();  // destruction disposes nothing more
     factory->getDragonBones()->advanceTime(0.0f);
     EXPECT_TRUE(armature->isInPool());
 }
 
-} // namespace
+}  // namespace
 
 namespace {
 
 // An atlas naming a format is loaded in that pixel format; the engine default is back afterwards.
-TEST_F(CCFactoryTest, AtlasFormatIsUsedForTheLoadAndRestored)
-{
+TEST_F(CCFactoryTest, AtlasFormatIsUsedForTheLoadAndRestored) {
     const struct {
         const char* format;
         PF expected;
-    } cases[] = {{"RGBA4444", PF::RGBA4444}, {"rgba4444", PF::RGBA4444}, {"rgb565", PF::RGB565}, {"weird", PF::RGBA8888}};
+    } cases[] = {
+        {"RGBA4444", PF::RGBA4444}, {"rgba4444", PF::RGBA4444}, {"rgb565", PF::RGB565}, {"weird", PF::RGBA8888}};
     const PF before = cocos2d::Texture2D::getDefaultAlphaPixelFormat();
     cocos2d::Texture2D::setDefaultAlphaPixelFormat(PF::RGBA8888);
     int n = 0;
     for (const auto& c : cases) {
         // Each case in its own folder so that the texture cache does not answer an earlier load.
-        const std::string dir = ::testing::TempDir() + "dbformat_" + std::to_string(getpid()) + "_" + std::to_string(n++) + "/";
-        ASSERT_EQ(std::system(("mkdir -p '" + dir + "' && cp '" + kMecha + "mecha_1406_tex.png' '" + dir + "'").c_str()), 0);
+        const std::string dir =
+            ::testing::TempDir() + "dbformat_" + std::to_string(getpid()) + "_" + std::to_string(n++) + "/";
+        ASSERT_EQ(
+            std::system(("mkdir -p '" + dir + "' && cp '" + kMecha + "mecha_1406_tex.png' '" + dir + "'").c_str()), 0);
         std::ofstream(dir + "atlas.json") << R"({"name":"f","imagePath":"mecha_1406_tex.png","format":")" << c.format
-                                         << R"(","SubTexture":[{"name":"a","x":0,"y":0,"width":4,"height":4}]})";
+                                          << R"(","SubTexture":[{"name":"a","x":0,"y":0,"width":4,"height":4}]})";
         auto* atlas = static_cast<CCTextureAtlasData*>(factory->loadTextureAtlasData(dir + "atlas.json", "f"));
         ASSERT_NE(atlas, nullptr) << c.format;
         ASSERT_NE(atlas->getRenderTexture(), nullptr) << atlas->imagePath;
@@ -164,21 +160,19 @@ TEST_F(CCFactoryTest, AtlasFormatIsUsedForTheLoadAndRestored)
     cocos2d::Texture2D::setDefaultAlphaPixelFormat(before);
 }
 
-TEST_F(CCFactoryTest, UnreadableAtlasGivesNone)
-{
+TEST_F(CCFactoryTest, UnreadableAtlasGivesNone) {
     EXPECT_EQ(factory->loadTextureAtlasData("/nonexistent/dir/none_tex.json", "none"), nullptr);
     EXPECT_EQ(factory->getTextureAtlasData("none"), nullptr);
     EXPECT_EQ(factory->loadDragonBonesData("/nonexistent/none_ske.json", "none"), nullptr);
 }
 
-} // namespace
+}  // namespace
 
 namespace {
 
 // Built displays render through engine nodes: sprites follow their bones (mirrored into y-up), meshes get
 // geometry, child armatures show their own display node.
-TEST_F(CCFactoryTest, SlotsBecomeEngineNodes)
-{
+TEST_F(CCFactoryTest, SlotsBecomeEngineNodes) {
     const std::string dir = std::string(CLIENT_FIXTURES_DIR) + "/dragonbones/";
     const struct {
         const char* skeleton;
@@ -223,7 +217,8 @@ TEST_F(CCFactoryTest, SlotsBecomeEngineNodes)
                 const float w = texture->hasFrame ? texture->frame.width : texture->region.width;
                 const float h = texture->hasFrame ? texture->frame.height : texture->region.height;
                 const float px = image->pivot.x * w + (texture->hasFrame ? texture->frame.x : 0.0f);
-                const float py = texture->region.height - (image->pivot.y * h + (texture->hasFrame ? texture->frame.y : 0.0f));
+                const float py =
+                    texture->region.height - (image->pivot.y * h + (texture->hasFrame ? texture->frame.y : 0.0f));
                 const cocos2d::Mat4& m = ccSlot->getSprite()->getNodeToParentTransform();
                 EXPECT_NEAR(m.m[0] * px + m.m[4] * py + m.m[12], slot->globalTransformMatrix.tx, 1e-2) << slot->name;
                 EXPECT_NEAR(m.m[1] * px + m.m[5] * py + m.m[13], -slot->globalTransformMatrix.ty, 1e-2) << slot->name;
@@ -236,18 +231,17 @@ TEST_F(CCFactoryTest, SlotsBecomeEngineNodes)
         if (std::string(c.name) == "bar") {
             EXPECT_GT(children, 0);
         }
-        display->release(); // disposes the armature; the next step pools it
+        display->release();  // disposes the armature; the next step pools it
         factory->dragonBonesClockStep(0.0f);
     }
 }
 
-} // namespace
+}  // namespace
 
 namespace {
 
 // Events reach listeners on the display's own dispatcher, and only that display's.
-TEST_F(CCFactoryTest, EventsGoToTheDisplaysOwnDispatcher)
-{
+TEST_F(CCFactoryTest, EventsGoToTheDisplaysOwnDispatcher) {
     ASSERT_TRUE(loadMecha());
     cocos2d::AutoreleasePool pool;
     CCArmatureDisplay* a = factory->buildArmatureDisplay("mecha_1406", "mecha");
@@ -270,12 +264,11 @@ TEST_F(CCFactoryTest, EventsGoToTheDisplaysOwnDispatcher)
     EXPECT_TRUE(heardB.empty());
 }
 
-} // namespace
+}  // namespace
 
 namespace {
 
-CCSlot* firstSpriteSlot(CCArmatureDisplay* display)
-{
+CCSlot* firstSpriteSlot(CCArmatureDisplay* display) {
     for (Slot* slot : display->getArmature()->getSlots()) {
         auto* ccSlot = static_cast<CCSlot*>(slot);
         if (ccSlot->getCCDisplay() != nullptr && ccSlot->getCCDisplay() == ccSlot->getSprite()) {
@@ -286,8 +279,7 @@ CCSlot* firstSpriteSlot(CCArmatureDisplay* display)
 }
 
 // A script's node takes the slot's place in the display, follows the slot, and is let go when replaced.
-TEST_F(CCFactoryTest, ScriptNodeShowsInPlaceOfTheSlotDisplay)
-{
+TEST_F(CCFactoryTest, ScriptNodeShowsInPlaceOfTheSlotDisplay) {
     ASSERT_TRUE(loadMecha());
     cocos2d::Node* node = nullptr;
     cocos2d::Node* second = nullptr;
@@ -331,7 +323,7 @@ TEST_F(CCFactoryTest, ScriptNodeShowsInPlaceOfTheSlotDisplay)
     factory->dragonBonesClockStep(1.0f / 60.0f);
 
     slot->setCCDisplay(second);
-    display->release(); // disposes the armature; the slot lets the node go when it is pooled
+    display->release();  // disposes the armature; the slot lets the node go when it is pooled
     factory->dragonBonesClockStep(0.0f);
     EXPECT_EQ(second->getReferenceCount(), 1u);
     EXPECT_EQ(second->getParent(), nullptr);
@@ -340,8 +332,7 @@ TEST_F(CCFactoryTest, ScriptNodeShowsInPlaceOfTheSlotDisplay)
 }
 
 // An armature shown by a display of its own moves, node and all, into another armature's slot.
-TEST_F(CCFactoryTest, TopLevelArmatureBecomesAChild)
-{
+TEST_F(CCFactoryTest, TopLevelArmatureBecomesAChild) {
     ASSERT_TRUE(loadMecha());
     CCArmatureDisplay* parent = nullptr;
     CCArmatureDisplay* child = nullptr;
@@ -378,8 +369,7 @@ TEST_F(CCFactoryTest, TopLevelArmatureBecomesAChild)
 }
 
 // An armature whose display holds this armature's display cannot be shown inside it.
-TEST_F(CCFactoryTest, ArmatureHoldingTheSlotsDisplayIsRefused)
-{
+TEST_F(CCFactoryTest, ArmatureHoldingTheSlotsDisplayIsRefused) {
     ASSERT_TRUE(loadMecha());
     CCArmatureDisplay* outer = nullptr;
     CCArmatureDisplay* inner = nullptr;
@@ -402,4 +392,4 @@ TEST_F(CCFactoryTest, ArmatureHoldingTheSlotsDisplayIsRefused)
     factory->dragonBonesClockStep(0.0f);
 }
 
-} // namespace
+}  // namespace

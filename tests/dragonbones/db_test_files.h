@@ -13,8 +13,7 @@ extern char** environ;
 namespace dbtest {
 
 // The whole file as bytes; empty when it cannot be read.
-inline std::string readAll(const std::string& path)
-{
+inline std::string readAll(const std::string& path) {
     std::ifstream in(path, std::ios::binary);
     std::stringstream ss;
     ss << in.rdbuf();
@@ -23,8 +22,7 @@ inline std::string readAll(const std::string& path)
 
 // Runs the built dbtrace with these arguments (the program name is added); answers its exit code, or -1 when it
 // could not be started or did not exit normally.
-inline int runDbtrace(std::vector<std::string> args)
-{
+inline int runDbtrace(std::vector<std::string> args) {
     const std::string program = std::string(CLIENT_BINARY_DIR) + "/bin/dbtrace";
     args.insert(args.begin(), program);
     std::vector<char*> argv;
@@ -45,4 +43,4 @@ inline int runDbtrace(std::vector<std::string> args)
 
 inline std::string fixtureDir() { return std::string(CLIENT_FIXTURES_DIR) + "/dragonbones/"; }
 
-} // namespace dbtest
+}  // namespace dbtest

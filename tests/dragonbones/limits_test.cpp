@@ -23,18 +23,17 @@ using namespace dragonBones;
 
 // A one-bone armature whose animation lasts `duration` frames and holds the given bone timelines (JSON members of
 // the bone's entry, such as "translateFrame":[...]).
-std::string skeleton(int duration, const std::string& boneTimelines, int frameRate = 24)
-{
+std::string skeleton(int duration, const std::string& boneTimelines, int frameRate = 24) {
     return R"({"frameRate":24,"name":"hostile","version":"5.5","armature":[{"type":"Armature","frameRate":)" +
-           std::to_string(frameRate) + R"(,"name":"a","bone":[{"name":"root"},{"name":"b","parent":"root"}],)"
+           std::to_string(frameRate) +
+           R"(,"name":"a","bone":[{"name":"root"},{"name":"b","parent":"root"}],)"
            R"("slot":[{"name":"s","parent":"b"}],"skin":[{"slot":[{"name":"s","display":[{"name":"d"}]}]}],)"
-           R"("animation":[{"name":"walk","duration":)" + std::to_string(duration) +
-           R"(,"bone":[{"name":"b",)" + boneTimelines + "}]}]}]}";
+           R"("animation":[{"name":"walk","duration":)" +
+           std::to_string(duration) + R"(,"bone":[{"name":"b",)" + boneTimelines + "}]}]}]}";
 }
 
 // A "DBDT" file: magic, version, header length, header, then the arrays the header's offsets point into.
-std::string binaryFile(const std::string& header, const std::string& arrays)
-{
+std::string binaryFile(const std::string& header, const std::string& arrays) {
     std::string out = "DBDT";
     const uint32_t version = 0, length = static_cast<uint32_t>(header.size());
     out.append(reinterpret_cast<const char*>(&version), 4);
@@ -45,22 +44,19 @@ std::string binaryFile(const std::string& header, const std::string& arrays)
 struct Parsed {
     DragonBonesData* data = nullptr;
     std::string error;
-    explicit Parsed(const std::string& bytes)
-    {
+    explicit Parsed(const std::string& bytes) {
         data = BinaryDataParser::isBinary(bytes.data(), bytes.size())
                    ? BinaryDataParser::parseDragonBonesData(bytes.data(), bytes.size(), 1.0f, &error)
                    : JSONDataParser::parseDragonBonesData(bytes.data(), bytes.size(), 1.0f, &error);
     }
-    ~Parsed()
-    {
+    ~Parsed() {
         if (data != nullptr) {
             data->returnToPool();
         }
     }
 };
 
-TEST(HostileData, DeepNestingIsRefusedNotAStackOverflow)
-{
+TEST(HostileData, DeepNestingIsRefusedNotAStackOverflow) {
     const std::string nested(300000, '[');
     const std::string inObject = "{\"armature\":" + nested;
     for (const std::string* text : {&nested, &inObject}) {
@@ -86,8 +82,7 @@ TEST(HostileData, DeepNestingIsRefusedNotAStackOverflow)
 }
 
 // The case that made the curve sampler allocate one sample per frame of a two-billion-frame key frame.
-TEST(HostileData, KeyFrameLastsAtMostToTheEndOfItsAnimation)
-{
+TEST(HostileData, KeyFrameLastsAtMostToTheEndOfItsAnimation) {
     Parsed parsed(skeleton(10, R"("translateFrame":[{"duration":2147483646,"curve":[0.5,0,0.5,1],"x":0},)"
                                R"({"duration":5,"curve":[0.5,0,0.5,1],"x":10},{"duration":0,"x":20}])"));
     ASSERT_NE(parsed.data, nullptr) << parsed.error;
@@ -99,8 +94,7 @@ TEST(HostileData, KeyFrameLastsAtMostToTheEndOfItsAnimation)
     EXPECT_EQ(timeline->frameIndices.size(), 11u);
 }
 
-TEST(HostileData, FilesAskingForMoreTablesThanTheirSizeAllowsAreRefused)
-{
+TEST(HostileData, FilesAskingForMoreTablesThanTheirSizeAllowsAreRefused) {
     const std::string frame = R"([{"duration":1000000,"curve":[0.5,0,0.5,1]},{"duration":0,"x":1}])";
     const struct {
         const char* what;
@@ -108,7 +102,8 @@ TEST(HostileData, FilesAskingForMoreTablesThanTheirSizeAllowsAreRefused)
         bool accepted;
     } cases[] = {
         {"one long timeline", skeleton(1000000, "\"translateFrame\":[{\"duration\":0}]"), true},
-        {"three long timelines", skeleton(1000000, "\"translateFrame\":[{}],\"rotateFrame\":[{}],\"scaleFrame\":[{}]"), false},
+        {"three long timelines", skeleton(1000000, "\"translateFrame\":[{}],\"rotateFrame\":[{}],\"scaleFrame\":[{}]"),
+         false},
         {"a long curve", skeleton(1000000, "\"translateFrame\":" + frame), false},
     };
     for (const auto& c : cases) {
@@ -121,8 +116,7 @@ TEST(HostileData, FilesAskingForMoreTablesThanTheirSizeAllowsAreRefused)
 }
 
 // A binary header may name one timeline record any number of times; every copy counts against the file's size.
-TEST(HostileData, BinaryTimelinesCountAgainstTheFileSize)
-{
+TEST(HostileData, BinaryTimelinesCountAgainstTheFileSize) {
     // One key frame at position 0 in the frame array; one translate timeline record (scale, offset, 1 key frame,
     // no value count, value offset 0, frame offset 0).
     const int16_t frames[] = {0, 0};
@@ -139,8 +133,8 @@ TEST(HostileData, BinaryTimelinesCountAgainstTheFileSize)
         }
         return R"({"frameRate":24,"name":"bin","version":"5.5",)" + offsets +
                R"("armature":[{"name":"a","bone":[{"name":"root"}],"slot":[],"skin":[],)"
-               R"("animation":[{"name":"walk","duration":)" + std::to_string(duration) +
-               R"(,"offset":[0,0,0],"bone":{"root":[)" + pairs + "]}}]}]}";
+               R"("animation":[{"name":"walk","duration":)" +
+               std::to_string(duration) + R"(,"offset":[0,0,0],"bone":{"root":[)" + pairs + "]}}]}]}";
     };
     {
         Parsed parsed(binaryFile(header(100, 50), arrays));
@@ -153,8 +147,7 @@ TEST(HostileData, BinaryTimelinesCountAgainstTheFileSize)
 }
 
 // A frame cache that would need more places than the file may ask for is not made: the armature plays uncached.
-TEST(HostileData, FrameCacheHasACeiling)
-{
+TEST(HostileData, FrameCacheHasACeiling) {
     const std::string text = skeleton(1000000, R"("translateFrame":[{"duration":0,"x":5}])", 1);
     DragonBones instance;
     HeadlessFactory factory(&instance);
@@ -175,4 +168,4 @@ TEST(HostileData, FrameCacheHasACeiling)
     factory.clear(true);
 }
 
-} // namespace
+}  // namespace

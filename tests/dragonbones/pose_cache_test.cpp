@@ -39,14 +39,12 @@ constexpr float kTick = 1.0f / 60.0f;
 
 class DBRuntimeFixture : public ::testing::Test {
 protected:
-    void load(const std::string& skeleton, const std::string& name)
-    {
+    void load(const std::string& skeleton, const std::string& name) {
         data = factory.parseDragonBonesData(skeleton.data(), skeleton.size(), name);
         ASSERT_NE(data, nullptr);
         dataName = name;
     }
-    Armature* build(const std::string& armatureName, bool onClock = true)
-    {
+    Armature* build(const std::string& armatureName, bool onClock = true) {
         Armature* armature = factory.buildArmature(armatureName, dataName);
         if (armature != nullptr) {
             built.push_back(armature);
@@ -56,14 +54,12 @@ protected:
         }
         return armature;
     }
-    void ticks(int count)
-    {
+    void ticks(int count) {
         for (int i = 0; i < count; ++i) {
             instance.advanceTime(kTick);
         }
     }
-    void TearDown() override
-    {
+    void TearDown() override {
         for (Armature* armature : built) {
             armature->dispose();
         }
@@ -91,8 +87,7 @@ struct RigState {
 
 class PoseTest : public DBRuntimeFixture {
 protected:
-    void SetUp() override
-    {
+    void SetUp() override {
         load(kRig, "pose");
         rig = build("rig");
         ASSERT_NE(rig, nullptr);
@@ -103,8 +98,7 @@ protected:
         ASSERT_NE(skin->getMeshData(), nullptr);
     }
     AnimationState* start(const char* name, float fadeInTime, bool resetToPose, int layer = 0,
-                          AnimationFadeOutMode fadeOutMode = AnimationFadeOutMode::SameLayerAndGroup)
-    {
+                          AnimationFadeOutMode fadeOutMode = AnimationFadeOutMode::SameLayerAndGroup) {
         AnimationConfig* config = rig->getAnimation()->getAnimationConfig();
         config->animation = name;
         config->fadeInTime = fadeInTime;
@@ -113,14 +107,16 @@ protected:
         config->fadeOutMode = fadeOutMode;
         return rig->getAnimation()->playConfig(config);
     }
-    RigState now() const
-    {
-        return {rig->getBone("free")->animationPose.x, body->getDisplayIndex(), body->colorTransform.alphaMultiplier,
-                body->colorTransform.redMultiplier, skin->deformVertices.empty() ? -1.0f : skin->deformVertices[0],
-                reach->weight, reach->bendPositive};
+    RigState now() const {
+        return {rig->getBone("free")->animationPose.x,
+                body->getDisplayIndex(),
+                body->colorTransform.alphaMultiplier,
+                body->colorTransform.redMultiplier,
+                skin->deformVertices.empty() ? -1.0f : skin->deformVertices[0],
+                reach->weight,
+                reach->bendPositive};
     }
-    static void expectState(const RigState& expected, const RigState& actual, const std::string& when)
-    {
+    static void expectState(const RigState& expected, const RigState& actual, const std::string& when) {
         EXPECT_NEAR(expected.freeX, actual.freeX, 1e-4f) << when;
         EXPECT_EQ(expected.displayIndex, actual.displayIndex) << when;
         EXPECT_NEAR(expected.alpha, actual.alpha, 1e-4f) << when;
@@ -139,8 +135,7 @@ protected:
 const RigState kSetup{0.0f, 0, 0.5f, 1.0f, 0.0f, 0.75f, false};
 const RigState kPoseA{30.0f, 1, 1.0f, 0.2f, 4.0f, 0.2f, true};
 
-TEST_F(PoseTest, AnimationAMovesEverythingItAnimates)
-{
+TEST_F(PoseTest, AnimationAMovesEverythingItAnimates) {
     expectState(kSetup, now(), "built");
     ASSERT_NE(rig->getAnimation()->play("A"), nullptr);
     ticks(3);
@@ -148,13 +143,12 @@ TEST_F(PoseTest, AnimationAMovesEverythingItAnimates)
 }
 
 // Nothing plays any more, so whatever B's start leaves is what stays.
-TEST_F(PoseTest, StartingWithResetToPoseRestoresTheSetupPose)
-{
+TEST_F(PoseTest, StartingWithResetToPoseRestoresTheSetupPose) {
     for (bool resetToPose : {true, false}) {
         rig->getAnimation()->play("A");
         ticks(3);
         rig->getAnimation()->reset();
-        ASSERT_NE(start("B", 0.2f, resetToPose), nullptr); // no state left: B starts without a fade
+        ASSERT_NE(start("B", 0.2f, resetToPose), nullptr);  // no state left: B starts without a fade
         ticks(20);
         expectState(resetToPose ? kSetup : kPoseA, now(), resetToPose ? "reset" : "kept");
     }
@@ -162,8 +156,7 @@ TEST_F(PoseTest, StartingWithResetToPoseRestoresTheSetupPose)
 
 // A fades out while B fades in: slot values close in on the setup look during the fade, the display index follows
 // when B starts playing, and after the fade-in B no longer touches anything it does not animate.
-TEST_F(PoseTest, FadeInBlendsSlotsAndConstraintsBackThenLetsGo)
-{
+TEST_F(PoseTest, FadeInBlendsSlotsAndConstraintsBackThenLetsGo) {
     for (bool resetToPose : {true, false}) {
         SCOPED_TRACE(resetToPose ? "resetToPose" : "no resetToPose");
         rig->getAnimation()->reset();
@@ -171,7 +164,7 @@ TEST_F(PoseTest, FadeInBlendsSlotsAndConstraintsBackThenLetsGo)
         ticks(3);
         AnimationState* b = start("B", 0.2f, resetToPose);
         ASSERT_NE(b, nullptr);
-        ticks(6); // half way
+        ticks(6);  // half way
         ASSERT_TRUE(b->isFadeIn());
         const RigState half = now();
         EXPECT_EQ(half.displayIndex, 1) << "B has not started playing yet";
@@ -198,8 +191,7 @@ TEST_F(PoseTest, FadeInBlendsSlotsAndConstraintsBackThenLetsGo)
 }
 
 // On a higher layer, B's pose blends with its fade weight against A, which keeps playing below it.
-TEST_F(PoseTest, BonePoseBlendsWithTheFadeWeight)
-{
+TEST_F(PoseTest, BonePoseBlendsWithTheFadeWeight) {
     for (bool resetToPose : {true, false}) {
         rig->getAnimation()->reset();
         rig->getAnimation()->play("A");
@@ -221,15 +213,14 @@ TEST_F(PoseTest, BonePoseBlendsWithTheFadeWeight)
     }
 }
 
-TEST_F(PoseTest, MaskAndDisplayControllerLimitThePose)
-{
+TEST_F(PoseTest, MaskAndDisplayControllerLimitThePose) {
     rig->getAnimation()->play("A");
     ticks(2);
     rig->getAnimation()->reset();
     body->displayController = "someone else";
     AnimationConfig* config = rig->getAnimation()->getAnimationConfig();
     config->animation = "B";
-    config->addBoneMask(rig, "arm"); // "free" and its slot stay outside
+    config->addBoneMask(rig, "arm");  // "free" and its slot stay outside
     ASSERT_NE(rig->getAnimation()->playConfig(config), nullptr);
     ticks(3);
     EXPECT_NEAR(rig->getBone("free")->animationPose.x, 30.0f, 1e-4f);
@@ -246,8 +237,7 @@ TEST_F(PoseTest, MaskAndDisplayControllerLimitThePose)
 }
 
 // ---------------------------------------------------------------------------------------------------------------
-TEST_F(PoseTest, CacheRatesFollowTheAnimationScale)
-{
+TEST_F(PoseTest, CacheRatesFollowTheAnimationScale) {
     rig->setCacheFrameRate(24);
     EXPECT_EQ(rig->getCacheFrameRate(), 24u);
     ArmatureData* armatureData = rig->getArmatureData();
@@ -274,8 +264,7 @@ TEST_F(PoseTest, CacheRatesFollowTheAnimationScale)
 // ---------------------------------------------------------------------------------------------------------------
 class FrameCacheTest : public DBRuntimeFixture {
 protected:
-    void SetUp() override
-    {
+    void SetUp() override {
         const std::string dir = dbtest::fixtureDir() + "mecha_1406/";
         load(dbtest::readAll(dir + "mecha_1406_ske.json"), "mecha");
         armatureData = factory.getArmatureData("mecha_1406", "mecha");
@@ -285,8 +274,7 @@ protected:
         reference = build("mecha_1406", false);
         ASSERT_NE(reference, nullptr);
     }
-    Armature* cachedWalker()
-    {
+    Armature* cachedWalker() {
         Armature* armature = build("mecha_1406");
         armature->setCacheFrameRate(24);
         armature->getAnimation()->play("walk");
@@ -294,20 +282,20 @@ protected:
     }
     // The uncached pose at a time, for comparison.
     void poseReferenceAt(float time) { reference->getAnimation()->gotoAndStopByTime("walk", time); }
-    void expectSamePose(const Armature* expected, const Armature* actual, const std::string& when)
-    {
+    void expectSamePose(const Armature* expected, const Armature* actual, const std::string& when) {
         for (std::size_t i = 0; i < expected->getBones().size(); ++i) {
-            expectSameMatrix(expected->getBones()[i]->globalTransformMatrix, actual->getBones()[i]->globalTransformMatrix,
+            expectSameMatrix(expected->getBones()[i]->globalTransformMatrix,
+                             actual->getBones()[i]->globalTransformMatrix,
                              when + " bone " + expected->getBones()[i]->name);
-            EXPECT_NEAR(expected->getBones()[i]->global.rotation, actual->getBones()[i]->global.rotation, 1e-4f) << when;
+            EXPECT_NEAR(expected->getBones()[i]->global.rotation, actual->getBones()[i]->global.rotation, 1e-4f)
+                << when;
         }
         for (const Slot* slot : expected->getSlots()) {
             expectSameMatrix(slot->globalTransformMatrix, actual->getSlot(slot->name)->globalTransformMatrix,
                              when + " slot " + slot->name);
         }
     }
-    static void expectSameMatrix(const Matrix& e, const Matrix& a, const std::string& what)
-    {
+    static void expectSameMatrix(const Matrix& e, const Matrix& a, const std::string& what) {
         const float tolerance = 1e-3f;
         EXPECT_TRUE(std::fabs(e.a - a.a) < tolerance && std::fabs(e.b - a.b) < tolerance &&
                     std::fabs(e.c - a.c) < tolerance && std::fabs(e.d - a.d) < tolerance &&
@@ -323,8 +311,7 @@ protected:
 
 // Each cache frame shows the pose of the snapped time it was first visited at; the cache fills within one loop
 // (every bone and slot once per frame) and a second armature only reads it.
-TEST_F(FrameCacheTest, CachedPlaybackMatchesUncachedAtFirstVisitAndIsShared)
-{
+TEST_F(FrameCacheTest, CachedPlaybackMatchesUncachedAtFirstVisitAndIsShared) {
     Armature* first = cachedWalker();
     std::map<int, float> firstVisit;
     ASSERT_EQ(first->_cacheFrameIndex, 0) << "play stores the first frame at once";
@@ -374,8 +361,7 @@ TEST_F(FrameCacheTest, CachedPlaybackMatchesUncachedAtFirstVisitAndIsShared)
 }
 
 // While the cache frame stays the same from one tick to the next, bones and slots keep what was placed.
-TEST_F(FrameCacheTest, SameCacheFrameKeepsThePlacedPose)
-{
+TEST_F(FrameCacheTest, SameCacheFrameKeepsThePlacedPose) {
     Armature* armature = cachedWalker();
     Bone* chest = armature->getBone("chest");
     Slot* slot = armature->getSlots().front();
@@ -395,8 +381,7 @@ TEST_F(FrameCacheTest, SameCacheFrameKeepsThePlacedPose)
 }
 
 // The frame cache needs exactly one state that is fully in, an armature that asks for it and no flip.
-TEST_F(FrameCacheTest, CacheOnlyWithOneSettledStateAndNoFlip)
-{
+TEST_F(FrameCacheTest, CacheOnlyWithOneSettledStateAndNoFlip) {
     Armature* armature = cachedWalker();
     ticks(3);
     EXPECT_GE(armature->_cacheFrameIndex, 0);
@@ -434,8 +419,7 @@ TEST_F(FrameCacheTest, CacheOnlyWithOneSettledStateAndNoFlip)
 }
 
 // Slot::update takes any index: outside the slot's cache, or without one, it computes the slot as with -1.
-TEST_F(FrameCacheTest, SlotUpdateWithAnyIndexIsSafe)
-{
+TEST_F(FrameCacheTest, SlotUpdateWithAnyIndexIsSafe) {
     Armature* cached = cachedWalker();
     ticks(5);
     Armature* plain = build("mecha_1406");
@@ -464,4 +448,4 @@ TEST_F(FrameCacheTest, SlotUpdateWithAnyIndexIsSafe)
     loose->returnToPool();
 }
 
-} // namespace
+}  // namespace

@@ -20,8 +20,7 @@ class HeadlessSet : public ::testing::Test {
 protected:
     // Loads a sample set under its own name; answers the data.
     DragonBonesData* load(const std::string& folder, const std::string& skeleton, const std::string& atlas,
-                          const std::string& name)
-    {
+                          const std::string& name) {
         const std::string dir = dbtest::fixtureDir() + folder + "/";
         const std::string ske = readAll(dir + skeleton);
         const std::string tex = readAll(dir + atlas);
@@ -31,8 +30,7 @@ protected:
         }
         return data;
     }
-    Armature* build(const std::string& armature, const std::string& name)
-    {
+    Armature* build(const std::string& armature, const std::string& name) {
         Armature* built = factory.buildArmature(armature, name);
         if (built != nullptr) {
             built->setClock(instance.getClock());
@@ -40,8 +38,7 @@ protected:
         }
         return built;
     }
-    void TearDown() override
-    {
+    void TearDown() override {
         for (Armature* armature : built_) {
             if (!armature->isInPool() && armature->getArmatureData() != nullptr) {
                 armature->dispose();
@@ -50,8 +47,7 @@ protected:
         instance.advanceTime(0.0f);
         factory.clear(true);
     }
-    void tick(int n = 1)
-    {
+    void tick(int n = 1) {
         for (int i = 0; i < n; ++i) {
             instance.advanceTime(1.0f / 60.0f);
         }
@@ -64,8 +60,7 @@ protected:
 
 class ReplaceTest : public HeadlessSet {
 protected:
-    void SetUp() override
-    {
+    void SetUp() override {
         ASSERT_NE(load("replace_slot_display_main", "main_ske.json", "main_tex.json", "main"), nullptr);
         armature = build("MyArmature", "main");
         ASSERT_NE(armature, nullptr);
@@ -77,8 +72,7 @@ protected:
     Slot* weapon = nullptr;
 };
 
-TEST_F(ReplaceTest, ReplacedDisplayKeepsTheSkinOriginAndMovesThePivot)
-{
+TEST_F(ReplaceTest, ReplacedDisplayKeepsTheSkinOriginAndMovesThePivot) {
     DisplayData* skinDisplay = weapon->getDisplayData();
     const Matrix before = weapon->globalTransformMatrix;
     ASSERT_TRUE(factory.replaceSlotDisplay("main", "MyArmature", "ball", "display0009", weapon));
@@ -106,8 +100,7 @@ TEST_F(ReplaceTest, ReplacedDisplayKeepsTheSkinOriginAndMovesThePivot)
     EXPECT_EQ(weapon->getPivotCorrection().y, 0.0f);
 }
 
-TEST_F(ReplaceTest, MissingSourcesChangeNothing)
-{
+TEST_F(ReplaceTest, MissingSourcesChangeNothing) {
     DisplayData* skinDisplay = weapon->getDisplayData();
     const struct {
         const char* data;
@@ -129,8 +122,7 @@ TEST_F(ReplaceTest, MissingSourcesChangeNothing)
     EXPECT_EQ(weapon->getDisplayData()->name, "display0009");
 }
 
-TEST_F(ReplaceTest, EmptyingAndOutOfRangePlaces)
-{
+TEST_F(ReplaceTest, EmptyingAndOutOfRangePlaces) {
     Slot* mesh = armature->getSlot("mesh");
     ASSERT_NE(mesh, nullptr);
     ASSERT_NE(mesh->getMeshData(), nullptr);
@@ -153,8 +145,7 @@ TEST_F(ReplaceTest, EmptyingAndOutOfRangePlaces)
     EXPECT_EQ(weapon->origin, &skinDisplay->transform) << "a place without a skin display keeps its own origin";
 }
 
-TEST_F(ReplaceTest, SkinsFallBackToTheDefaultOrEmptySlots)
-{
+TEST_F(ReplaceTest, SkinsFallBackToTheDefaultOrEmptySlots) {
     ArmatureData* data = armature->getArmatureData();
     DisplayData* ballDisplay = data->defaultSkin->getDisplay("ball", "display0009");
     ASSERT_NE(ballDisplay, nullptr);
@@ -182,14 +173,13 @@ TEST_F(ReplaceTest, SkinsFallBackToTheDefaultOrEmptySlots)
 
     EXPECT_FALSE(factory.replaceSkin(nullptr, skin));
     EXPECT_FALSE(factory.replaceSkin(armature, nullptr));
-    skin->displays.clear(); // the displays are the default skin's
+    skin->displays.clear();  // the displays are the default skin's
     skin->returnToPool();
 }
 
 // A bone list change rebuilds every playing state's timelines (with new running values) at the next tick; the
 // pose then goes on exactly as that of an untouched twin: bones, slot colours and mesh deforms.
-TEST_F(HeadlessSet, TimelinesRebuiltWhilePlayingPoseAsBefore)
-{
+TEST_F(HeadlessSet, TimelinesRebuiltWhilePlayingPoseAsBefore) {
     const struct {
         const char* folder;
         const char* skeleton;
@@ -197,9 +187,9 @@ TEST_F(HeadlessSet, TimelinesRebuiltWhilePlayingPoseAsBefore)
         const char* armature;
         const char* animation;
     } cases[] = {
-        {"mecha_1406", "mecha_1406_ske.json", "mecha_1406_tex.json", "mecha_1406", "walk"},    // bones, IK
+        {"mecha_1406", "mecha_1406_ske.json", "mecha_1406_tex.json", "mecha_1406", "walk"},     // bones, IK
         {"you_xin_body", "body_ske.json", "body_tex.json", "body", "speak"},                    // deform
-        {"progress_bar", "progress_bar_ske.json", "progress_bar_tex.json", "loading", "idle"}, // colour
+        {"progress_bar", "progress_bar_ske.json", "progress_bar_tex.json", "loading", "idle"},  // colour
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.folder);
@@ -235,8 +225,7 @@ TEST_F(HeadlessSet, TimelinesRebuiltWhilePlayingPoseAsBefore)
 }
 
 // Swapping in a skin that shows the same armature at a place keeps that armature (and its playback).
-TEST_F(HeadlessSet, SkinSwapKeepsUnchangedChildArmatures)
-{
+TEST_F(HeadlessSet, SkinSwapKeepsUnchangedChildArmatures) {
     ASSERT_NE(load("progress_bar", "progress_bar_ske.json", "progress_bar_tex.json", "bar"), nullptr);
     Armature* bar = build("progress_bar", "bar");
     ASSERT_NE(bar, nullptr);
@@ -263,8 +252,7 @@ TEST_F(HeadlessSet, SkinSwapKeepsUnchangedChildArmatures)
 
 class ChildArmatureTest : public HeadlessSet {
 protected:
-    void SetUp() override
-    {
+    void SetUp() override {
         ASSERT_NE(load("bullet_01", "bullet_01_ske.json", "bullet_01_tex.json", "bullet"), nullptr);
         parent = build("bullet_01", "bullet");
         other = build("bullet_01", "bullet");
@@ -278,8 +266,7 @@ protected:
     Slot* slot = nullptr;
 };
 
-TEST_F(ChildArmatureTest, SlotTakesTheArmatureAndItsClock)
-{
+TEST_F(ChildArmatureTest, SlotTakesTheArmatureAndItsClock) {
     Armature* child = factory.buildArmature("bullet_01", "bullet");
     ASSERT_NE(child, nullptr);
     slot->setChildArmature(child);
@@ -305,8 +292,7 @@ TEST_F(ChildArmatureTest, SlotTakesTheArmatureAndItsClock)
     EXPECT_TRUE(child->isInPool());
 }
 
-TEST_F(ChildArmatureTest, NoPlaceFarBeyondTheDisplayList)
-{
+TEST_F(ChildArmatureTest, NoPlaceFarBeyondTheDisplayList) {
     Armature* child = build("bullet_01", "bullet");
     ASSERT_NE(child, nullptr);
     const std::size_t places = slot->getDisplayDatas().size();
@@ -322,8 +308,7 @@ TEST_F(ChildArmatureTest, NoPlaceFarBeyondTheDisplayList)
     EXPECT_EQ(slot->getDisplayDatas().size(), places + 1);
 }
 
-TEST_F(ChildArmatureTest, ChildDisposedOnItsOwnLeavesItsSlot)
-{
+TEST_F(ChildArmatureTest, ChildDisposedOnItsOwnLeavesItsSlot) {
     Armature* child = factory.buildArmature("bullet_01", "bullet");
     ASSERT_NE(child, nullptr);
     slot->setChildArmature(child);
@@ -343,21 +328,19 @@ TEST_F(ChildArmatureTest, ChildDisposedOnItsOwnLeavesItsSlot)
     EXPECT_NE(again->getArmatureData(), nullptr);
 }
 
-TEST_F(ChildArmatureTest, RemovedSlotIsNoLongerAnimatedOrListed)
-{
+TEST_F(ChildArmatureTest, RemovedSlotIsNoLongerAnimatedOrListed) {
     parent->getAnimation()->play("idle", 0);
     tick(3);
     ASSERT_TRUE(parent->removeSlot(slot));
     EXPECT_FALSE(parent->removeSlot(slot)) << "only once";
     EXPECT_EQ(parent->getSlot("b"), nullptr);
     EXPECT_EQ(slot->getArmature(), nullptr);
-    slot->returnToPool(); // its new owner lets it go
+    slot->returnToPool();  // its new owner lets it go
     tick(10);
     EXPECT_EQ(slot->colorTransform.alphaMultiplier, 1.0f) << "the colour timeline no longer writes to it";
 }
 
-TEST_F(ChildArmatureTest, SlotsMoveBetweenArmatures)
-{
+TEST_F(ChildArmatureTest, SlotsMoveBetweenArmatures) {
     Bone* otherBone = other->getBone("bullet");
     ASSERT_NE(otherBone, nullptr);
     EXPECT_FALSE(other->addSlot(slot, "bullet")) << "still its armature's";
@@ -375,8 +358,7 @@ TEST_F(ChildArmatureTest, SlotsMoveBetweenArmatures)
     EXPECT_TRUE(slot->isInPool()) << "the armature that holds it returns it";
 }
 
-TEST_F(ChildArmatureTest, UnlistedSlotsStayOwnedAndCanComeBack)
-{
+TEST_F(ChildArmatureTest, UnlistedSlotsStayOwnedAndCanComeBack) {
     ASSERT_TRUE(parent->_removeSlotFromSlotList(slot));
     EXPECT_FALSE(parent->_removeSlotFromSlotList(slot));
     EXPECT_EQ(parent->getSlot("b"), nullptr);
@@ -392,8 +374,7 @@ TEST_F(ChildArmatureTest, UnlistedSlotsStayOwnedAndCanComeBack)
     EXPECT_TRUE(slot->isInPool()) << "an unlisted slot goes back with its armature";
 }
 
-TEST_F(ChildArmatureTest, BonesLeaveOnlyWithoutDependants)
-{
+TEST_F(ChildArmatureTest, BonesLeaveOnlyWithoutDependants) {
     Bone* root = parent->getBone("root");
     Bone* bullet = parent->getBone("bullet");
     ASSERT_NE(root, nullptr);
@@ -420,8 +401,7 @@ TEST_F(ChildArmatureTest, BonesLeaveOnlyWithoutDependants)
 }
 
 // Two armatures that show each other: building one shows the other once, not forever.
-TEST(ArmatureBuild, ArmaturesShowingEachOtherStopAtTheFirstRepeat)
-{
+TEST(ArmatureBuild, ArmaturesShowingEachOtherStopAtTheFirstRepeat) {
     const std::string json = R"({"name":"cycle","version":"5.5","frameRate":24,"armature":[
         {"name":"A","bone":[{"name":"root"}],"slot":[{"name":"s","parent":"root"}],
          "skin":[{"slot":[{"name":"s","display":[{"type":"armature","name":"B"}]}]}]},
@@ -441,8 +421,7 @@ TEST(ArmatureBuild, ArmaturesShowingEachOtherStopAtTheFirstRepeat)
     factory.clear(true);
 }
 
-TEST(DragonBonesUserData, DataOwnsItsUserData)
-{
+TEST(DragonBonesUserData, DataOwnsItsUserData) {
     DragonBonesData* data = BaseObject::borrowObject<DragonBonesData>();
     UserData* first = BaseObject::borrowObject<UserData>();
     UserData* second = BaseObject::borrowObject<UserData>();
@@ -457,4 +436,4 @@ TEST(DragonBonesUserData, DataOwnsItsUserData)
     EXPECT_TRUE(second->isInPool());
 }
 
-} // namespace
+}  // namespace

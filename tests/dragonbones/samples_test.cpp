@@ -29,14 +29,12 @@ struct Sample {
 
 class SamplePlayTest : public ::testing::TestWithParam<Sample> {};
 
-bool finite(const Matrix& m)
-{
+bool finite(const Matrix& m) {
     return std::isfinite(m.a) && std::isfinite(m.b) && std::isfinite(m.c) && std::isfinite(m.d) &&
            std::isfinite(m.tx) && std::isfinite(m.ty);
 }
 
-TEST_P(SamplePlayTest, EveryAnimationPlaysWithFiniteValues)
-{
+TEST_P(SamplePlayTest, EveryAnimationPlaysWithFiniteValues) {
     const Sample& sample = GetParam();
     const std::string dir = std::string(CLIENT_FIXTURES_DIR) + "/dragonbones/";
     const std::string skeleton = readAll(dir + sample.skeleton);
@@ -77,11 +75,12 @@ TEST_P(SamplePlayTest, EveryAnimationPlaysWithFiniteValues)
 
 INSTANTIATE_TEST_SUITE_P(
     Samples, SamplePlayTest,
-    ::testing::Values(Sample{"mecha_1406/mecha_1406_ske.json", "mecha_1406/mecha_1406_tex.json", "mecha_1406", true, false},
-                      Sample{"mecha_1406/mecha_1406_ske.dbbin", "mecha_1406/mecha_1406_tex.json", "mecha_1406", true, false},
-                      Sample{"you_xin_body/body_ske.json", "you_xin_body/body_tex.json", "body", true, true}),
+    ::testing::Values(
+        Sample{"mecha_1406/mecha_1406_ske.json", "mecha_1406/mecha_1406_tex.json", "mecha_1406", true, false},
+        Sample{"mecha_1406/mecha_1406_ske.dbbin", "mecha_1406/mecha_1406_tex.json", "mecha_1406", true, false},
+        Sample{"you_xin_body/body_ske.json", "you_xin_body/body_tex.json", "body", true, true}),
     [](const ::testing::TestParamInfo<Sample>& param) {
         return std::string(param.index == 1 ? "mecha_binary" : param.index == 0 ? "mecha_json" : "you_xin_body");
     });
 
-} // namespace
+}  // namespace

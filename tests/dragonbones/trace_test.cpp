@@ -16,12 +16,11 @@ namespace {
 
 const std::string kFixtures = std::string(CLIENT_FIXTURES_DIR) + "/dragonbones/";
 
-std::vector<std::vector<std::string>> readCsv(const std::string& path)
-{
+std::vector<std::vector<std::string>> readCsv(const std::string& path) {
     std::vector<std::vector<std::string>> rows;
     std::ifstream in(path);
     std::string line;
-    std::getline(in, line); // header
+    std::getline(in, line);  // header
     while (std::getline(in, line)) {
         std::vector<std::string> cells;
         std::stringstream ss(line);
@@ -39,8 +38,7 @@ std::vector<std::vector<std::string>> readCsv(const std::string& path)
 
 // Rows keyed by their identifying columns; the rest compared as numbers.
 std::map<std::string, std::vector<std::string>> keyed(const std::vector<std::vector<std::string>>& rows,
-                                                     std::vector<int> keyColumns)
-{
+                                                      std::vector<int> keyColumns) {
     std::map<std::string, std::vector<std::string>> out;
     for (const auto& row : rows) {
         std::string key;
@@ -54,8 +52,7 @@ std::map<std::string, std::vector<std::string>> keyed(const std::vector<std::vec
 
 void compareNumbers(const std::string& what, const std::vector<std::string>& expected,
                     const std::vector<std::string>& actual, const std::vector<int>& columns, double tolerance,
-                    int& failures)
-{
+                    int& failures) {
     for (int c : columns) {
         const auto i = static_cast<std::size_t>(c);
         if (i >= expected.size() || i >= actual.size()) {
@@ -89,8 +86,7 @@ struct TraceRun {
 
 class DBTraceTest : public ::testing::TestWithParam<TraceRun> {};
 
-TEST_P(DBTraceTest, MatchesReference)
-{
+TEST_P(DBTraceTest, MatchesReference) {
     const TraceRun& run = GetParam();
     const std::string out = ::testing::TempDir() + "dbtrace_" + run.prefix + "_" + std::to_string(getpid());
     ASSERT_EQ(dbtest::runDbtrace({kFixtures + run.skeleton, kFixtures + run.atlas, run.armature, run.animation,
@@ -152,18 +148,17 @@ TEST_P(DBTraceTest, MatchesReference)
 
 INSTANTIATE_TEST_SUITE_P(
     ReferenceRuns, DBTraceTest,
-    ::testing::Values(
-        TraceRun{"bullet_01_idle", "bullet_01/bullet_01_ske.json", "bullet_01/bullet_01_tex.json", "bullet_01", "idle", 60},
-        TraceRun{"progress_bar_idle", "progress_bar/progress_bar_ske.json", "progress_bar/progress_bar_tex.json",
-                 "progress_bar", "idle", 270},
-        TraceRun{"replace_slot_display_main_idle", "replace_slot_display_main/main_ske.json",
-                 "replace_slot_display_main/main_tex.json", "MyArmature", "idle", 90}),
+    ::testing::Values(TraceRun{"bullet_01_idle", "bullet_01/bullet_01_ske.json", "bullet_01/bullet_01_tex.json",
+                               "bullet_01", "idle", 60},
+                      TraceRun{"progress_bar_idle", "progress_bar/progress_bar_ske.json",
+                               "progress_bar/progress_bar_tex.json", "progress_bar", "idle", 270},
+                      TraceRun{"replace_slot_display_main_idle", "replace_slot_display_main/main_ske.json",
+                               "replace_slot_display_main/main_tex.json", "MyArmature", "idle", 90}),
     [](const ::testing::TestParamInfo<TraceRun>& param) { return std::string(param.param.prefix); });
 
-TEST(DBTraceArgs, WrongArgumentsGiveUsageError)
-{
+TEST(DBTraceArgs, WrongArgumentsGiveUsageError) {
     EXPECT_EQ(dbtest::runDbtrace({}), 2);
     EXPECT_EQ(dbtest::runDbtrace({"a", "b", "c", "d", "1"}), 2);
 }
 
-} // namespace
+}  // namespace

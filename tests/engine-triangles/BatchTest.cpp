@@ -21,9 +21,9 @@ namespace {
 
 // Triangles of n vertices whose only triangle uses the first three.
 struct Geometry : trianglestest::TriangleArrays {
-    explicit Geometry(unsigned n) : TriangleArrays{std::vector<float>(n * 2, 1.0f), std::vector<float>(n * 2, 0.5f), {0, 1, 2}} {}
+    explicit Geometry(unsigned n)
+        : TriangleArrays{std::vector<float>(n * 2, 1.0f), std::vector<float>(n * 2, 0.5f), {0, 1, 2}} {}
 };
-
 
 TEST(BatchPlanTest, ConsecutiveCommandsOfOneMaterialMergeAndAnythingElseEndsTheRun) {
     // Each letter is a command, queued in this order, with global z 0 unless a digit follows it:
@@ -33,8 +33,8 @@ TEST(BatchPlanTest, ConsecutiveCommandsOfOneMaterialMergeAndAnythingElseEndsTheR
     struct Case {
         const char* name;
         const char* commands;
-        unsigned merged;   // draws with merging on
-        const char* ran;   // the order the commands get their turn, when not the queue order
+        unsigned merged;  // draws with merging on
+        const char* ran;  // the order the commands get their turn, when not the queue order
     };
     const Case cases[] = {
         {"one texture and blend", "aaaa", 1, nullptr},
@@ -60,7 +60,8 @@ TEST(BatchPlanTest, ConsecutiveCommandsOfOneMaterialMergeAndAnythingElseEndsTheR
         for (size_t i = 0; i < text.size(); ++i) {
             const char kind = text[i];
             if (kind >= '0' && kind <= '9') continue;
-            const float z = i + 1 < text.size() && text[i + 1] >= '0' && text[i + 1] <= '9' ? float(text[i + 1] - '0') : 0.0f;
+            const float z =
+                i + 1 < text.size() && text[i + 1] >= '0' && text[i + 1] <= '9' ? float(text[i + 1] - '0') : 0.0f;
             const std::string name = std::string(1, kind) + std::to_string(commands.size());
             queued.push_back(name);
             if (kind == 'c') {

@@ -18,8 +18,7 @@ class GLWindowTest : public ::testing::Test {
 protected:
     static constexpr int kWidth = 64, kHeight = 48;
 
-    void SetUp() override
-    {
+    void SetUp() override {
         const std::string skip = _window.open("triangles", kWidth, kHeight);
         if (!skip.empty()) GTEST_SKIP() << skip;
         ASSERT_TRUE(cocos2d::Texture2D::isGLAvailable());
@@ -28,8 +27,7 @@ protected:
 
     // Clears to blue, lets queue add commands to the Director's renderer, runs them and waits for GL.
     template <class Queue>
-    void drawFrame(Queue queue)
-    {
+    void drawFrame(Queue queue) {
         cocos2d::Renderer* renderer = cocos2d::Director::getInstance()->getRenderer();
         renderer->setClearColor(cocos2d::Color4F(0, 0, 1, 1));
         renderer->clear();
@@ -39,8 +37,7 @@ protected:
     }
     static cocos2d::Color4B readPixel(int x, int y) { return testsupport::GLWindow::readPixel(x, y); }
     // How many pixels of the frame are not the clear colour.
-    static int paintedPixels()
-    {
+    static int paintedPixels() {
         unsigned char p[kWidth * kHeight * 4] = {};
         glPixelStorei(GL_PACK_ALIGNMENT, 1);
         glReadPixels(0, 0, kWidth, kHeight, GL_RGBA, GL_UNSIGNED_BYTE, p);
@@ -54,4 +51,4 @@ protected:
     testsupport::GLWindow _window;
 };
 
-} // namespace trianglestest
+}  // namespace trianglestest

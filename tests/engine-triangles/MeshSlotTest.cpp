@@ -22,8 +22,7 @@ namespace {
 // The "body" armature of the weighted-mesh sample, built and stepped a few frames.
 class BodyArmature {
 public:
-    void build()
-    {
+    void build() {
         const std::string dir = std::string(CLIENT_FIXTURES_DIR) + "/dragonbones/you_xin_body/";
         ASSERT_NE(factory->loadDragonBonesData(dir + "body_ske.json", "meshbody"), nullptr);
         ASSERT_NE(factory->loadTextureAtlasData(dir + "body_tex.json", "meshbody"), nullptr);
@@ -33,8 +32,7 @@ public:
         display->retain();
         step();
     }
-    void destroy()
-    {
+    void destroy() {
         if (display != nullptr) {
             display->release();
             display = nullptr;
@@ -42,19 +40,17 @@ public:
         factory->clear(true);
         factory->getDragonBones()->advanceTime(0.0f);
     }
-    void step()
-    {
+    void step() {
         for (int i = 0; i < 5; ++i) {
             factory->dragonBonesClockStep(1.0f / 60.0f);
         }
     }
-    std::vector<CCSlot*> shownMeshSlots() const
-    {
+    std::vector<CCSlot*> shownMeshSlots() const {
         std::vector<CCSlot*> slots;
         for (Slot* slot : display->getArmature()->getSlots()) {
             auto* ccSlot = static_cast<CCSlot*>(slot);
-            if (slot->getMeshData() != nullptr && slot->getChildArmature() == nullptr && ccSlot->getCCDisplay() != nullptr &&
-                ccSlot->getCCDisplay()->isVisible()) {
+            if (slot->getMeshData() != nullptr && slot->getChildArmature() == nullptr &&
+                ccSlot->getCCDisplay() != nullptr && ccSlot->getCCDisplay()->isVisible()) {
                 slots.push_back(ccSlot);
             }
         }
@@ -66,8 +62,7 @@ public:
 };
 
 // The triangle commands that visiting node queues.
-std::vector<TrianglesCommand*> queuedTriangles(cocos2d::Node* node, Renderer& renderer)
-{
+std::vector<TrianglesCommand*> queuedTriangles(cocos2d::Node* node, Renderer& renderer) {
     node->visit(&renderer, cocos2d::Mat4(), 0);
     std::vector<TrianglesCommand*> found;
     for (cocos2d::RenderCommand* command : renderer.getQueuedCommands()) {
@@ -84,8 +79,7 @@ protected:
     void TearDown() override { destroy(); }
 };
 
-TEST_F(MeshSlotTest, EachShownMeshQueuesItsGeometry)
-{
+TEST_F(MeshSlotTest, EachShownMeshQueuesItsGeometry) {
     const std::vector<CCSlot*> meshes = shownMeshSlots();
     ASSERT_FALSE(meshes.empty());
     // Visiting the whole display queues each mesh once (sprites queue their own quads beside them).
@@ -93,12 +87,13 @@ TEST_F(MeshSlotTest, EachShownMeshQueuesItsGeometry)
     const std::vector<TrianglesCommand*> all = queuedTriangles(display, whole);
     for (CCSlot* slot : meshes) {
         const float* positions = slot->getMeshGeometry().positions.data();
-        EXPECT_EQ(std::count_if(all.begin(), all.end(),
-                                [positions](const TrianglesCommand* c) { return c->getTriangles().positions == positions; }),
-                  1)
+        EXPECT_EQ(
+            std::count_if(all.begin(), all.end(),
+                          [positions](const TrianglesCommand* c) { return c->getTriangles().positions == positions; }),
+            1)
             << slot->name;
     }
-    whole.render(); // headless: runs without GL
+    whole.render();  // headless: runs without GL
 
     for (CCSlot* slot : meshes) {
         Renderer renderer;
@@ -118,8 +113,7 @@ TEST_F(MeshSlotTest, EachShownMeshQueuesItsGeometry)
     }
 }
 
-TEST_F(MeshSlotTest, ColourAndVisibilityReachTheCommand)
-{
+TEST_F(MeshSlotTest, ColourAndVisibilityReachTheCommand) {
     const std::vector<CCSlot*> meshes = shownMeshSlots();
     ASSERT_FALSE(meshes.empty());
     CCSlot* slot = meshes.front();
@@ -139,29 +133,26 @@ TEST_F(MeshSlotTest, ColourAndVisibilityReachTheCommand)
     EXPECT_TRUE(queuedTriangles(slot->getCCDisplay(), hidden).empty());
 }
 
-} // namespace
+}  // namespace
 
 namespace {
 
 // Under X the meshes paint the window: the armature's meshes, fitted into it, cover pixels; hidden, nothing.
 class MeshSlotGLTest : public trianglestest::GLWindowTest, protected BodyArmature {
 protected:
-    void SetUp() override
-    {
+    void SetUp() override {
         GLWindowTest::SetUp();
         if (IsSkipped() || HasFatalFailure()) {
             return;
         }
         build();
     }
-    void TearDown() override
-    {
+    void TearDown() override {
         destroy();
         GLWindowTest::TearDown();
     }
     // Scales and moves the meshes' bounds into the window, keeping their proportions.
-    cocos2d::Mat4 fitToWindow(const std::vector<CCSlot*>& slots) const
-    {
+    cocos2d::Mat4 fitToWindow(const std::vector<CCSlot*>& slots) const {
         float minX = 1e9f, minY = 1e9f, maxX = -1e9f, maxY = -1e9f;
         for (CCSlot* slot : slots) {
             const std::vector<float>& p = slot->getMeshGeometry().positions;
@@ -181,8 +172,7 @@ protected:
     }
 };
 
-TEST_F(MeshSlotGLTest, ShownMeshesPaintTheWindow)
-{
+TEST_F(MeshSlotGLTest, ShownMeshesPaintTheWindow) {
     const std::vector<CCSlot*> meshes = shownMeshSlots();
     ASSERT_FALSE(meshes.empty());
     ASSERT_NE(meshes.front()->getMeshGeometry().texture, nullptr);
@@ -201,4 +191,4 @@ TEST_F(MeshSlotGLTest, ShownMeshesPaintTheWindow)
     EXPECT_EQ(paintedPixels(), 0);
 }
 
-} // namespace
+}  // namespace

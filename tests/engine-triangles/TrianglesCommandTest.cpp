@@ -54,7 +54,11 @@ TEST(TrianglesCommandTest, RefusesArraysThatWouldBeReadOutOfBounds) {
         {"no vertices", [](TrianglesCommand::Triangles& t) { t.vertexCount = 0; }},
         {"no triangles", [](TrianglesCommand::Triangles& t) { t.indexCount = 0; }},
         {"an incomplete triangle", [](TrianglesCommand::Triangles& t) { t.indexCount = 5; }},
-        {"an index past the last vertex", [](TrianglesCommand::Triangles& t) { t.indices = pastTheEnd; t.indexCount = 3; }},
+        {"an index past the last vertex",
+         [](TrianglesCommand::Triangles& t) {
+             t.indices = pastTheEnd;
+             t.indexCount = 3;
+         }},
         {"fewer vertices than the indices name", [](TrianglesCommand::Triangles& t) { t.vertexCount = 3; }},
     };
     const Quad quad;
@@ -128,14 +132,15 @@ TEST_F(TrianglesGLTest, DrawsTheIndexedTrianglesInTheirColour) {
         const char* name;
         Color4B color;
         BlendFunc blend;
-        float tx, ty;               // model-view translation
-        int inX, inY;               // a pixel inside the drawn triangle
+        float tx, ty;  // model-view translation
+        int inX, inY;  // a pixel inside the drawn triangle
         Color4B inside;
-        int outX, outY;             // a pixel the triangle does not cover
+        int outX, outY;  // a pixel the triangle does not cover
     };
     // Only the first triangle (bottom left half of the quad) is indexed.
     const Case cases[] = {
-        {"texture times colour", Color4B(255, 0, 0, 255), BlendFunc::DISABLE, 0, 0, 8, 8, Color4B(255, 0, 0, 255), 56, 40},
+        {"texture times colour", Color4B(255, 0, 0, 255), BlendFunc::DISABLE, 0, 0, 8, 8, Color4B(255, 0, 0, 255), 56,
+         40},
         {"half opacity over the clear colour", Color4B(0, 255, 0, 128), BlendFunc::ALPHA_NON_PREMULTIPLIED, 0, 0, 8, 8,
          Color4B(0, 128, 127, 255), 56, 40},
         {"moved by the model-view", Color4B(255, 255, 255, 255), BlendFunc::ALPHA_PREMULTIPLIED, 32, 24, 40, 28,

@@ -15,8 +15,7 @@ struct TriangleArrays {
     std::vector<float> positions, texCoords;
     std::vector<unsigned short> indices;
 
-    cocos2d::TrianglesCommand::Triangles triangles() const
-    {
+    cocos2d::TrianglesCommand::Triangles triangles() const {
         cocos2d::TrianglesCommand::Triangles t;
         t.positions = positions.data();
         t.texCoords = texCoords.data();
@@ -31,8 +30,7 @@ struct TriangleArrays {
 class RecordingTriangles : public cocos2d::TrianglesCommand {
 public:
     RecordingTriangles(std::vector<std::string>* log, std::string name) : _log(log), _name(std::move(name)) {}
-    void execute(bool glEnabled) override
-    {
+    void execute(bool glEnabled) override {
         _log->push_back(_name);
         cocos2d::TrianglesCommand::execute(glEnabled);
     }
@@ -42,4 +40,4 @@ private:
     std::string _name;
 };
 
-} // namespace trianglestest
+}  // namespace trianglestest

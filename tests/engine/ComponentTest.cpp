@@ -7,7 +7,6 @@
 namespace enginetest {
 namespace {
 
-
 // Records its hooks as "<hook>:<owner name>" in a shared log, and its own destruction.
 class RecordingComponent : public Component {
 public:

@@ -35,8 +35,10 @@ TEST(MatTest, RowMajorConstructorStoresColumnMajor) {
 
 TEST(RectTest, ContainsAndIntersectsIncludeEdges) {
     const Rect r(0, 0, 10, 10);
-    struct Case { Vec2 p; bool inside; } cases[] = {
-        {{0, 0}, true}, {{10, 10}, true}, {{5, 5}, true}, {{-0.1f, 5}, false}, {{5, 10.1f}, false}};
+    struct Case {
+        Vec2 p;
+        bool inside;
+    } cases[] = {{{0, 0}, true}, {{10, 10}, true}, {{5, 5}, true}, {{-0.1f, 5}, false}, {{5, 10.1f}, false}};
     for (const auto& c : cases) EXPECT_EQ(r.containsPoint(c.p), c.inside) << c.p.x << "," << c.p.y;
     EXPECT_TRUE(r.intersectsRect(Rect(10, 10, 5, 5)));
     EXPECT_FALSE(r.intersectsRect(Rect(10.5f, 0, 5, 5)));

@@ -21,9 +21,9 @@ TEST_F(DirectorTest, FrameRunsUpdateVisitRenderAndEventsInOrder) {
         });
     }
     director->mainLoop(0.0f);
-    EXPECT_EQ(log, (std::vector<std::string>{"director_before_update", "update", "director_after_update",
-                                             "director_before_draw", "draw", "director_after_visit",
-                                             "director_after_draw"}));
+    EXPECT_EQ(
+        log, (std::vector<std::string>{"director_before_update", "update", "director_after_update",
+                                       "director_before_draw", "draw", "director_after_visit", "director_after_draw"}));
 }
 
 TEST_F(DirectorTest, DeltaTimeFromTheCallerReachesTheScheduler) {
@@ -157,7 +157,7 @@ TEST_F(DirectorTest, HeadlessViewEnablesEventsAndIsEndedByThePurge) {
     EXPECT_TRUE(d->getEventDispatcher()->isEnabled());
     EXPECT_FALSE(d->getRenderer()->isGLEnabled());
     EXPECT_EQ(d->getWinSize(), view->getDesignResolutionSize().equals(Size::ZERO) ? view->getFrameSize()
-                                                                                   : view->getDesignResolutionSize());
+                                                                                  : view->getDesignResolutionSize());
     d->mainLoop(0.0f);
     EXPECT_FALSE(view->windowShouldClose());
     d->end();

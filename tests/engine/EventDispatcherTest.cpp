@@ -78,8 +78,8 @@ TEST_F(EventDispatcherTest, OrderIsNegativeFixedThenSceneGraphFrontFirstThenPosi
     sceneListener(onTopByGlobalZ, "globalZ");
 
     dispatcher->dispatchCustomEvent("e");
-    EXPECT_EQ(calls, (std::vector<std::string>{"fixed-5", "fixed-1", "globalZ", "front", "middle", "back",
-                                               "fixed+1a", "fixed+1b", "fixed+7"}));
+    EXPECT_EQ(calls, (std::vector<std::string>{"fixed-5", "fixed-1", "globalZ", "front", "middle", "back", "fixed+1a",
+                                               "fixed+1b", "fixed+7"}));
 
     calls.clear();
     back->setLocalZOrder(10);  // now the front-most of global z 0
@@ -113,13 +113,12 @@ TEST_F(EventDispatcherTest, SceneGraphListenersNeedARunningNode) {
 
 TEST_F(EventDispatcherTest, StopPropagationEndsDelivery) {
     listen("e", "first", -1);
-    dispatcher->addEventListenerWithFixedPriority(
-        EventListenerCustom::create("e",
-                                    [this](EventCustom* e) {
-                                        calls.push_back("stopper");
-                                        e->stopPropagation();
-                                    }),
-        1);
+    dispatcher->addEventListenerWithFixedPriority(EventListenerCustom::create("e",
+                                                                              [this](EventCustom* e) {
+                                                                                  calls.push_back("stopper");
+                                                                                  e->stopPropagation();
+                                                                              }),
+                                                  1);
     listen("e", "never", 2);
     dispatcher->dispatchCustomEvent("e");
     EXPECT_EQ(calls, (std::vector<std::string>{"first", "stopper"}));

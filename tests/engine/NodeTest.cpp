@@ -8,19 +8,22 @@ using NodeTest = EngineTest;
 
 struct OrderCase {
     const char* name;
-    std::vector<std::pair<std::string, int>> children;    // added in this order with this z
-    std::vector<std::pair<std::string, int>> reorders;    // setLocalZOrder afterwards
-    std::vector<std::string> expected;                    // "parent" is the parent's own draw
+    std::vector<std::pair<std::string, int>> children;  // added in this order with this z
+    std::vector<std::pair<std::string, int>> reorders;  // setLocalZOrder afterwards
+    std::vector<std::string> expected;                  // "parent" is the parent's own draw
 };
 
 TEST_F(NodeTest, VisitDrawsNegativeZChildrenThenSelfThenTheRestStably) {
     const OrderCase cases[] = {
-        {"by z then arrival", {{"a", 0}, {"b", -1}, {"c", 1}, {"d", 0}, {"e", -1}}, {},
+        {"by z then arrival",
+         {{"a", 0}, {"b", -1}, {"c", 1}, {"d", 0}, {"e", -1}},
+         {},
          {"b", "e", "parent", "a", "d", "c"}},
-        {"a moved child goes last among its new z", {{"a", 0}, {"b", 0}, {"c", 0}}, {{"a", 1}, {"c", -2}},
+        {"a moved child goes last among its new z",
+         {{"a", 0}, {"b", 0}, {"c", 0}},
+         {{"a", 1}, {"c", -2}},
          {"c", "parent", "b", "a"}},
-        {"moving back to the same z re-arrives", {{"a", 2}, {"b", 2}}, {{"a", 3}, {"a", 2}},
-         {"parent", "b", "a"}},
+        {"moving back to the same z re-arrives", {{"a", 2}, {"b", 2}}, {{"a", 3}, {"a", 2}}, {"parent", "b", "a"}},
         {"no children", {}, {}, {"parent"}},
     };
     for (const auto& tc : cases) {
@@ -66,7 +69,15 @@ TEST_F(NodeTest, NodeToParentTransformMapsPoints) {
         {"anchor sits on the position", {10, 20}, {0.5f, 0.5f}, {4, 4}, 1, 0, 0, false, {2, 2}, {10, 20}},
         {"scale about the anchor", {0, 0}, {0.5f, 0.5f}, {4, 4}, 2, 0, 0, false, {4, 4}, {4, 4}},
         {"rotation is clockwise", {0, 0}, {0, 0}, {0, 0}, 1, 90, 0, false, {1, 0}, {0, -1}},
-        {"ignored anchor puts the origin on the position", {10, 10}, {0.5f, 0.5f}, {4, 4}, 1, 0, 0, true, {0, 0},
+        {"ignored anchor puts the origin on the position",
+         {10, 10},
+         {0.5f, 0.5f},
+         {4, 4},
+         1,
+         0,
+         0,
+         true,
+         {0, 0},
          {10, 10}},
         {"skew x", {0, 0}, {0, 0}, {0, 0}, 1, 0, 45, false, {0, 1}, {1, 1}},
     };
@@ -235,8 +246,8 @@ TEST_F(NodeTest, ScriptEngineHearsNodeEventsForScriptNodes) {
     node->removeFromParent();
     // The scene itself was created while the engine was installed too.
     std::vector<int> nodeOnly(engine->nodeEvents.end() - 5, engine->nodeEvents.end());
-    EXPECT_EQ(nodeOnly, (std::vector<int>{kNodeOnEnter, kNodeOnEnterTransitionDidFinish,
-                                          kNodeOnExitTransitionDidStart, kNodeOnExit, kNodeOnCleanup}));
+    EXPECT_EQ(nodeOnly, (std::vector<int>{kNodeOnEnter, kNodeOnEnterTransitionDidFinish, kNodeOnExitTransitionDidStart,
+                                          kNodeOnExit, kNodeOnCleanup}));
 }
 
 TEST_F(NodeTest, RemovingSiblingsFromAnExitCallbackIsSafe) {

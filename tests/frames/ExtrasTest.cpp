@@ -29,15 +29,18 @@ protected:
 };
 
 TEST_F(ExtrasLua, TransformPointAppliesTheNodesOwnTransform) {
-    ASSERT_TRUE(run("n = cc.Node:create(); n:setPosition(10, 20); n:setScale(2)\n"
-                    "local p = n:transformPoint({x = 1}); px, py = p.x, p.y\n"
-                    "n:setRotation(90); local q = n:transformPoint({x = 1, y = 0}); qx, qy = q.x, q.y"));
+    ASSERT_TRUE(
+        run("n = cc.Node:create(); n:setPosition(10, 20); n:setScale(2)\n"
+            "local p = n:transformPoint({x = 1}); px, py = p.x, p.y\n"
+            "n:setRotation(90); local q = n:transformPoint({x = 1, y = 0}); qx, qy = q.x, q.y"));
     EXPECT_FLOAT_EQ(globalNumber("px"), 12) << "a missing field reads 0";
     EXPECT_FLOAT_EQ(globalNumber("py"), 20);
     EXPECT_NEAR(globalNumber("qx"), 10, 1e-4) << "rotation is clockwise in degrees";
     EXPECT_NEAR(globalNumber("qy"), 18, 1e-4);
-    EXPECT_EQ(runError("n:transformPoint()"), "cc.Node:transformPoint has wrong number of arguments: 0, was expecting 1 \n");
-    EXPECT_EQ(runError("n:transformPoint(1, 2)"), "cc.Node:transformPoint has wrong number of arguments: 2, was expecting 1 \n");
+    EXPECT_EQ(runError("n:transformPoint()"),
+              "cc.Node:transformPoint has wrong number of arguments: 0, was expecting 1 \n");
+    EXPECT_EQ(runError("n:transformPoint(1, 2)"),
+              "cc.Node:transformPoint has wrong number of arguments: 2, was expecting 1 \n");
     EXPECT_EQ(runError("n:transformPoint(5)"), "invalid arguments in function 'lua_cocos2dx_Node_transformPoint'");
 }
 
@@ -57,9 +60,8 @@ TEST_F(ExtrasLua, PixelColorReadsTruncatedCoordinatesAndZeroOutside) {
     struct Case {
         const char* args;
         int r, g, b, a;
-    } cases[] = {{"1.9, 0", 40, 50, 60, 255}, {"0, 0", 10, 20, 30, 255}, {"1, 1", 4, 5, 6, 128},
-                 {"3, 0", 0, 0, 0, 0},        {"-1, 0", 0, 0, 0, 0},      {"0, 2", 0, 0, 0, 0},
-                 {"'2', '1'", 7, 8, 9, 0}};
+    } cases[] = {{"1.9, 0", 40, 50, 60, 255}, {"0, 0", 10, 20, 30, 255}, {"1, 1", 4, 5, 6, 128},  {"3, 0", 0, 0, 0, 0},
+                 {"-1, 0", 0, 0, 0, 0},       {"0, 2", 0, 0, 0, 0},      {"'2', '1'", 7, 8, 9, 0}};
     for (const Case& c : cases) {
         ASSERT_TRUE(run(std::string("local c = img:getPixelColor(") + c.args + "); r, g, b, a = c.r, c.g, c.b, c.a"))
             << c.args;
@@ -68,7 +70,8 @@ TEST_F(ExtrasLua, PixelColorReadsTruncatedCoordinatesAndZeroOutside) {
         EXPECT_EQ(globalNumber("b"), c.b) << c.args;
         EXPECT_EQ(globalNumber("a"), c.a) << c.args;
     }
-    EXPECT_EQ(runError("img:getPixelColor(1)"), "cc.Image:getPixelColor has wrong number of arguments: 1, was expecting 2 \n");
+    EXPECT_EQ(runError("img:getPixelColor(1)"),
+              "cc.Image:getPixelColor has wrong number of arguments: 1, was expecting 2 \n");
     EXPECT_EQ(runError("img:getPixelColor(1, {})"), "invalid arguments in function 'lua_cocos2dx_Image_getPixelColor'");
     ASSERT_TRUE(run("local c = cc.Image:new():getPixelColor(0, 0); empty = c.r + c.g + c.b + c.a"));
     EXPECT_EQ(globalNumber("empty"), 0) << "an image with no pixels gives transparent black";
@@ -78,10 +81,11 @@ TEST_F(ExtrasLua, SpriteFromBase64) {
     frames_test::writePng(dir, "s.png", 5, 7);
     const std::string png = frames_test::readFile(dir.file("s.png"));
     const std::string encoded = base64(png);
-    ASSERT_TRUE(run("s = cc.utils:createSpriteFromBase64('" + encoded + "')\n"
+    ASSERT_TRUE(run("s = cc.utils:createSpriteFromBase64('" + encoded +
+                    "')\n"
                     "w = s:getContentSize().width; h = s:getContentSize().height; t = tolua.type(s)\n"
-                    "wrapped = cc.utils:createSpriteFromBase64('" + encoded.substr(0, 10) + "\\n" + encoded.substr(10) +
-                    "') ~= nil"));
+                    "wrapped = cc.utils:createSpriteFromBase64('" +
+                    encoded.substr(0, 10) + "\\n" + encoded.substr(10) + "') ~= nil"));
     EXPECT_EQ(globalNumber("w"), 5);
     EXPECT_EQ(globalNumber("h"), 7);
     EXPECT_EQ(globalString("t"), "cc.Sprite");

@@ -105,8 +105,8 @@ TEST(ZipUnpack, GoodArchiveUnpacksIntoItsOwnFolderOnceOnTheMainThread) {
 }
 
 TEST(ZipUnpack, HostileNamesAreRefusedBeforeAnythingIsWritten) {
-    const char* names[] = {"../evil.txt", "/abs/evil.txt", "a\\..\\evil.txt", "C:/evil.txt", "sub/../../evil.txt",
-                           "ok/..", ".."};
+    const char* names[] = {
+        "../evil.txt", "/abs/evil.txt", "a\\..\\evil.txt", "C:/evil.txt", "sub/../../evil.txt", "ok/..", ".."};
     std::vector<std::unique_ptr<TempDir>> outers;
     std::vector<std::pair<std::string, ZipEntries>> archives;
     for (const char* name : names) {
@@ -150,7 +150,8 @@ TEST(ZipUnpack, DamagedArchivesReportFalseAndLeaveNoPartialFile) {
         {"truncated", bytes.substr(0, bytes.size() / 2)},
         {"empty", ""},
         {"not a zip", "PK\x03\x04 this is not really an archive"},
-        {"damaged data", [&] {
+        {"damaged data",
+         [&] {
              std::string d = bytes;
              const size_t at = d.find("big.txt") + 7 + 200;  // inside big.txt's compressed data
              d[at] = static_cast<char>(d[at] ^ 0x55);
@@ -188,7 +189,7 @@ TEST(ZipUnpack, ArchiveReplacesOlderCopiesAllOrNothing) {
     for (size_t i = 0; i < big.size(); ++i) big[i] = static_cast<char>('a' + (i * 7919) % 26);
     struct Case {
         const char* name;
-        bool damaged;        // big.txt's compressed bytes are spoilt
+        bool damaged;         // big.txt's compressed bytes are spoilt
         bool folderInTheWay;  // the folder holds a folder where the archive has the file d.txt
     } cases[] = {{"good", false, false}, {"damaged entry", true, false}, {"folder in the way", false, true}};
     for (const Case& c : cases) {
@@ -323,8 +324,8 @@ TEST_F(FileLinks, BadLinkFilesChangeNothing) {
     fu->loadFileLink(dir.write("links.json", R"({"logical.png": "stored-v2.png"})"));
     fu->setFileLinkEnable(true);
     std::string deep(100000, '[');
-    const std::string bad[] = {"not json", "[\"logical.png\"]", R"({"logical.png": 3})", R"({"a": "b"} trailing)",
-                               "{\"a\": " + deep, ""};
+    const std::string bad[] = {
+        "not json", "[\"logical.png\"]", R"({"logical.png": 3})", R"({"a": "b"} trailing)", "{\"a\": " + deep, ""};
     int i = 0;
     for (const std::string& text : bad) {
         fu->loadFileLink(dir.write("bad" + std::to_string(i++) + ".json", text));
@@ -346,8 +347,9 @@ protected:
 
 TEST_F(FileLinksLua, EdgeCasesOfTheThreeMethods) {
     ASSERT_TRUE(run("fu = cc.FileUtils:getInstance()"));
-    ASSERT_TRUE(run("n1 = select('#', fu:loadFileLink()); n2 = select('#', fu:loadFileLink('a', 'b'))"
-                    "n3 = select('#', fu:setFileLinkEnable()); n4 = select('#', fu:setFileLinkEnable(true, 1))"));
+    ASSERT_TRUE(
+        run("n1 = select('#', fu:loadFileLink()); n2 = select('#', fu:loadFileLink('a', 'b'))"
+            "n3 = select('#', fu:setFileLinkEnable()); n4 = select('#', fu:setFileLinkEnable(true, 1))"));
     EXPECT_EQ(globalNumber("n1"), 0);
     EXPECT_EQ(globalNumber("n2"), 0);
     EXPECT_EQ(globalNumber("n3"), 0);
@@ -364,9 +366,11 @@ TEST_F(FileLinksLua, EdgeCasesOfTheThreeMethods) {
         const char* code;
         const char* error;
     } cases[] = {
-        {"fu:setFileLinkEnable(1)", "cc.FileUtils:setFileLinkEnable has wrong number of arguments: 1, was expecting 1 \n"},
+        {"fu:setFileLinkEnable(1)",
+         "cc.FileUtils:setFileLinkEnable has wrong number of arguments: 1, was expecting 1 \n"},
         {"fu:loadFileLink({})", "cc.FileUtils:loadFileLink has wrong number of arguments: 1, was expecting 1 \n"},
-        {"fu:decompressZip('x.zip')", "cc.FileUtils:decompressZip has wrong number of arguments: 1, was expecting 2 \n"},
+        {"fu:decompressZip('x.zip')",
+         "cc.FileUtils:decompressZip has wrong number of arguments: 1, was expecting 2 \n"},
         {"fu:decompressZip({}, print)", "invalid arguments in function 'lua_cocos2dx_FileUtils_decompressZip'"},
     };
     for (const Case& c : cases) EXPECT_EQ(runError(c.code), c.error) << c.code;

@@ -39,9 +39,9 @@ struct Expected {
 void expectFrame(const Expected& e, const char* format) {
     SpriteFrame* f = SpriteFrameCache::getInstance()->getSpriteFrameByName(e.name);
     ASSERT_NE(f, nullptr) << format << " " << e.name;
-    EXPECT_TRUE(f->getRect().equals(e.rect)) << format << " " << e.name << " rect " << f->getRect().origin.x << ","
-                                             << f->getRect().origin.y << " " << f->getRect().size.width << "x"
-                                             << f->getRect().size.height;
+    EXPECT_TRUE(f->getRect().equals(e.rect))
+        << format << " " << e.name << " rect " << f->getRect().origin.x << "," << f->getRect().origin.y << " "
+        << f->getRect().size.width << "x" << f->getRect().size.height;
     EXPECT_EQ(f->isRotated(), e.rotated) << format << " " << e.name;
     EXPECT_EQ(f->getOffset().x, e.offset.x) << format << " " << e.name;
     EXPECT_EQ(f->getOffset().y, e.offset.y) << format << " " << e.name;
@@ -99,7 +99,8 @@ TEST_F(SpriteFrames, EachPlistFormatGivesTheFramesItDescribes) {
          "<string>{0,-5.5}</string><key>spriteSize</key><string>{20,10}</string><key>spriteSourceSize</key>"
          "<string>{20,21}</string><key>textureRect</key><string>{{7,8},{10,20}}</string><key>textureRotated</key>"
          "<true/></dict>"
-         "<key>b</key><dict><key>aliases</key><array/><key>spriteOffset</key><string>{0,0}</string><key>spriteSize</key>"
+         "<key>b</key><dict><key>aliases</key><array/><key>spriteOffset</key><string>{0,0}</string><key>spriteSize</"
+         "key>"
          "<string>{5,6}</string><key>spriteSourceSize</key><string>{5,6}</string><key>textureRect</key>"
          "<string>{{30,30},{5,6}}</string><key>textureRotated</key><false/></dict>",
          {"a", Rect(7, 8, 20, 10), true, Vec2(0, -5.5f), Size(20, 21)},
@@ -109,8 +110,9 @@ TEST_F(SpriteFrames, EachPlistFormatGivesTheFramesItDescribes) {
     ASSERT_NE(texture, nullptr);
     for (const Case& c : cases) {
         SpriteFrameCache::getInstance()->removeAllSpriteFrames();
-        const std::string path = dir.write(std::string("f") + c.format + ".plist",
-                                           plist(c.frames, std::string("<key>format</key><integer>") + c.format + "</integer>"));
+        const std::string path =
+            dir.write(std::string("f") + c.format + ".plist",
+                      plist(c.frames, std::string("<key>format</key><integer>") + c.format + "</integer>"));
         SpriteFrameCache::getInstance()->addSpriteFramesWithFile(path, texture);
         EXPECT_EQ(SpriteFrameCache::getInstance()->getSpriteFrameCount(), 2u) << c.format;
         expectFrame(c.a, c.format);
@@ -147,8 +149,9 @@ TEST_F(SpriteFrames, RealSheetFindsItsTextureAndRotatedFrames) {
 
 TEST_F(SpriteFrames, SheetWithoutMetadataUsesItsOwnNameAsTexture) {
     frames_test::writePng(dir, "bare.png", 16, 16);
-    const std::string path = dir.write("bare.plist", "<plist><dict><key>frames</key><dict><key>x</key><dict><key>width</key>"
-                                                     "<real>4</real><key>height</key><real>4</real></dict></dict></dict></plist>");
+    const std::string path = dir.write("bare.plist",
+                                       "<plist><dict><key>frames</key><dict><key>x</key><dict><key>width</key>"
+                                       "<real>4</real><key>height</key><real>4</real></dict></dict></dict></plist>");
     SpriteFrameCache::getInstance()->addSpriteFramesWithFile(path);
     SpriteFrame* f = SpriteFrameCache::getInstance()->getSpriteFrameByName("x");
     ASSERT_NE(f, nullptr);
@@ -208,13 +211,15 @@ TEST_F(SpriteFrames, TrimmedFrameSitsAtItsOffsetInsideTheUntrimmedBox) {
 }
 
 TEST_F(SpriteFrames, AnimationFilesOfBothFormats) {
-    SpriteFrameCache::getInstance()->addSpriteFramesWithFile(std::string(CLIENT_FIXTURES_DIR) + "/spritesheet/ui.plist");
+    SpriteFrameCache::getInstance()->addSpriteFramesWithFile(std::string(CLIENT_FIXTURES_DIR) +
+                                                             "/spritesheet/ui.plist");
     const std::string v1 = dir.write(
         "v1.plist",
         "<plist><dict><key>animations</key><dict>"
         "<key>spin</key><dict><key>delay</key><real>0.25</real><key>frames</key><array><string>coin.png</string>"
         "<string>missing.png</string><string>crystal.png</string></array></dict>"
-        "<key>ghost</key><dict><key>delay</key><real>1</real><key>frames</key><array><string>nope</string></array></dict>"
+        "<key>ghost</key><dict><key>delay</key><real>1</real><key>frames</key><array><string>nope</string></array></"
+        "dict>"
         "</dict></dict></plist>");
     const std::string v2 = dir.write(
         "v2.plist",
@@ -282,27 +287,31 @@ protected:
 
 TEST_F(SpriteFramesLua, StockShapes) {
     const std::string sheet = std::string(CLIENT_FIXTURES_DIR) + "/spritesheet/ui.plist";
-    ASSERT_TRUE(run("local fc = cc.SpriteFrameCache:getInstance()\n"
-                    "r1 = fc:addSpriteFrames('" + sheet + "') == fc\n"
-                    "local s = cc.Sprite:createWithSpriteFrameName('crystal.png')\n"
-                    "w = s:getContentSize().width\n"
-                    "s:setSpriteFrame('coin.png')\n"
-                    "fx = s:getSpriteFrame():getRect().x\n"
-                    "s:setSpriteFrame(fc:getSpriteFrame('item_bg.png'))\n"
-                    "fw = s:getSpriteFrame():getRect().width\n"
-                    "rot = fc:getSpriteFrame('user_info_panel.png'):isRotated()\n"
-                    "local a = cc.Animation:createWithSpriteFrames({fc:getSpriteFrame('coin.png'), fc:getSpriteFrame('crystal.png')}, 0.2)\n"
-                    "local ac = cc.AnimationCache:getInstance()\n"
-                    "ac:addAnimation(a, 'walk')\n"
-                    "n = #ac:getAnimation('walk'):getFrames()\n"
-                    "dur = ac:getAnimation('walk'):getDuration()\n"
-                    "local af = cc.AnimationFrame:create(fc:getSpriteFrame('coin.png'), 3, {tag = 'x'})\n"
-                    "units = af:getDelayUnits(); tag = af:getUserInfo().tag\n"
-                    "r2 = ac:removeAllAnimation() == ac\n"
-                    "gone = ac:getAnimation('walk') == nil\n"
-                    "r3 = fc:removeAllSpriteFrames() == fc\n"
-                    "none = fc:getSpriteFrame('coin.png') == nil\n"
-                    "missing = cc.Sprite:createWithSpriteFrameName('coin.png') == nil\n"));
+    ASSERT_TRUE(
+        run("local fc = cc.SpriteFrameCache:getInstance()\n"
+            "r1 = fc:addSpriteFrames('" +
+            sheet +
+            "') == fc\n"
+            "local s = cc.Sprite:createWithSpriteFrameName('crystal.png')\n"
+            "w = s:getContentSize().width\n"
+            "s:setSpriteFrame('coin.png')\n"
+            "fx = s:getSpriteFrame():getRect().x\n"
+            "s:setSpriteFrame(fc:getSpriteFrame('item_bg.png'))\n"
+            "fw = s:getSpriteFrame():getRect().width\n"
+            "rot = fc:getSpriteFrame('user_info_panel.png'):isRotated()\n"
+            "local a = cc.Animation:createWithSpriteFrames({fc:getSpriteFrame('coin.png'), "
+            "fc:getSpriteFrame('crystal.png')}, 0.2)\n"
+            "local ac = cc.AnimationCache:getInstance()\n"
+            "ac:addAnimation(a, 'walk')\n"
+            "n = #ac:getAnimation('walk'):getFrames()\n"
+            "dur = ac:getAnimation('walk'):getDuration()\n"
+            "local af = cc.AnimationFrame:create(fc:getSpriteFrame('coin.png'), 3, {tag = 'x'})\n"
+            "units = af:getDelayUnits(); tag = af:getUserInfo().tag\n"
+            "r2 = ac:removeAllAnimation() == ac\n"
+            "gone = ac:getAnimation('walk') == nil\n"
+            "r3 = fc:removeAllSpriteFrames() == fc\n"
+            "none = fc:getSpriteFrame('coin.png') == nil\n"
+            "missing = cc.Sprite:createWithSpriteFrameName('coin.png') == nil\n"));
     EXPECT_TRUE(globalBool("r1"));
     EXPECT_EQ(globalNumber("w"), 30);
     EXPECT_EQ(globalNumber("fx"), 89);

@@ -110,7 +110,8 @@ TEST_F(TextureMemoryLua, MemoryTableHoldsOneFigurePerKey) {
     EXPECT_EQ(globalNumber("n"), 0) << "an empty cache gives an empty table";
     addTexture("a.png", 8, 4);
     addTexture(std::string("b\0hidden", 8), 2, 2);
-    ASSERT_TRUE(run("t = cache:getCachedTextureMapMem(); n = 0; for k in pairs(t) do n = n + 1 end; a = t['a.png']; b = t.b"));
+    ASSERT_TRUE(
+        run("t = cache:getCachedTextureMapMem(); n = 0; for k in pairs(t) do n = n + 1 end; a = t['a.png']; b = t.b"));
     EXPECT_EQ(globalNumber("n"), 2);
     EXPECT_EQ(globalNumber("a"), 8 * 4 * 4);
     EXPECT_EQ(globalNumber("b"), 2 * 2 * 4) << "keys are cut at their first zero byte";
@@ -121,8 +122,8 @@ TEST_F(TextureMemoryLua, SetMaxMemTakesMegabytes) {
         const char* arg;
         int64_t bytes;
         const char* result;
-    } cases[] = {{"100", 104857600, "100"},   {"2047", 2146435072, "2047"}, {"0", 0, "0"},
-                 {"100.9", 104857600, "100.9"}, {"'3'", 3 << 20, "3"},       {"4096", int64_t{4096} << 20, "4096"}};
+    } cases[] = {{"100", 104857600, "100"},     {"2047", 2146435072, "2047"}, {"0", 0, "0"},
+                 {"100.9", 104857600, "100.9"}, {"'3'", 3 << 20, "3"},        {"4096", int64_t{4096} << 20, "4096"}};
     for (const Case& c : cases) {
         ASSERT_TRUE(run(std::string("r = cache:setMaxMem(") + c.arg + ")")) << c.arg;
         EXPECT_EQ(cache()->getMaxMem(), c.bytes) << c.arg;
@@ -141,7 +142,8 @@ TEST_F(TextureMemoryLua, WrongCountsAndResults) {
     } cases[] = {
         {"cache:getCachedTextureMapMem(1)",
          "cc.TextureCache:getCachedTextureMapMem has wrong number of arguments: 1, was expecting 0 \n"},
-        {"cache:checkReleaseTex(1)", "cc.TextureCache:checkReleaseTex has wrong number of arguments: 1, was expecting 0 \n"},
+        {"cache:checkReleaseTex(1)",
+         "cc.TextureCache:checkReleaseTex has wrong number of arguments: 1, was expecting 0 \n"},
         {"cc.AnimationCache:getInstance():removeAllAnimation(1)",
          "cc.AnimationCache:removeAllAnimation has wrong number of arguments: 1, was expecting 0 \n"},
         {"cc.SpriteFrameCache:getInstance():removeAllSpriteFrames(1, 2)",
@@ -149,7 +151,8 @@ TEST_F(TextureMemoryLua, WrongCountsAndResults) {
     };
     for (const Case& c : cases) EXPECT_EQ(runError(c.code), c.error) << c.code;
 
-    ASSERT_TRUE(run("r1 = cache:checkReleaseTex() == cache; r2 = cache:initTexFormat(1, 2); r3 = cache:initTexFormat() == cache"));
+    ASSERT_TRUE(run(
+        "r1 = cache:checkReleaseTex() == cache; r2 = cache:initTexFormat(1, 2); r3 = cache:initTexFormat() == cache"));
     EXPECT_TRUE(globalBool("r1"));
     EXPECT_EQ(globalNumber("r2"), 2) << "the value on top of the stack comes back";
     EXPECT_TRUE(globalBool("r3"));

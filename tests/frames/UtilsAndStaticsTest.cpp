@@ -47,8 +47,10 @@ TEST_F(StaticsLua, StaticFunctionsReachTheEngine) {
         const char* code;
         const char* message;
     } cases[] = {
-        {"cc.Node:getAttachedNodeCount(1)", "cc.Node:getAttachedNodeCount has wrong number of arguments: 1, was expecting 0\n "},
-        {"cc.FileUtils:destroyInstance(1)", "cc.FileUtils:destroyInstance has wrong number of arguments: 1, was expecting 0\n "},
+        {"cc.Node:getAttachedNodeCount(1)",
+         "cc.Node:getAttachedNodeCount has wrong number of arguments: 1, was expecting 0\n "},
+        {"cc.FileUtils:destroyInstance(1)",
+         "cc.FileUtils:destroyInstance has wrong number of arguments: 1, was expecting 0\n "},
         {"cc.Image:setPVRImagesHavePremultipliedAlpha()",
          "cc.Image:setPVRImagesHavePremultipliedAlpha has wrong number of arguments: 0, was expecting 1\n "},
         {"cc.Image:setPVRImagesHavePremultipliedAlpha(1)",
@@ -110,9 +112,8 @@ TEST_F(UtilsLua, FindChildrenAndFindChild) {
         const char* name;
         const char* tags;
     } cases[] = {
-        {"item", "1"},          {"//item", "1,3"},     {"box/item", "3"},  {"item.*", "1"},
-        {"//item.*", "1,3,4"},  {"box/item/..", "2"},  {"none", ""},       {"ite", ""},
-        {"[", ""},  // not a valid pattern: nothing found
+        {"item", "1"},        {"//item", "1,3"}, {"box/item", "3"}, {"item.*", "1"}, {"//item.*", "1,3,4"},
+        {"box/item/..", "2"}, {"none", ""},      {"ite", ""},       {"[", ""},  // not a valid pattern: nothing found
     };
     for (const Case& c : cases) {
         EXPECT_EQ(eval(std::string("return tags(cc.utils:findChildren(root, '") + c.name + "'))"),
@@ -123,8 +124,9 @@ TEST_F(UtilsLua, FindChildrenAndFindChild) {
     EXPECT_EQ(eval("return cc.utils.findChild(root, 'item'):getTag()"), "1") << "the root's own children first";
     EXPECT_EQ(eval("return cc.utils.findChild(root, 'none')"), "nil");
     EXPECT_EQ(eval("return cc.utils.findChild(root, '')"), "nil");
-    EXPECT_EQ(runError("cc.utils:findChildren(5, 'x')"),
-              "error in function 'tolua_cocos2d_utils_findChildren'.\n     argument #2 is 'number'; 'cc.Node' expected.\n");
+    EXPECT_EQ(
+        runError("cc.utils:findChildren(5, 'x')"),
+        "error in function 'tolua_cocos2d_utils_findChildren'.\n     argument #2 is 'number'; 'cc.Node' expected.\n");
     EXPECT_EQ(runError("cc.utils:findChild(root, 'x')"),
               "error in function 'tolua_cocos2d_utils_findChild'.\n     argument #1 is 'table'; 'cc.Node' expected.\n");
 }
@@ -144,10 +146,12 @@ TEST_F(UtilsLua, Md5OfBytesAndFiles) {
         {"cc.utils:getFileMD5Hash('" + dir.file("missing") + "')", ""},
     };
     for (const Case& c : cases) EXPECT_EQ(eval("return " + c.code), std::string("\"") + c.digest + "\"") << c.code;
-    EXPECT_EQ(runError("cc.utils:getDataMD5Hash({})"),
-              "error in function 'tolua_cocos2d_utils_getDataMD5Hash'.\n     argument #2 is 'table'; 'string' expected.\n");
-    EXPECT_EQ(runError("cc.utils.getFileMD5Hash('x')"),
-              "error in function 'tolua_cocos2d_utils_getFileMD5Hash'.\n     argument #1 is 'string'; 'table' expected.\n");
+    EXPECT_EQ(
+        runError("cc.utils:getDataMD5Hash({})"),
+        "error in function 'tolua_cocos2d_utils_getDataMD5Hash'.\n     argument #2 is 'table'; 'string' expected.\n");
+    EXPECT_EQ(
+        runError("cc.utils.getFileMD5Hash('x')"),
+        "error in function 'tolua_cocos2d_utils_getFileMD5Hash'.\n     argument #1 is 'string'; 'table' expected.\n");
 }
 
 }  // namespace

@@ -11,7 +11,8 @@ TEST(WalkerDemo, StepsThroughItsSheetFramesOnTheScheduler) {
     processtest::ClientFolder folder;
     ASSERT_FALSE(folder.path().empty());
     const std::filesystem::path game = std::filesystem::path(CLIENT_SOURCE_DIR) / "game";
-    for (const char* entry : {"src", "res", "config.json"}) std::filesystem::create_symlink(game / entry, folder.file(entry));
+    for (const char* entry : {"src", "res", "config.json"})
+        std::filesystem::create_symlink(game / entry, folder.file(entry));
     processtest::ClientFolder::Options options;
     options.until = processtest::ClientFolder::untilLines(
         {"[LUA-print] walker: shown, 4 frames, 0.60 s a loop", "[LUA-print] walker: stepped through every frame"});

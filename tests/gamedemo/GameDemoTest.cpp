@@ -22,8 +22,7 @@ const char kBorderMaskLine[] = "[LUA-print] images: border mask shown, 12x12 at 
 // A client folder whose scripts, resources and configuration are the shipped game's own.
 class GameDemo : public ::testing::Test {
 protected:
-    void SetUp() override
-    {
+    void SetUp() override {
         ASSERT_FALSE(folder.path().empty());
         for (const char* entry : {"src", "res", "config.json"})
             std::filesystem::create_symlink(game / entry, folder.file(entry));
@@ -32,15 +31,13 @@ protected:
     }
 
     // Runs the client until every one of `lines` has been logged, or its deadline is up.
-    ClientRun runUntil(const std::vector<std::string>& args, const std::vector<std::string>& lines)
-    {
+    ClientRun runUntil(const std::vector<std::string>& args, const std::vector<std::string>& lines) {
         ClientFolder::Options options;
         options.until = ClientFolder::untilLines(lines);
         return folder.run(args, options);
     }
 
-    static void expectNoLuaError(const ClientRun& run)
-    {
+    static void expectNoLuaError(const ClientRun& run) {
         EXPECT_EQ(run.output.find("LUA ERROR"), std::string::npos) << run.output;
         EXPECT_EQ(run.output.find("stack traceback"), std::string::npos) << run.output;
     }
@@ -49,8 +46,7 @@ protected:
     ClientFolder folder;
 };
 
-TEST_F(GameDemo, MessageDemoFramesARequestAndReadsAReply)
-{
+TEST_F(GameDemo, MessageDemoFramesARequestAndReadsAReply) {
     // The other demos run after it; without an argument the download demo stays quiet.
     ClientRun run = runUntil({}, {kReplyLine, kBorderMaskLine});
     EXPECT_TRUE(run.hasLine("[LUA-print] gamenet: request frame 12 bytes: 0000000808e9071203616263")) << run.output;
@@ -60,8 +56,7 @@ TEST_F(GameDemo, MessageDemoFramesARequestAndReadsAReply)
     expectNoLuaError(run);
 }
 
-TEST_F(GameDemo, DownloadDemoFetchesFromLoopbackOnly)
-{
+TEST_F(GameDemo, DownloadDemoFetchesFromLoopbackOnly) {
     dltest::LoopbackServer server;
     ASSERT_TRUE(server.running());
     const std::string url = server.url("/data?size=3000");
@@ -74,7 +69,8 @@ TEST_F(GameDemo, DownloadDemoFetchesFromLoopbackOnly)
     // Other hosts are refused before any request is made.
     for (const char* refused : {"http://10.0.0.1/x", "http://127.0.0.1.example/x", "file:///etc/passwd"}) {
         SCOPED_TRACE(refused);
-        const std::string refusal = std::string("[LUA-print] download: refused, not a loopback http address: ") + refused;
+        const std::string refusal =
+            std::string("[LUA-print] download: refused, not a loopback http address: ") + refused;
         ClientRun other = runUntil({"-download", refused}, {refusal, kReplyLine});
         EXPECT_TRUE(other.hasLine(refusal)) << other.output;
         EXPECT_TRUE(other.linesStartingWith("[LUA-print] download: started").empty()) << other.output;
@@ -83,8 +79,7 @@ TEST_F(GameDemo, DownloadDemoFetchesFromLoopbackOnly)
 }
 
 // With a real GL context the blurred screenshot becomes a sprite (under xvfb-run in the suite).
-TEST_F(GameDemo, ImageDemoShowsTheBlurredScreenshotWithGL)
-{
+TEST_F(GameDemo, ImageDemoShowsTheBlurredScreenshotWithGL) {
     const char* display = std::getenv("DISPLAY");
     if (display == nullptr || display[0] == '\0')
         GTEST_SKIP() << "no DISPLAY: run the suite under xvfb-run -a for the GL tests";
@@ -104,8 +99,7 @@ TEST_F(GameDemo, ImageDemoShowsTheBlurredScreenshotWithGL)
 
 // Walk, a cross-fade into the attack when it has walked a while, and back when the attack's
 // complete event arrives: every step is heard through the display's own event dispatcher.
-TEST_F(GameDemo, DragonBonesDemoWalksAttacksAndHearsItsEvents)
-{
+TEST_F(GameDemo, DragonBonesDemoWalksAttacksAndHearsItsEvents) {
     const std::string say = "[LUA-print] dragonbones: ";
     ClientFolder::Options options;
     options.until = [&say](const ClientRun& r) {
@@ -139,14 +133,14 @@ TEST_F(GameDemo, DragonBonesDemoWalksAttacksAndHearsItsEvents)
 }
 
 // Without its files the demo says which one is missing and leaves the other demos running.
-TEST_F(GameDemo, DragonBonesDemoWithoutItsFilesSaysSo)
-{
+TEST_F(GameDemo, DragonBonesDemoWithoutItsFilesSaysSo) {
     // The shipped resources but the DragonBones ones: the image demo's stay.
     std::filesystem::remove(folder.file("res"));  // the link only
     std::filesystem::create_directories(folder.file("res"));
     std::filesystem::create_symlink(game / "res" / "demo", folder.file("res/demo"));
-    const std::string missing = "[LUA-print] dragonbones: could not load the skeleton "
-                                "res/dragonbones/mecha_1406/mecha_1406_ske.json";
+    const std::string missing =
+        "[LUA-print] dragonbones: could not load the skeleton "
+        "res/dragonbones/mecha_1406/mecha_1406_ske.json";
     ClientRun run = runUntil({}, {missing, kBorderMaskLine});
     EXPECT_TRUE(run.hasLine(missing)) << run.output;
     EXPECT_TRUE(run.hasLine(kBorderMaskLine)) << run.output;
@@ -156,8 +150,7 @@ TEST_F(GameDemo, DragonBonesDemoWithoutItsFilesSaysSo)
 
 // The panel is built from the file the build made, a frame at a time, then taken from the pool and
 // shown; its buttons are found by their callback names; the map behind it moves from frame to frame.
-TEST_F(GameDemo, PanelDemoPreloadsItsPanelBindsItsButtonsAndScrollsTheMap)
-{
+TEST_F(GameDemo, PanelDemoPreloadsItsPanelBindsItsButtonsAndScrollsTheMap) {
     const std::string say = "[LUA-print] panel: ";
     ClientFolder::Options options;
     options.until = [&say](const ClientRun& r) {
@@ -173,8 +166,8 @@ TEST_F(GameDemo, PanelDemoPreloadsItsPanelBindsItsButtonsAndScrollsTheMap)
     EXPECT_EQ(run.linesStartingWith(say + "preload finished").size(), 1u) << run.output;
     EXPECT_LT(run.output.find(progress.back()), run.output.find(say + "preload finished"));
 
-    for (const char* line : {"MainPanel shown at 40,240 with 7 children", "bound onPlay to PlayButton",
-                             "bound onInfo to InfoButton"})
+    for (const char* line :
+         {"MainPanel shown at 40,240 with 7 children", "bound onPlay to PlayButton", "bound onInfo to InfoButton"})
         EXPECT_TRUE(run.hasLine(say + line)) << line << "\n" << run.output;
     EXPECT_TRUE(run.linesStartingWith(say + "no handler").empty()) << run.output;
     EXPECT_TRUE(run.linesStartingWith(say + "could not").empty()) << run.output;

@@ -27,8 +27,7 @@ namespace {
 
 const std::string kPanelFile = std::string(CLIENT_BINARY_DIR) + "/bin/ui/panel.csb";
 
-std::string classOf(Node* n)
-{
+std::string classOf(Node* n) {
     if (dynamic_cast<ui::Button*>(n)) return "Button";
     if (dynamic_cast<ui::Text*>(n)) return "Text";
     if (dynamic_cast<ui::ImageView*>(n)) return "ImageView";
@@ -39,8 +38,7 @@ std::string classOf(Node* n)
 }
 
 // "depth class name x,y tag callback", depth first.
-void describe(Node* n, int depth, std::vector<std::string>* out)
-{
+void describe(Node* n, int depth, std::vector<std::string>* out) {
     std::string callback;
     if (auto* w = dynamic_cast<ui::Widget*>(n)) callback = w->getCallbackName();
     char line[256];
@@ -52,8 +50,7 @@ void describe(Node* n, int depth, std::vector<std::string>* out)
 
 // One node as the file holds it: its class and what that class's own options table says, read
 // through the untyped first slot of Options as the loader reads it.
-void readTree(const csb::NodeTree* t, int depth, std::vector<std::string>* out)
-{
+void readTree(const csb::NodeTree* t, int depth, std::vector<std::string>* out) {
     const std::string cls = t->classname() != nullptr ? t->classname()->str() : "";
     const auto* options = reinterpret_cast<const flatbuffers::Table*>(t->options());
     const auto* data = options != nullptr ? options->GetPointer<const flatbuffers::Table*>(4) : nullptr;
@@ -90,16 +87,14 @@ void readTree(const csb::NodeTree* t, int depth, std::vector<std::string>* out)
 
 class PanelFile : public ::testing::Test {
 protected:
-    void SetUp() override
-    {
+    void SetUp() override {
         // The file names its images as the game does: below res/.
         FileUtils::getInstance()->addSearchPath(std::string(CLIENT_SOURCE_DIR) + "/game/res");
     }
     void TearDown() override { PoolManager::getInstance()->getCurrentPool()->clear(); }
 };
 
-TEST_F(PanelFile, HoldsEachClassOptionsWhereTheLoaderReadsThem)
-{
+TEST_F(PanelFile, HoldsEachClassOptionsWhereTheLoaderReadsThem) {
     std::ifstream in(kPanelFile, std::ios::binary);
     const std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
     ASSERT_FALSE(bytes.empty()) << kPanelFile;
@@ -123,8 +118,7 @@ TEST_F(PanelFile, HoldsEachClassOptionsWhereTheLoaderReadsThem)
                     }));
 }
 
-TEST_F(PanelFile, BuildsTheTreeItsJsonDescribes)
-{
+TEST_F(PanelFile, BuildsTheTreeItsJsonDescribes) {
     ASSERT_TRUE(std::filesystem::exists(kPanelFile)) << kPanelFile;
     Node* root = CSLoader::createNode(kPanelFile);
     ASSERT_NE(root, nullptr);
@@ -174,8 +168,7 @@ TEST_F(PanelFile, BuildsTheTreeItsJsonDescribes)
 }
 
 // csbpack takes what flatc wrote with csbjson.fbs and refuses what the loader would misread.
-TEST_F(PanelFile, CsbpackPacksMatchingOptionsAndRefusesOthers)
-{
+TEST_F(PanelFile, CsbpackPacksMatchingOptionsAndRefusesOthers) {
     const std::filesystem::path dir = std::filesystem::path(CLIENT_BINARY_DIR) / "csbpack-test";
     std::filesystem::remove_all(dir);
     std::filesystem::create_directories(dir);
@@ -190,15 +183,20 @@ TEST_F(PanelFile, CsbpackPacksMatchingOptionsAndRefusesOthers)
         const char* root;  // the built root's name, when the loader builds one
     } cases[] = {
         {"matching class", R"({nodeTree: {classname: "Sprite", options: {data_type: "Sprite",
-            data: {nodeOptions: {name: "S", tag: 3}}}}})", true, "S"},
+            data: {nodeOptions: {name: "S", tag: 3}}}}})",
+         true, "S"},
         {"the custom class names the options", R"({nodeTree: {classname: "Sprite", customClassName: "SingleNode",
-            options: {data_type: "SingleNode", data: {nodeOptions: {name: "C"}}}}})", true, "C"},
+            options: {data_type: "SingleNode", data: {nodeOptions: {name: "C"}}}}})",
+         true, "C"},
         {"a class of the game's own takes any options", R"({nodeTree: {classname: "Node", customClassName: "Gem",
-            options: {data_type: "Sprite", data: {nodeOptions: {name: "G"}}}}})", true, nullptr},
+            options: {data_type: "Sprite", data: {nodeOptions: {name: "G"}}}}})",
+         true, nullptr},
         {"another class's options", R"({nodeTree: {classname: "Node", children: [{classname: "Button",
-            options: {data_type: "Text", data: {text: "x"}}}]}})", false, nullptr},
+            options: {data_type: "Text", data: {text: "x"}}}]}})",
+         false, nullptr},
         {"options of the class the custom one hides", R"({nodeTree: {classname: "Sprite", customClassName: "Node",
-            options: {data_type: "Sprite", data: {nodeOptions: {name: "H"}}}}})", false, nullptr},
+            options: {data_type: "Sprite", data: {nodeOptions: {name: "H"}}}}})",
+         false, nullptr},
         {"not a node file", nullptr, false, nullptr},
     };
     for (const Case& c : cases) {

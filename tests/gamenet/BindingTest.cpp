@@ -55,26 +55,21 @@ class BindingErrors : public GamenetLua, public ::testing::WithParamInterface<Er
 
 void PrintTo(const ErrorCase& c, std::ostream* os) { *os << c.chunk; }
 
-TEST_P(BindingErrors, RaiseTheExactText)
-{
-    EXPECT_EQ(runError(GetParam().chunk), GetParam().error);
-}
+TEST_P(BindingErrors, RaiseTheExactText) { EXPECT_EQ(runError(GetParam().chunk), GetParam().error); }
 
 INSTANTIATE_TEST_SUITE_P(Gamenet, BindingErrors, ::testing::ValuesIn(kErrors),
                          [](const auto& test) { return std::string(test.param.name); });
 
 using BindingRegistration = GamenetLua;
 
-TEST_F(BindingRegistration, ClassesAreRegisteredUnderTheirOwnNames)
-{
+TEST_F(BindingRegistration, ClassesAreRegisteredUnderTheirOwnNames) {
     EXPECT_EQ(bytesOf("return tolua.type(Q61NetDataSend:new(1, ''))"), "Q61NetDataSend");
     EXPECT_EQ(bytesOf("return tolua.type(Q61NetDataReceive:new('', 0))"), "Q61NetDataReceive");
     // Only the listed functions are bound: the native read accessors of a request are not.
     EXPECT_EQ(bytesOf("return tostring(Q61NetDataSend.getMsgId) .. tostring(Q61NetDataSend.getData)"), "nilnil");
 }
 
-TEST_F(BindingRegistration, NewObjectsAreAutoreleasedAndFailedCallsMakeNone)
-{
+TEST_F(BindingRegistration, NewObjectsAreAutoreleasedAndFailedCallsMakeNone) {
     const cocos2d::AutoreleasePool* pool = cocos2d::PoolManager::getInstance()->getCurrentPool();
     ASSERT_NE(pool, nullptr);
     const size_t before = pool->size();
@@ -87,4 +82,4 @@ TEST_F(BindingRegistration, NewObjectsAreAutoreleasedAndFailedCallsMakeNone)
     EXPECT_EQ(pool->size(), before + 2);
 }
 
-} // namespace
+}  // namespace

@@ -21,11 +21,9 @@ struct FrameCase {
     std::string frame;  // prefix and body
 };
 
-std::string payload300()
-{
+std::string payload300() {
     std::string p;
-    for (int i = 0; i < 300; ++i)
-        p.push_back(static_cast<char>(i * 37));
+    for (int i = 0; i < 300; ++i) p.push_back(static_cast<char>(i * 37));
     return p;
 }
 
@@ -43,8 +41,7 @@ void PrintTo(const FrameCase& c, std::ostream* os) { *os << c.msgId << ", " << w
 
 class Frame : public GamenetLua, public ::testing::WithParamInterface<FrameCase> {};
 
-TEST_P(Frame, ConvertToCharsGivesTheExactFrame)
-{
+TEST_P(Frame, ConvertToCharsGivesTheExactFrame) {
     const FrameCase& c = GetParam();
     setBytes("payload", c.payload);
     const std::string frame =
@@ -58,16 +55,12 @@ INSTANTIATE_TEST_SUITE_P(Gamenet, Frame, ::testing::ValuesIn(kFrames),
 using FrameConversions = GamenetLua;
 
 // The engine's conversions: numeric strings count as numbers, numbers and nil as strings.
-TEST_F(FrameConversions, AcceptsWhatTheEngineConversionsAccept)
-{
-    EXPECT_EQ(wire::toHex(bytesOf("return Q61NetDataSend:new('42', 5):convert2chars()")),
-              "00 00 00 05 08 2A 12 01 35");
-    EXPECT_EQ(wire::toHex(bytesOf("return Q61NetDataSend:new(3, nil):convert2chars()")),
-              "00 00 00 04 08 03 12 00");
+TEST_F(FrameConversions, AcceptsWhatTheEngineConversionsAccept) {
+    EXPECT_EQ(wire::toHex(bytesOf("return Q61NetDataSend:new('42', 5):convert2chars()")), "00 00 00 05 08 2A 12 01 35");
+    EXPECT_EQ(wire::toHex(bytesOf("return Q61NetDataSend:new(3, nil):convert2chars()")), "00 00 00 04 08 03 12 00");
 }
 
-TEST_F(FrameConversions, NegativeIdReadsBackFromTheBody)
-{
+TEST_F(FrameConversions, NegativeIdReadsBackFromTheBody) {
     // The request body's field 1 is the reply's field 1 too; its field 2 (bytes) is not the
     // reply's code (a varint), so it is skipped as a field of the wrong wire type.
     const std::string msgId = bytesOf(
@@ -77,8 +70,7 @@ TEST_F(FrameConversions, NegativeIdReadsBackFromTheBody)
 }
 
 // protoc is an independent decoder: it must read our body as the two fields we meant.
-TEST_F(FrameConversions, ProtocDecodesTheBody)
-{
+TEST_F(FrameConversions, ProtocDecodesTheBody) {
     if (std::system("protoc --version > /dev/null 2>&1") != 0)
         GTEST_SKIP() << "protoc is not installed; no independent decoder to compare with";
 
@@ -101,4 +93,4 @@ TEST_F(FrameConversions, ProtocDecodesTheBody)
     std::remove(textPath.c_str());
 }
 
-} // namespace
+}  // namespace

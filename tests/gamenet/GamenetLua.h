@@ -9,18 +9,15 @@
 #include "LuaFixture.h"
 #include "mytolua_bindings/lua_Q61NetData.h"
 
-class GamenetLua : public LuaFixture
-{
+class GamenetLua : public LuaFixture {
 protected:
-    void SetUp() override
-    {
+    void SetUp() override {
         LuaFixture::SetUp();
         register_all_Q61NetData(L);
         lua_settop(L, 0);
     }
 
-    void setBytes(const char* name, const std::string& bytes)
-    {
+    void setBytes(const char* name, const std::string& bytes) {
         lua_pushlstring(L, bytes.data(), bytes.size());
         lua_setglobal(L, name);
     }

@@ -32,8 +32,7 @@ struct ReplyCase {
 const std::string kPlain = std::string("hello\0world, ", 13) + std::string(200, 'g');
 const std::string kGzip = gzip(kPlain);
 
-std::string reply(const std::string& data, bool isCompress)
-{
+std::string reply(const std::string& data, bool isCompress) {
     return int32Field(1, 1001) + sint32Field(2, -1) + bytesField(3, data) + varintField(4, isCompress) +
            bytesField(5, "ok");
 }
@@ -47,39 +46,59 @@ const ReplyCase kReplies[] = {
     {"code_one_is_10_02", fromHex("08 01 10 02 1A 00 20 00"), {}, {1, 1, false, "", ""}},
     {"reverse_order",
      bytesField(5, "ok") + varintField(4, 0) + bytesField(3, "abc") + sint32Field(2, -1) + int32Field(1, 1001),
-     {}, kFullFields},
+     {},
+     kFullFields},
     {"unknown_fields_6_skipped",
-     int32Field(1, 1001) + varintField(6, 300) + sint32Field(2, -1) + bytesField(6, "zzz") +
-         bytesField(3, "abc") + fromHex("31 01 02 03 04 05 06 07 08") + varintField(4, 0) +
-         fromHex("35 01 02 03 04") + bytesField(5, "ok"),
-     {}, kFullFields},
+     int32Field(1, 1001) + varintField(6, 300) + sint32Field(2, -1) + bytesField(6, "zzz") + bytesField(3, "abc") +
+         fromHex("31 01 02 03 04 05 06 07 08") + varintField(4, 0) + fromHex("35 01 02 03 04") + bytesField(5, "ok"),
+     {},
+     kFullFields},
     {"listed_field_with_wrong_wire_type_skipped", bytesField(1, "xx") + kFull, {}, kFullFields},
     {"repeated_field_overwrites", int32Field(1, 5) + kFull + int32Field(1, 6), {}, {6, -1, false, "ok", "abc"}},
-    {"negative_msg_id", int32Field(1, -7) + sint32Field(2, -2147483647 - 1) + bytesField(3, "") + varintField(4, 0),
-     {}, {-7, -2147483647 - 1, false, "", ""}},
-    {"missing_field_5_is_complete", int32Field(1, 3) + sint32Field(2, 4) + bytesField(3, "d") + varintField(4, 0),
-     {}, {3, 4, false, "", "d"}},
-    {"missing_field_4_keeps_1_to_3", int32Field(1, 3) + sint32Field(2, 4) + bytesField(3, "d") + bytesField(5, "m"),
-     {}, {3, 4, false, "m", "d"}},
+    {"negative_msg_id",
+     int32Field(1, -7) + sint32Field(2, -2147483647 - 1) + bytesField(3, "") + varintField(4, 0),
+     {},
+     {-7, -2147483647 - 1, false, "", ""}},
+    {"missing_field_5_is_complete",
+     int32Field(1, 3) + sint32Field(2, 4) + bytesField(3, "d") + varintField(4, 0),
+     {},
+     {3, 4, false, "", "d"}},
+    {"missing_field_4_keeps_1_to_3",
+     int32Field(1, 3) + sint32Field(2, 4) + bytesField(3, "d") + bytesField(5, "m"),
+     {},
+     {3, 4, false, "m", "d"}},
     {"empty_body", "", 0, {}},
-    {"truncated_in_varint_keeps_earlier_fields", int32Field(1, 3) + sint32Field(2, 4) + bytesField(3, "d") +
-                                                     fromHex("20 80"),
-     {}, {3, 4, false, "", "d"}},
-    {"truncated_in_bytes_keeps_earlier_fields", int32Field(1, 3) + sint32Field(2, 4) + fromHex("1A 05 61 62"),
-     {}, {3, 4, false, "", ""}},
+    {"truncated_in_varint_keeps_earlier_fields",
+     int32Field(1, 3) + sint32Field(2, 4) + bytesField(3, "d") + fromHex("20 80"),
+     {},
+     {3, 4, false, "", "d"}},
+    {"truncated_in_bytes_keeps_earlier_fields",
+     int32Field(1, 3) + sint32Field(2, 4) + fromHex("1A 05 61 62"),
+     {},
+     {3, 4, false, "", ""}},
     {"id_cut_inside_its_varint_is_default", fromHex("08 E9"), {}, {}},
-    {"cut_inside_a_skipped_field_keeps_earlier_fields", int32Field(1, 1001) + fromHex("32 05 61"), {},
+    {"cut_inside_a_skipped_field_keeps_earlier_fields",
+     int32Field(1, 1001) + fromHex("32 05 61"),
+     {},
      {1001, 0, false, "", ""}},
     {"length_shorter_than_body", kFull, 5, {1001, -1, false, "", ""}},
     {"length_longer_than_body_parses_the_body", kFull, 1 << 20, kFullFields},
     {"negative_length_parses_nothing", kFull, -1, {}},
     {"msg_stops_at_zero_byte", int32Field(1, 1) + bytesField(5, std::string("ab\0cd", 5)), {}, {1, 0, false, "ab", ""}},
-    {"data_keeps_zero_bytes", reply(std::string("a\0b\0", 4), false), {}, {1001, -1, false, "ok", std::string("a\0b\0", 4)}},
+    {"data_keeps_zero_bytes",
+     reply(std::string("a\0b\0", 4), false),
+     {},
+     {1001, -1, false, "ok", std::string("a\0b\0", 4)}},
     {"gzip_flag_on_inflates", reply(kGzip, true), {}, {1001, -1, true, "ok", kPlain}},
     {"plain_flag_on_gives_empty", reply("abc", true), {}, {1001, -1, true, "ok", ""}},
     {"gzip_flag_off_unchanged", reply(kGzip, false), {}, {1001, -1, false, "ok", kGzip}},
-    {"broken_gzip_flag_on_gives_empty", reply(fromHex("1F 8B 08 00 FF FF FF FF"), true), {}, {1001, -1, true, "ok", ""}},
-    {"truncated_gzip_flag_on_gives_empty", reply(kGzip.substr(0, kGzip.size() / 2), true), {},
+    {"broken_gzip_flag_on_gives_empty",
+     reply(fromHex("1F 8B 08 00 FF FF FF FF"), true),
+     {},
+     {1001, -1, true, "ok", ""}},
+    {"truncated_gzip_flag_on_gives_empty",
+     reply(kGzip.substr(0, kGzip.size() / 2), true),
+     {},
      {1001, -1, true, "ok", ""}},
 };
 
@@ -87,8 +106,7 @@ void PrintTo(const ReplyCase& c, std::ostream* os) { *os << toHex(c.body); }
 
 class ReplyFields : public GamenetLua, public ::testing::WithParamInterface<ReplyCase> {};
 
-TEST_P(ReplyFields, GettersGiveTheFieldsRead)
-{
+TEST_P(ReplyFields, GettersGiveTheFieldsRead) {
     const ReplyCase& c = GetParam();
     setBytes("body", c.body);
     const std::string length = c.length ? std::to_string(*c.length) : "#body";
@@ -140,8 +158,13 @@ const CutCase kCutReplies[] = {
     {"negative_id_ten_bytes", {idField(-7), codeField(2147483647), dataField(""), flagField(false)}},
     {"long_texts", {msgField(kLongText), idField(1 << 28), dataField(kLongText + "d"), codeField(64)}},
     {"unknown_fields_between",
-     {idField(16384), {varintField(6, 1ULL << 40), skip, ""}, codeField(-65), {bytesField(7, "zz"), skip, ""},
-      msgField("done"), {fromHex("49 01 02 03 04 05 06 07 08"), skip, ""}, flagField(true)}},
+     {idField(16384),
+      {varintField(6, 1ULL << 40), skip, ""},
+      codeField(-65),
+      {bytesField(7, "zz"), skip, ""},
+      msgField("done"),
+      {fromHex("49 01 02 03 04 05 06 07 08"), skip, ""},
+      flagField(true)}},
     {"field_repeated", {idField(1001), idField(2002), msgField("one"), msgField("two")}},
 };
 
@@ -149,12 +172,10 @@ void PrintTo(const CutCase& c, std::ostream* os) { *os << c.name; }
 
 class CutReplies : public GamenetLua, public ::testing::WithParamInterface<CutCase> {};
 
-TEST_P(CutReplies, EveryCutKeepsOnlyWholeFields)
-{
+TEST_P(CutReplies, EveryCutKeepsOnlyWholeFields) {
     const CutCase& c = GetParam();
     std::string body;
-    for (const Field& field : c.fields)
-        body += field.wire;
+    for (const Field& field : c.fields) body += field.wire;
     setBytes("body", body);
     for (size_t cut = 0; cut <= body.size(); ++cut) {
         Reply expected;
@@ -162,8 +183,7 @@ TEST_P(CutReplies, EveryCutKeepsOnlyWholeFields)
         size_t end = 0;
         for (const Field& field : c.fields) {
             end += field.wire.size();
-            if (end <= cut)
-                field.apply(expected, field.value);
+            if (end <= cut) field.apply(expected, field.value);
         }
         SCOPED_TRACE("cut after " + std::to_string(cut) + " of " + toHex(body));
         ASSERT_TRUE(run("reply = Q61NetDataReceive:new(body, " + std::to_string(cut) + ")"));
@@ -180,8 +200,7 @@ INSTANTIATE_TEST_SUITE_P(Gamenet, CutReplies, ::testing::ValuesIn(kCutReplies),
 
 using ReplyTypes = GamenetLua;
 
-TEST_F(ReplyTypes, GettersPushNumbersBooleansAndStrings)
-{
+TEST_F(ReplyTypes, GettersPushNumbersBooleansAndStrings) {
     setBytes("body", kFull);
     EXPECT_EQ(bytesOf("local r = Q61NetDataReceive:new(body, #body)\n"
                       "return table.concat({type(r:getMsgId()), type(r:getCode()), type(r:getIsCompress()),\n"
@@ -189,12 +208,11 @@ TEST_F(ReplyTypes, GettersPushNumbersBooleansAndStrings)
               "number,number,boolean,string,string");
 }
 
-TEST_F(ReplyTypes, BodyAndLengthTakeTheEngineConversions)
-{
+TEST_F(ReplyTypes, BodyAndLengthTakeTheEngineConversions) {
     // A numeric length string is a number; a nil body is an empty one.
     setBytes("body", kFull);
     EXPECT_EQ(bytesOf("return tostring(Q61NetDataReceive:new(body, tostring(#body)):getMsgId())"), "1001");
     EXPECT_EQ(bytesOf("return tostring(Q61NetDataReceive:new(nil, 4):getMsgId())"), "0");
 }
 
-} // namespace
+}  // namespace

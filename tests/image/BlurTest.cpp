@@ -67,8 +67,7 @@ TEST(StackBlur, MatchesTheDirectWeightedSums) {
     unsigned seed = 1;
     for (const Case& c : cases) {
         const Bytes original = randomImage(c.w, c.h, seed++);
-        const Bytes expected =
-            directPass(directPass(original, c.w, c.h, true, c.radius), c.w, c.h, false, c.radius);
+        const Bytes expected = directPass(directPass(original, c.w, c.h, true, c.radius), c.w, c.h, false, c.radius);
         Bytes blurred = original;
         stackBlur(blurred.data(), c.w, c.h, c.radius, 1);
         EXPECT_EQ(blurred, expected) << c.w << "x" << c.h << " r" << c.radius;
@@ -106,7 +105,8 @@ TEST(BlurReduce, SamplePositions) {
     struct Case {
         int w, h, factor, dw, dh;
         uint32_t stepX, stepY;
-    } cases[] = {{1500, 750, 4, 375, 187, 262145, 262845}, {7, 3, 1, 7, 3, 65537, 65537}, {5, 9, 2, 2, 4, 163841, 147457}};
+    } cases[] = {
+        {1500, 750, 4, 375, 187, 262145, 262845}, {7, 3, 1, 7, 3, 65537, 65537}, {5, 9, 2, 2, 4, 163841, 147457}};
     for (const Case& c : cases) {
         const Bytes src = coordinates(c.w, c.h);
         Bytes out;

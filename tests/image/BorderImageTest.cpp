@@ -38,7 +38,8 @@ void paintOneByOne(const Bytes& tokens, const Rect& rect, const Rect& area, unsi
         if (run && t + 1 == tokens.size()) break;  // a run without its count ends the stream
         const int count = run ? tokens[++t] : 1;
         for (int c = 0; c < count; ++c, ++i)
-            accumulate_pixel(cells, area, rect.origin.x + static_cast<float>(i % pw), static_cast<float>(top - i / pw), v);
+            accumulate_pixel(cells, area, rect.origin.x + static_cast<float>(i % pw), static_cast<float>(top - i / pw),
+                             v);
     }
 }
 
@@ -94,7 +95,8 @@ protected:
         return mask(name, w, h, Bytes(static_cast<size_t>(w) * h, v));
     }
     void add(const std::string& path, int x, int y, int id) {
-        ASSERT_TRUE(border->addPieceImage({PieceSetEntry{path, Vec2(static_cast<float>(x), static_cast<float>(y)), id}}));
+        ASSERT_TRUE(
+            border->addPieceImage({PieceSetEntry{path, Vec2(static_cast<float>(x), static_cast<float>(y)), id}}));
     }
     Bytes compose(const std::vector<int>& ids, Rect* area) {
         Bytes cells;
@@ -230,8 +232,8 @@ TEST(BorderImagePaint, InsideAndClippedPiecesFollowTheSameRules) {
         Rect area;
         std::vector<std::pair<int, unsigned char>> painted;  // cell index, value; the rest stay 0
     } cases[] = {
-        {Rect(0, 0, 6, 4), {{1 + 2 * 6, 255}, {2 + 2 * 6, 255}, {3 + 2 * 6, 255}, {1 + 6, 255}, {2 + 6, 100},
-                            {2, 50}, {3, 50}}},
+        {Rect(0, 0, 6, 4),
+         {{1 + 2 * 6, 255}, {2 + 2 * 6, 255}, {3 + 2 * 6, 255}, {1 + 6, 255}, {2 + 6, 100}, {2, 50}, {3, 50}}},
         {Rect(0, 0, 3, 4), {{1 + 2 * 3, 255}, {2 + 2 * 3, 255}, {1 + 3, 255}, {2 + 3, 100}, {2, 50}}},
         {Rect(0, 1, 6, 3), {{1 + 1 * 6, 255}, {2 + 1 * 6, 255}, {3 + 1 * 6, 255}, {1, 255}, {2, 100}}},
     };
@@ -267,8 +269,9 @@ TEST(BorderImagePaint, TokenStreamsPaintTheirPixelsOneByOne) {
                     tokens.push_back(static_cast<unsigned char>(rng() % 40));
                 }
             }
-            pieces.push_back(pieceOf(tokens, Rect(static_cast<float>(4 + rng() % 6), static_cast<float>(3 + rng() % 6),
-                                                  static_cast<float>(5 + rng() % 12), static_cast<float>(6 + rng() % 8))));
+            pieces.push_back(
+                pieceOf(tokens, Rect(static_cast<float>(4 + rng() % 6), static_cast<float>(3 + rng() % 6),
+                                     static_cast<float>(5 + rng() % 12), static_cast<float>(6 + rng() % 8))));
         }
         for (const Rect& area : areas) {
             const std::string where = "round " + std::to_string(round) + ", area " + std::to_string(area.origin.x) +

@@ -192,7 +192,7 @@ TEST(Texture, HeadlessKeepsSizeAndFormat) {
     struct Format {
         PF format;
         unsigned bits;
-    } formats[] = {{PF::BGRA8888, 32}, {PF::RGBA8888, 32}, {PF::RGB888, 24}, {PF::RGB565, 16}, {PF::A8, 8},
+    } formats[] = {{PF::BGRA8888, 32}, {PF::RGBA8888, 32}, {PF::RGB888, 24},   {PF::RGB565, 16}, {PF::A8, 8},
                    {PF::I8, 8},        {PF::AI88, 16},     {PF::RGBA4444, 16}, {PF::RGB5A1, 16}};
     for (const Format& f : formats) EXPECT_EQ(Texture2D::getBitsPerPixelForFormat(f.format), f.bits);
     EXPECT_EQ(static_cast<int>(PF::A8), 5);
@@ -335,7 +335,8 @@ TEST_F(ImageLuaTest, StockShapes) {
     EXPECT_TRUE(globalBool("sameTex"));
     EXPECT_EQ(globalNumber("fromFile"), 3);
     EXPECT_TRUE(globalBool("missing"));
-    EXPECT_EQ(runError("cc.Image:new():getWidth(1)"), "cc.Image:getWidth has wrong number of arguments: 1, was expecting 0 \n");
+    EXPECT_EQ(runError("cc.Image:new():getWidth(1)"),
+              "cc.Image:getWidth has wrong number of arguments: 1, was expecting 0 \n");
     EXPECT_EQ(runError("cc.Director:getInstance():getTextureCache():addImage({})"),
               "invalid arguments in function 'lua_cocos2dx_TextureCache_addImage'");
 }
@@ -397,4 +398,3 @@ TEST_F(ImageLuaTest, GzipBombFailsThroughImageSpriteAndTextureCache) {
     EXPECT_TRUE(globalBool("cached"));
     EXPECT_TRUE(logContains("does not hold an image"));
 }
-

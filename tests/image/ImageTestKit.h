@@ -42,7 +42,7 @@ inline bool writePng(const std::string& path, int width, int height, int channel
         return false;
     }
     png_init_io(png, file);
-    const int type = channels == 4 ? PNG_COLOR_TYPE_RGBA
+    const int type = channels == 4   ? PNG_COLOR_TYPE_RGBA
                      : channels == 3 ? PNG_COLOR_TYPE_RGB
                      : channels == 2 ? PNG_COLOR_TYPE_GRAY_ALPHA
                                      : PNG_COLOR_TYPE_GRAY;

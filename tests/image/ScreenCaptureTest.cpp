@@ -47,9 +47,11 @@ TEST_F(CaptureLuaTest, HeadlessCaptureAnswersFalseWithTheFileAfterTheFrame) {
         {"cc.utils.captureScreen(function() end, 'a.png')",
          "error in function 'tolua_cocos2d_utils_captureScreen'.\n     argument #1 is 'function'; 'table' expected.\n"},
         {"cc.utils:captureScreen('f', 'a.png')",
-         "error in function 'tolua_cocos2d_utils_captureScreen'.\n     argument #2 is 'string'; 'LUA_FUNCTION' expected.\n"},
+         "error in function 'tolua_cocos2d_utils_captureScreen'.\n     argument #2 is 'string'; 'LUA_FUNCTION' "
+         "expected.\n"},
         {"cc.utils:captureScreen(function() end)",
-         "error in function 'tolua_cocos2d_utils_captureScreen'.\n     argument #3 is '[no object]'; 'string' expected.\n"},
+         "error in function 'tolua_cocos2d_utils_captureScreen'.\n     argument #3 is '[no object]'; 'string' "
+         "expected.\n"},
     };
     for (const Case& c : cases) EXPECT_EQ(runError(c.code), c.message) << c.code;
     EXPECT_EQ(liveHandlers(), before) << "a refused call keeps no handler";

@@ -25,21 +25,18 @@ const std::vector<unsigned char> kRedGreen = {255, 0, 0, 255, 0, 255, 0, 255};
 
 class TextureUploadTest : public ::testing::Test {
 protected:
-    void SetUp() override
-    {
+    void SetUp() override {
         ASSERT_TRUE(image_test::writePng(dir.file("redgreen.png"), 2, 1, 4, kRedGreen));
         FileUtils::getInstance()->addSearchPath(dir.file(""));
     }
-    void TearDown() override
-    {
+    void TearDown() override {
         Director::getInstance()->getTextureCache()->removeAllTextures();
         FileUtils::getInstance()->purgeCachedEntries();
     }
     image_test::TempDir dir;
 };
 
-TEST_F(TextureUploadTest, MadeWithoutGLTheTextureKeepsItsPixels)
-{
+TEST_F(TextureUploadTest, MadeWithoutGLTheTextureKeepsItsPixels) {
     if (Texture2D::isGLAvailable()) GTEST_SKIP() << "covers the headless path (ctest sets CLIENT_HEADLESS=1)";
     struct Case {
         const char* name;
@@ -75,13 +72,12 @@ TEST_F(TextureUploadTest, MadeWithoutGLTheTextureKeepsItsPixels)
 }
 
 // Made headless (here: before the window opens), then drawn under X: the pixels reach the frame.
-TEST_F(TextureUploadTest, TextureMadeHeadlessShowsItsPixelsOnceDrawnInAWindow)
-{
+TEST_F(TextureUploadTest, TextureMadeHeadlessShowsItsPixelsOnceDrawnInAWindow) {
     ASSERT_FALSE(Texture2D::isGLAvailable()) << "ctest sets CLIENT_HEADLESS=1";
     Texture2D* texture = Director::getInstance()->getTextureCache()->addImage("redgreen.png");
     ASSERT_NE(texture, nullptr);
     ASSERT_TRUE(texture->hasPendingPixels());
-    texture->setAliasTexParameters(); // kept for the upload: exact texel colours at the sampled pixels
+    texture->setAliasTexParameters();  // kept for the upload: exact texel colours at the sampled pixels
 
     testsupport::GLWindow window;
     const std::string skip = window.open("texture upload", 64, 48);
@@ -103,8 +99,8 @@ TEST_F(TextureUploadTest, TextureMadeHeadlessShowsItsPixelsOnceDrawnInAWindow)
     EXPECT_FALSE(texture->hasPendingPixels()) << "the CPU copy goes once uploaded";
     EXPECT_EQ(testsupport::GLWindow::readPixel(10, 24), Color4B(255, 0, 0, 255)) << "left half is the red pixel";
     EXPECT_EQ(testsupport::GLWindow::readPixel(54, 24), Color4B(0, 255, 0, 255)) << "right half is the green pixel";
-    Director::getInstance()->getTextureCache()->removeAllTextures(); // its GL name dies with this window
+    Director::getInstance()->getTextureCache()->removeAllTextures();  // its GL name dies with this window
     window.close();
 }
 
-} // namespace
+}  // namespace

@@ -29,7 +29,8 @@ protected:
         auto* touch = EventListenerTouchOneByOne::create();
         auto noteTouch = [this](const char* what, Touch* t) {
             char line[64];
-            snprintf(line, sizeof line, "touch %s %d (%g,%g)", what, t->getId(), t->getLocation().x, t->getLocation().y);
+            snprintf(line, sizeof line, "touch %s %d (%g,%g)", what, t->getId(), t->getLocation().x,
+                     t->getLocation().y);
             log.emplace_back(line);
         };
         touch->onTouchBegan = [noteTouch](Touch* t, Event*) {
@@ -58,19 +59,13 @@ TEST_F(MouseKeyboard, LeftButtonDrivesTouchZeroAndEveryButtonIsAMouseEvent) {
     view->handleMouseButton(GLFW_MOUSE_BUTTON_LEFT, GLFW_RELEASE);
     view->handleMouseMove(160, 80);
     view->handleMouseScroll(0, 1);
-    EXPECT_EQ(log, (std::vector<std::string>{
-                       "move b-1 (50,300) s(0,0)",
-                       "touch began 0 (50,300)",
-                       "down b0 (50,300) s(0,0)",
-                       "touch moved 0 (70,290)",
-                       "move b0 (70,290) s(0,0)",
-                       "down b1 (70,290) s(0,0)",
-                       "up b1 (70,290) s(0,0)",
-                       "touch ended 0 (70,290)",
-                       "up b0 (70,290) s(0,0)",
-                       "move b-1 (80,280) s(0,0)",
-                       "scroll b-1 (80,280) s(0,-1)",  // wheel up scrolls negative
-                   }));
+    EXPECT_EQ(
+        log, (std::vector<std::string>{
+                 "move b-1 (50,300) s(0,0)", "touch began 0 (50,300)", "down b0 (50,300) s(0,0)",
+                 "touch moved 0 (70,290)", "move b0 (70,290) s(0,0)", "down b1 (70,290) s(0,0)",
+                 "up b1 (70,290) s(0,0)", "touch ended 0 (70,290)", "up b0 (70,290) s(0,0)", "move b-1 (80,280) s(0,0)",
+                 "scroll b-1 (80,280) s(0,-1)",  // wheel up scrolls negative
+             }));
 }
 
 TEST_F(MouseKeyboard, PressOnTheBarsBesideTheDesignAreaBeginsNoTouch) {
@@ -117,8 +112,12 @@ class KeyCodes : public MouseKeyboard, public ::testing::WithParamInterface<KeyC
 TEST_P(KeyCodes, GlfwKeysBecomeTheEngineNumbers) {
     std::vector<std::pair<int, bool>> seen;
     auto* keys = EventListenerKeyboard::create();
-    keys->onKeyPressed = [&seen](EventKeyboard::KeyCode code, Event*) { seen.emplace_back(static_cast<int>(code), true); };
-    keys->onKeyReleased = [&seen](EventKeyboard::KeyCode code, Event*) { seen.emplace_back(static_cast<int>(code), false); };
+    keys->onKeyPressed = [&seen](EventKeyboard::KeyCode code, Event*) {
+        seen.emplace_back(static_cast<int>(code), true);
+    };
+    keys->onKeyReleased = [&seen](EventKeyboard::KeyCode code, Event*) {
+        seen.emplace_back(static_cast<int>(code), false);
+    };
     Director::getInstance()->getEventDispatcher()->addEventListenerWithFixedPriority(keys, 1);
     view->handleKey(GetParam().glfwKey, GLFW_PRESS);
     view->handleKey(GetParam().glfwKey, GLFW_REPEAT);  // held keys report one press
@@ -127,15 +126,13 @@ TEST_P(KeyCodes, GlfwKeysBecomeTheEngineNumbers) {
     EXPECT_EQ(seen, (std::vector<std::pair<int, bool>>{{code, true}, {code, false}}));
 }
 
-INSTANTIATE_TEST_SUITE_P(Keys, KeyCodes,
-                         ::testing::Values(KeyCase{GLFW_KEY_A, 124}, KeyCase{GLFW_KEY_W, 146}, KeyCase{GLFW_KEY_Z, 149},
-                                           KeyCase{GLFW_KEY_GRAVE_ACCENT, 123}, KeyCase{GLFW_KEY_SPACE, 59},
-                                           KeyCase{GLFW_KEY_ESCAPE, 6}, KeyCase{GLFW_KEY_ENTER, 164},
-                                           KeyCase{GLFW_KEY_BACKSPACE, 7}, KeyCase{GLFW_KEY_0, 76},
-                                           KeyCase{GLFW_KEY_KP_9, 85}, KeyCase{GLFW_KEY_F1, 47},
-                                           KeyCase{GLFW_KEY_F12, 58}, KeyCase{GLFW_KEY_LEFT, 26},
-                                           KeyCase{GLFW_KEY_KP_ENTER, 35}, KeyCase{GLFW_KEY_LEFT_SHIFT, 12},
-                                           KeyCase{GLFW_KEY_BACKSLASH, 120}, KeyCase{GLFW_KEY_F13, 0},
-                                           KeyCase{GLFW_KEY_UNKNOWN, 0}));
+INSTANTIATE_TEST_SUITE_P(
+    Keys, KeyCodes,
+    ::testing::Values(KeyCase{GLFW_KEY_A, 124}, KeyCase{GLFW_KEY_W, 146}, KeyCase{GLFW_KEY_Z, 149},
+                      KeyCase{GLFW_KEY_GRAVE_ACCENT, 123}, KeyCase{GLFW_KEY_SPACE, 59}, KeyCase{GLFW_KEY_ESCAPE, 6},
+                      KeyCase{GLFW_KEY_ENTER, 164}, KeyCase{GLFW_KEY_BACKSPACE, 7}, KeyCase{GLFW_KEY_0, 76},
+                      KeyCase{GLFW_KEY_KP_9, 85}, KeyCase{GLFW_KEY_F1, 47}, KeyCase{GLFW_KEY_F12, 58},
+                      KeyCase{GLFW_KEY_LEFT, 26}, KeyCase{GLFW_KEY_KP_ENTER, 35}, KeyCase{GLFW_KEY_LEFT_SHIFT, 12},
+                      KeyCase{GLFW_KEY_BACKSLASH, 120}, KeyCase{GLFW_KEY_F13, 0}, KeyCase{GLFW_KEY_UNKNOWN, 0}));
 
 }  // namespace

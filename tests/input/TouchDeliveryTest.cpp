@@ -13,10 +13,18 @@ namespace {
 // One listener of a case. Scene-graph listeners sit on a node of their own (a child of `parent`, or
 // of the scene); a non-zero fixedPriority makes a fixed-priority listener instead.
 struct ListenerSetup {
-    ListenerSetup(const char* name_, int z_ = 0, bool claims_ = true, bool swallows_ = false, const char* removeIn_ = "",
-                 bool visible_ = true, int fixedPriority_ = 0, const char* parent_ = "", bool paused_ = false)
-        : name(name_), z(z_), claims(claims_), swallows(swallows_), removeIn(removeIn_), visible(visible_),
-          fixedPriority(fixedPriority_), parent(parent_), paused(paused_) {}
+    ListenerSetup(const char* name_, int z_ = 0, bool claims_ = true, bool swallows_ = false,
+                  const char* removeIn_ = "", bool visible_ = true, int fixedPriority_ = 0, const char* parent_ = "",
+                  bool paused_ = false)
+        : name(name_),
+          z(z_),
+          claims(claims_),
+          swallows(swallows_),
+          removeIn(removeIn_),
+          visible(visible_),
+          fixedPriority(fixedPriority_),
+          parent(parent_),
+          paused(paused_) {}
     std::string name;
     int z;
     bool claims;
@@ -84,9 +92,15 @@ TEST_P(TouchDelivery, PhasesReachTheRightListeners) {
     for (const ListenerSetup& setup : c.listeners) addListener(setup);
     if (c.withAllAtOnce) {
         auto* all = EventListenerTouchAllAtOnce::create();
-        all->onTouchesBegan = [this](const std::vector<Touch*>& t, Event*) { log.push_back("ALL:began" + std::to_string(t.size())); };
-        all->onTouchesMoved = [this](const std::vector<Touch*>& t, Event*) { log.push_back("ALL:moved" + std::to_string(t.size())); };
-        all->onTouchesEnded = [this](const std::vector<Touch*>& t, Event*) { log.push_back("ALL:ended" + std::to_string(t.size())); };
+        all->onTouchesBegan = [this](const std::vector<Touch*>& t, Event*) {
+            log.push_back("ALL:began" + std::to_string(t.size()));
+        };
+        all->onTouchesMoved = [this](const std::vector<Touch*>& t, Event*) {
+            log.push_back("ALL:moved" + std::to_string(t.size()));
+        };
+        all->onTouchesEnded = [this](const std::vector<Touch*>& t, Event*) {
+            log.push_back("ALL:ended" + std::to_string(t.size()));
+        };
         dispatcher()->addEventListenerWithFixedPriority(all, 1);
     }
     Finger{view, 7}.tap(100, 100);
@@ -122,10 +136,11 @@ INSTANTIATE_TEST_SUITE_P(
                      {{"A", 0, true, false, "moved"}},
                      false,
                      {"A:began", "A:moved"}},
-        DeliveryCase{"scene-graph order follows the draw order, front first",
-                     {{"low", -1, false}, {"mid", 0, false}, {"top", 5, false}, {"child", -3, false, false, "", true, 0, "top"}},
-                     false,
-                     {"top:began", "child:began", "mid:began", "low:began"}},
+        DeliveryCase{
+            "scene-graph order follows the draw order, front first",
+            {{"low", -1, false}, {"mid", 0, false}, {"top", 5, false}, {"child", -3, false, false, "", true, 0, "top"}},
+            false,
+            {"top:began", "child:began", "mid:began", "low:began"}},
         DeliveryCase{"hidden node is not asked",
                      {{"B", 0}, {"A", 1, true, true, "", false}},
                      false,
@@ -134,12 +149,15 @@ INSTANTIATE_TEST_SUITE_P(
                      {{"B", 0}, {"P", 1, false, false, "", false}, {"C", 0, true, true, "", true, 0, "P"}},
                      false,
                      {"B:began", "B:moved", "B:ended"}},
-        DeliveryCase{"paused node is not asked", {{"B", 0}, {"A", 1, true, true, "", true, 0, "", true}}, false,
-                     {"B:began", "B:moved", "B:ended"}},
-        DeliveryCase{"fixed priorities: negative before the scene graph, positive after",
-                     {{"late", 0, false, false, "", true, 2}, {"node", 0, false}, {"early", 0, false, false, "", true, -2}},
+        DeliveryCase{"paused node is not asked",
+                     {{"B", 0}, {"A", 1, true, true, "", true, 0, "", true}},
                      false,
-                     {"early:began", "node:began", "late:began"}}));
+                     {"B:began", "B:moved", "B:ended"}},
+        DeliveryCase{
+            "fixed priorities: negative before the scene graph, positive after",
+            {{"late", 0, false, false, "", true, 2}, {"node", 0, false}, {"early", 0, false, false, "", true, -2}},
+            false,
+            {"early:began", "node:began", "late:began"}}));
 
 class TouchInput : public ::testing::Test {
 protected:

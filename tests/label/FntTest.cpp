@@ -45,7 +45,7 @@ TEST(FntParseTest, ReadsTheTextFormat) {
     EXPECT_EQ(a.xOffset, 1);
     EXPECT_EQ(a.yOffset, 2);
     EXPECT_EQ(a.xAdvance, 11);
-    EXPECT_EQ(config.glyphs.count('B'), 0u);  // on a page the file never names
+    EXPECT_EQ(config.glyphs.count('B'), 0u);             // on a page the file never names
     EXPECT_EQ(config.glyphs.at(U'\u00E9').xAdvance, 7);  // a CRLF line end
     EXPECT_EQ(config.kerning('A', 'A'), -2);
     EXPECT_EQ(config.kerning('A', 'C'), 0);
@@ -76,7 +76,8 @@ const std::string kHead = "common lineHeight=10 base=8\npage id=0 file=\"p.png\"
 INSTANTIATE_TEST_SUITE_P(
     Cases, FntBadInputTest,
     ::testing::Values(
-        BadFnt{"Empty", "", false, 0}, BadFnt{"NoCommon", "page id=0 file=\"p.png\"\nchar id=65 x=0 y=0 width=1 height=1\n", false, 0},
+        BadFnt{"Empty", "", false, 0},
+        BadFnt{"NoCommon", "page id=0 file=\"p.png\"\nchar id=65 x=0 y=0 width=1 height=1\n", false, 0},
         BadFnt{"NoPage", "common lineHeight=10\nchar id=65 x=0 y=0 width=1 height=1\n", false, 0},
         BadFnt{"ZeroLineHeight", "common lineHeight=0\npage id=0 file=\"p.png\"\n", false, 0},
         BadFnt{"HugeLineHeight", "common lineHeight=99999999999999999999\npage id=0 file=\"p.png\"\n", false, 0},
@@ -88,7 +89,8 @@ INSTANTIATE_TEST_SUITE_P(
         BadFnt{"NotANumber", kHead + "char id=A x=0 y=0 width=4 height=4\n", true, 0},
         BadFnt{"SurrogateId", kHead + "char id=55296 x=0 y=0 width=4 height=4\n", true, 0},
         BadFnt{"IdPastUnicode", kHead + "char id=1114112 x=0 y=0 width=4 height=4\n", true, 0},
-        BadFnt{"PageIdFarOut", kHead + "page id=100000 file=\"q.png\"\nchar id=65 x=0 y=0 width=4 height=4 page=1\n", true, 0},
+        BadFnt{"PageIdFarOut", kHead + "page id=100000 file=\"q.png\"\nchar id=65 x=0 y=0 width=4 height=4 page=1\n",
+               true, 0},
         BadFnt{"BinaryNoise", std::string("\x00\xff\x10 common=\n\x01", 11), false, 0}),
     [](const ::testing::TestParamInfo<BadFnt>& param) { return std::string(param.param.name); });
 
@@ -109,7 +111,9 @@ protected:
 };
 
 TEST_F(BMFontLabelTest, LaysOutWithTheFileMetrics) {
-    Label* label = Label::createWithBMFont(dir + "/test.fnt", "AA C\xC3\xA9" "B\nA");
+    Label* label = Label::createWithBMFont(dir + "/test.fnt",
+                                           "AA C\xC3\xA9"
+                                           "B\nA");
     ASSERT_NE(label, nullptr);
     EXPECT_EQ(label->getLabelType(), Label::LabelType::BMFONT);
     EXPECT_FLOAT_EQ(label->getLineHeight(), 18);
@@ -119,8 +123,8 @@ TEST_F(BMFontLabelTest, LaysOutWithTheFileMetrics) {
     EXPECT_FLOAT_EQ(infos[1].rect.getMinX() - infos[0].rect.getMinX(), 9);
     EXPECT_FLOAT_EQ(infos[0].rect.size.width, 10);
     EXPECT_FLOAT_EQ(infos[0].rect.getMaxY(), 36 - 2);  // two lines; the y offset from the line top
-    EXPECT_EQ(infos[2].quad, -1);  // space
-    EXPECT_EQ(infos[3].quad, -1);  // rectangle outside its page: advance only
+    EXPECT_EQ(infos[2].quad, -1);                      // space
+    EXPECT_EQ(infos[3].quad, -1);                      // rectangle outside its page: advance only
     EXPECT_GE(infos[4].quad, 0);
     EXPECT_EQ(infos[5].quad, -1);  // B was dropped with its page
     EXPECT_EQ(infos[7].line, 1);
@@ -138,6 +142,7 @@ TEST_F(BMFontLabelTest, MissingPagesAndFilesGiveNoLabel) {
     EXPECT_EQ(Label::createWithBMFont(dir + "/none.fnt", "A"), nullptr);
     std::ofstream(dir + "/nopage.fnt") << "common lineHeight=10\npage id=0 file=\"missing.png\"\n";
     EXPECT_EQ(Label::createWithBMFont(dir + "/nopage.fnt", "A"), nullptr);
-    std::ofstream(dir + "/garbage.fnt") << "\x7f" "ELF garbage";
+    std::ofstream(dir + "/garbage.fnt") << "\x7f"
+                                           "ELF garbage";
     EXPECT_EQ(Label::createWithBMFont(dir + "/garbage.fnt", "A"), nullptr);
 }

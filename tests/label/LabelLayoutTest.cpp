@@ -43,20 +43,19 @@ TEST_P(LabelWrapTest, BreaksWhereExpected) {
     EXPECT_EQ(label->getStringNumLines(), c.lines.empty() ? 0 : c.lines.back() + 1);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Cases, LabelWrapTest,
-    ::testing::Values(
-        // The second word moves down whole; the space stays at the end of the first line.
-        WrapCase{"WordMovesDown", "hello hello", false, {0, 0, 0, 0, 0, 0, 1, 1, 1, 1, 1}},
-        // Letter mode fills the line: "hello" then the space, then a break before the next letter.
-        WrapCase{"LetterMode", "hello hello", true, {0, 0, 0, 0, 0, 0, 1, 1, 1, 1, 1}},
-        WrapCase{"LetterModeMidWord", "hellohello", true, {0, 0, 0, 0, 0, 1, 1, 1, 1, 1}},
-        // A word longer than the line breaks between letters.
-        WrapCase{"LongWordSplits", "hellohello", false, {0, 0, 0, 0, 0, 1, 1, 1, 1, 1}},
-        WrapCase{"ShortWordsShareALine", "l l hello", false, {0, 0, 0, 0, 1, 1, 1, 1, 1}},
-        WrapCase{"NewlineBreaks", "ab\ncd", false, {0, 0, 0, 1, 1}},
-        WrapCase{"Empty", "", false, {}}),
-    [](const ::testing::TestParamInfo<WrapCase>& param) { return std::string(param.param.name); });
+INSTANTIATE_TEST_SUITE_P(Cases, LabelWrapTest,
+                         ::testing::Values(
+                             // The second word moves down whole; the space stays at the end of the first line.
+                             WrapCase{"WordMovesDown", "hello hello", false, {0, 0, 0, 0, 0, 0, 1, 1, 1, 1, 1}},
+                             // Letter mode fills the line: "hello" then the space, then a break before the next letter.
+                             WrapCase{"LetterMode", "hello hello", true, {0, 0, 0, 0, 0, 0, 1, 1, 1, 1, 1}},
+                             WrapCase{"LetterModeMidWord", "hellohello", true, {0, 0, 0, 0, 0, 1, 1, 1, 1, 1}},
+                             // A word longer than the line breaks between letters.
+                             WrapCase{"LongWordSplits", "hellohello", false, {0, 0, 0, 0, 0, 1, 1, 1, 1, 1}},
+                             WrapCase{"ShortWordsShareALine", "l l hello", false, {0, 0, 0, 0, 1, 1, 1, 1, 1}},
+                             WrapCase{"NewlineBreaks", "ab\ncd", false, {0, 0, 0, 1, 1}},
+                             WrapCase{"Empty", "", false, {}}),
+                         [](const ::testing::TestParamInfo<WrapCase>& param) { return std::string(param.param.name); });
 
 // A no-break space joins its words: the second word may not move down on its own.
 TEST_F(LabelTest, NoBreakSpaceDoesNotBreak) {
@@ -102,7 +101,9 @@ TEST_P(LabelAlignTest, PlacesLinesInTheBox) {
     const auto& infos = label->getLetterInfos();
     const Rect shortLine = infos[0].rect;
     const float lineW = widthOf("i"), lineHeight = label->getLineHeight();
-    const float expectedLeft = c.h == TextHAlignment::LEFT ? 0 : c.h == TextHAlignment::CENTER ? (200 - lineW) / 2 : 200 - lineW;
+    const float expectedLeft = c.h == TextHAlignment::LEFT     ? 0
+                               : c.h == TextHAlignment::CENTER ? (200 - lineW) / 2
+                                                               : 200 - lineW;
     // The glyph sits inside its advance: within a few pixels of the line's start.
     EXPECT_NEAR(shortLine.getMinX(), expectedLeft, 4) << "h " << static_cast<int>(c.h);
     const float textH = 2 * lineHeight;
@@ -206,8 +207,8 @@ TEST_F(LabelTest, LetterColourAndOpacityTintOnlyTheirOwnQuad) {
     const unsigned char* tints = commands[0]->getTriangles().tints;
     ASSERT_NE(tints, nullptr);
     for (int corner = 0; corner < 4; ++corner) {
-        const unsigned char* a = tints + corner * 4;       // quad 0, untouched: white and opaque
-        const unsigned char* red = tints + 16 + corner * 4; // quad 1, the tinted letter
+        const unsigned char* a = tints + corner * 4;         // quad 0, untouched: white and opaque
+        const unsigned char* red = tints + 16 + corner * 4;  // quad 1, the tinted letter
         EXPECT_EQ((std::vector<int>{a[0], a[1], a[2], a[3]}), (std::vector<int>{255, 255, 255, 255}));
         EXPECT_EQ((std::vector<int>{red[0], red[1], red[2], red[3]}), (std::vector<int>{255, 0, 0, 128}));
     }
@@ -231,8 +232,10 @@ TEST_F(LabelTest, DrawsOneCommandPerPageAndEffect) {
     // Enough different letters to fill more than one page at a large size.
     std::string many;
     for (char32_t c = 0x21; c < 0x17F; ++c) {
-        if (c < 0x80) many.push_back(static_cast<char>(c));
-        else many += std::string{static_cast<char>(0xC0 | (c >> 6)), static_cast<char>(0x80 | (c & 0x3F))};
+        if (c < 0x80)
+            many.push_back(static_cast<char>(c));
+        else
+            many += std::string{static_cast<char>(0xC0 | (c >> 6)), static_cast<char>(0x80 | (c & 0x3F))};
     }
     Label* big = ttf(many, 60);
     const size_t pageCommands = drawCommands(big).size();

@@ -41,7 +41,8 @@ protected:
         label->draw(renderer, Mat4::IDENTITY, 0);
         std::vector<TrianglesCommand*> commands;
         for (RenderCommand* c : renderer->getQueuedCommands()) {
-            if (c->getType() == RenderCommand::Type::TRIANGLES_COMMAND) commands.push_back(static_cast<TrianglesCommand*>(c));
+            if (c->getType() == RenderCommand::Type::TRIANGLES_COMMAND)
+                commands.push_back(static_cast<TrianglesCommand*>(c));
         }
         renderer->clean();
         return commands;

@@ -121,8 +121,8 @@ TEST_F(LuaLabelTest, LettersArriveAsLabelLetters) {
         classTable = cc.LabelLetter ~= nil and cc.LabelLetter.setVisible ~= nil
     )"));
     EXPECT_EQ(globalString("kind"), "cc.LabelLetter");
-    for (const char* name : {"same", "space", "past", "isSprite", "parentIsLabel", "ret", "hidden", "hiddenByNil", "sys",
-                             "classTable"}) {
+    for (const char* name :
+         {"same", "space", "past", "isSprite", "parentIsLabel", "ret", "hidden", "hiddenByNil", "sys", "classTable"}) {
         EXPECT_TRUE(globalBool(name)) << name;
     }
     EXPECT_EQ(g_luaType[typeid(LabelLetter).name()], "cc.LabelLetter");
@@ -131,20 +131,24 @@ TEST_F(LuaLabelTest, LettersArriveAsLabelLetters) {
 
 TEST_F(LuaLabelTest, LetterSetVisibleTexts) {
     ASSERT_TRUE(run("letter = cc.Label:createWithTTF('a', FONT, 20):getLetter(0)"));
-    EXPECT_EQ(runError("letter:setVisible()"), "cc.LabelLetter:setVisible has wrong number of arguments: 0, was expecting 1 \n");
+    EXPECT_EQ(runError("letter:setVisible()"),
+              "cc.LabelLetter:setVisible has wrong number of arguments: 0, was expecting 1 \n");
     EXPECT_EQ(runError("letter:setVisible(true, false)"),
               "cc.LabelLetter:setVisible has wrong number of arguments: 2, was expecting 1 \n");
-    EXPECT_EQ(runError("letter:setVisible('yes')"), "invalid arguments in function 'lua_cocos2dx_LabelLetter_setVisible'");
+    EXPECT_EQ(runError("letter:setVisible('yes')"),
+              "invalid arguments in function 'lua_cocos2dx_LabelLetter_setVisible'");
     EXPECT_EQ(runError("letter:setVisible(1)"), "invalid arguments in function 'lua_cocos2dx_LabelLetter_setVisible'");
 }
 
 TEST_F(LuaLabelTest, LabelErrorTexts) {
     EXPECT_EQ(runError("cc.Label:createWithTTF('a')"),
               "cc.Label:createWithTTF has wrong number of arguments: 1, was expecting 2");
-    EXPECT_EQ(runError("cc.Label:createWithTTF({}, {})"), "invalid arguments in function 'lua_cocos2dx_Label_createWithTTF'");
+    EXPECT_EQ(runError("cc.Label:createWithTTF({}, {})"),
+              "invalid arguments in function 'lua_cocos2dx_Label_createWithTTF'");
     EXPECT_EQ(runError("cc.Label:createWithTTF('a', FONT, 'big')"),
               "invalid arguments in function 'lua_cocos2dx_Label_createWithTTF'");
     ASSERT_TRUE(run("l = cc.Label:createWithTTF('a', FONT, 20)"));
-    EXPECT_EQ(runError("l:setDimensions(1)"), "cc.Label:setDimensions has wrong number of arguments: 1, was expecting 2 \n");
+    EXPECT_EQ(runError("l:setDimensions(1)"),
+              "cc.Label:setDimensions has wrong number of arguments: 1, was expecting 2 \n");
     EXPECT_EQ(runError("l:getLetter('x')"), "invalid arguments in function 'lua_cocos2dx_Label_getLetter'");
 }

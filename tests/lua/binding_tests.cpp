@@ -25,14 +25,14 @@ void setGlobalObject(lua_State* L, const char* name, T* obj, const char* type) {
 TEST_F(LuaFixture, DeadObjectsRaiseCleanErrors) {
     ASSERT_TRUE(run("node = cc.Node:create() node.extra = 'kept' same = node.extra"));
     EXPECT_EQ(globalString("same"), "kept");
-    drainPool();   // the autoreleased node dies
-    EXPECT_EQ(runError("node:getLocalZOrder()"),
-              "invalid 'cobj' in function 'lua_cocos2dx_Node_getLocalZOrder'");
+    drainPool();  // the autoreleased node dies
+    EXPECT_EQ(runError("node:getLocalZOrder()"), "invalid 'cobj' in function 'lua_cocos2dx_Node_getLocalZOrder'");
     EXPECT_EQ(runError("node:setName('x')"), "invalid 'cobj' in function 'lua_cocos2dx_Node_setName'");
     ASSERT_TRUE(run("gone = node.extra"));
     EXPECT_EQ(globalString("gone"), "nil");
     // A dead object as an argument is refused, not passed on as null.
-    EXPECT_EQ(runError("cc.Node:create():addChild(node)"), "invalid arguments in function 'lua_cocos2dx_Node_addChild'");
+    EXPECT_EQ(runError("cc.Node:create():addChild(node)"),
+              "invalid arguments in function 'lua_cocos2dx_Node_addChild'");
 }
 
 TEST_F(LuaFixture, ObjectsKeepOneUserdataAndTheirFields) {
@@ -62,7 +62,9 @@ TEST_F(LuaFixture, PeerSetAfterCompiledLookupsIsSeen) {
         r2 = look(node)
         local other = cc.Node:create()
         r3 = look(other) ~= nil and look(other) ~= 'own'
-    )", &error)) << error;
+    )",
+                    &error))
+        << error;
     EXPECT_TRUE(globalBool("r1"));
     EXPECT_EQ(globalString("r2"), "own");
     EXPECT_TRUE(globalBool("r3"));
@@ -86,7 +88,9 @@ TEST_F(LuaFixture, PeersAndScriptDefinedMethods) {
         local viaTable = { [".c_instance"] = cc.Node:create() }
         viaTable[".c_instance"]:setName('inner')
         r6 = cc.Node.getName(viaTable[".c_instance"])
-    )", &error)) << error;
+    )",
+                    &error))
+        << error;
     EXPECT_EQ(globalNumber("r1"), 42);
     EXPECT_EQ(globalString("r2"), "hi s");
     EXPECT_EQ(globalNumber("r3"), 5);
@@ -101,12 +105,14 @@ TEST_F(LuaFixture, ObjectsArePushedUnderTheirMostDerivedType) {
     scene->addChild(child);
     setGlobalObject(L, "child", child, "cc.Node");
     setGlobalObject<Node>(L, "asNode", scene, "cc.Node");
-    ASSERT_TRUE(run("t1 = tolua.type(asNode) t2 = tolua.type(child:getParent()) same = rawequal(asNode, child:getParent())"));
+    ASSERT_TRUE(
+        run("t1 = tolua.type(asNode) t2 = tolua.type(child:getParent()) same = rawequal(asNode, child:getParent())"));
     EXPECT_EQ(globalString("t1"), "cc.Scene");
     EXPECT_EQ(globalString("t2"), "cc.Scene");
     EXPECT_TRUE(globalBool("same"));
     // A Scene can use cc.Node and cc.Ref methods.
-    ASSERT_TRUE(run("asNode:setName('root') n = asNode:getName() c = asNode:getChildrenCount() r = asNode:getReferenceCount()"));
+    ASSERT_TRUE(run(
+        "asNode:setName('root') n = asNode:getName() c = asNode:getChildrenCount() r = asNode:getReferenceCount()"));
     EXPECT_EQ(globalString("n"), "root");
     EXPECT_EQ(globalNumber("c"), 1);
     EXPECT_GE(globalNumber("r"), 1);
@@ -162,7 +168,7 @@ TEST_F(LuaFixture, DirectorAnswersTheViewsSizes) {
 
 TEST_F(LuaFixture, NodeEventsReachTheNodeHandler) {
     Scene* parent = Scene::create();
-    parent->onEnter();   // a running scene, as the director makes it
+    parent->onEnter();  // a running scene, as the director makes it
     setGlobalObject(L, "parent", parent, "cc.Scene");
     ASSERT_TRUE(run(R"(
         events = {}
@@ -187,30 +193,30 @@ struct ErrorCase {
 
 class BindingErrorTest : public LuaFixture, public ::testing::WithParamInterface<ErrorCase> {};
 
-TEST_P(BindingErrorTest, RaisesTheConventionalText) {
-    EXPECT_EQ(runError(GetParam().code), GetParam().message);
-}
+TEST_P(BindingErrorTest, RaisesTheConventionalText) { EXPECT_EQ(runError(GetParam().code), GetParam().message); }
 
 INSTANTIATE_TEST_SUITE_P(
     Texts, BindingErrorTest,
-    ::testing::Values(
-        ErrorCase{"cc.Node:create():setLocalZOrder()",
-                  "cc.Node:setLocalZOrder has wrong number of arguments: 0, was expecting 1 \n"},
-        ErrorCase{"cc.Node:create():setLocalZOrder(1, 2)",
-                  "cc.Node:setLocalZOrder has wrong number of arguments: 2, was expecting 1 \n"},
-        ErrorCase{"cc.Node:create():setLocalZOrder('x')",
-                  "invalid arguments in function 'lua_cocos2dx_Node_setLocalZOrder'"},
-        ErrorCase{"cc.Node:create():setVisible(1)", "invalid arguments in function 'lua_cocos2dx_Node_setVisible'"},
-        ErrorCase{"cc.Node:create():setPosition(1, 2, 3)",
-                  "cc.Node:setPosition has wrong number of arguments: 3, was expecting 1 \n"},
-        ErrorCase{"cc.Director:getInstance(1)",
-                  "cc.Director:getInstance has wrong number of arguments: 1, was expecting 0\n "},
-        ErrorCase{"cc.EventCustom:new()",
-                  "cc.EventCustom:EventCustom has wrong number of arguments: 0, was expecting 1 \n"},
-        ErrorCase{"cc.Node.getLocalZOrder(5)",
-                  "error in function 'lua_cocos2dx_Node_getLocalZOrder'.\n     argument #1 is 'number'; 'cc.Node' expected.\n"},
-        ErrorCase{"cc.Node.getLocalZOrder(cc.Director:getInstance():getScheduler())",
-                  "error in function 'lua_cocos2dx_Node_getLocalZOrder'.\n     argument #1 is 'cc.Scheduler'; 'cc.Node' expected.\n"}));
+    ::testing::Values(ErrorCase{"cc.Node:create():setLocalZOrder()",
+                                "cc.Node:setLocalZOrder has wrong number of arguments: 0, was expecting 1 \n"},
+                      ErrorCase{"cc.Node:create():setLocalZOrder(1, 2)",
+                                "cc.Node:setLocalZOrder has wrong number of arguments: 2, was expecting 1 \n"},
+                      ErrorCase{"cc.Node:create():setLocalZOrder('x')",
+                                "invalid arguments in function 'lua_cocos2dx_Node_setLocalZOrder'"},
+                      ErrorCase{"cc.Node:create():setVisible(1)",
+                                "invalid arguments in function 'lua_cocos2dx_Node_setVisible'"},
+                      ErrorCase{"cc.Node:create():setPosition(1, 2, 3)",
+                                "cc.Node:setPosition has wrong number of arguments: 3, was expecting 1 \n"},
+                      ErrorCase{"cc.Director:getInstance(1)",
+                                "cc.Director:getInstance has wrong number of arguments: 1, was expecting 0\n "},
+                      ErrorCase{"cc.EventCustom:new()",
+                                "cc.EventCustom:EventCustom has wrong number of arguments: 0, was expecting 1 \n"},
+                      ErrorCase{"cc.Node.getLocalZOrder(5)",
+                                "error in function 'lua_cocos2dx_Node_getLocalZOrder'.\n     argument #1 is 'number'; "
+                                "'cc.Node' expected.\n"},
+                      ErrorCase{"cc.Node.getLocalZOrder(cc.Director:getInstance():getScheduler())",
+                                "error in function 'lua_cocos2dx_Node_getLocalZOrder'.\n     argument #1 is "
+                                "'cc.Scheduler'; 'cc.Node' expected.\n"}));
 
 namespace {
 
@@ -240,10 +246,13 @@ TEST_F(LuaFixture, NativeExceptionsBecomeLuaErrors) {
     // With a text of its own, and passing a result through when nothing was thrown.
     lua_pushcfunction(L, [](lua_State* state) -> int {
         const bool fail = lua_toboolean(state, 1) != 0;
-        const int v = luab_catch(state, [fail] {
-            if (fail) throw std::bad_alloc();
-            return 5;
-        }, "out of room");
+        const int v = luab_catch(
+            state,
+            [fail] {
+                if (fail) throw std::bad_alloc();
+                return 5;
+            },
+            "out of room");
         lua_pushinteger(state, v);
         return 1;
     });
@@ -254,7 +263,9 @@ TEST_F(LuaFixture, NativeExceptionsBecomeLuaErrors) {
 
 TEST_F(LuaFixture, PreludeValueTables) {
     ASSERT_TRUE(run("p = cc.p(1, 2) s = cc.size(3, 4) r = cc.rect(1, 2, 3, 4) c = cc.c4b(1, 2, 3, 4) q = cc.p(p)"));
-    ASSERT_TRUE(run("ok = p.x == 1 and p.y == 2 and s.width == 3 and s.height == 4 and r.width == 3 and c.a == 4 and q.y == 2 and not rawequal(p, q)"));
+    ASSERT_TRUE(
+        run("ok = p.x == 1 and p.y == 2 and s.width == 3 and s.height == 4 and r.width == 3 and c.a == 4 and q.y == 2 "
+            "and not rawequal(p, q)"));
     EXPECT_TRUE(globalBool("ok"));
 }
 
@@ -292,7 +303,7 @@ TEST_F(LuaFixture, NumberConversions) {
         lua_settop(L, 0);
     }
     int i = 0;
-    EXPECT_FALSE(luaval_to_int32(L, 3, &i));   // past the top
+    EXPECT_FALSE(luaval_to_int32(L, 3, &i));  // past the top
 }
 
 TEST_F(LuaFixture, BooleanAndStringConversions) {
@@ -317,21 +328,22 @@ TEST_F(LuaFixture, BooleanAndStringConversions) {
     lua_pushnumber(L, 12);
     EXPECT_TRUE(luaval_to_std_string(L, 3, &s));
     EXPECT_EQ(s, "12");
-    EXPECT_EQ(lua_type(L, 3), LUA_TSTRING);   // converted in place
+    EXPECT_EQ(lua_type(L, 3), LUA_TSTRING);  // converted in place
     lua_pushboolean(L, 0);
     EXPECT_FALSE(luaval_to_std_string(L, 4, &s));
     lua_settop(L, 0);
 }
 
 TEST_F(LuaFixture, TableConversionsAndPushes) {
-    luaL_dostring(L, "return {x = 1.5}, {width = 2, height = '3'}, {x = 1, y = 2, width = 3, height = 4}, "
-                     "{r = 255, g = 256, b = -1}, {1, 'x', 3}");
+    luaL_dostring(L,
+                  "return {x = 1.5}, {width = 2, height = '3'}, {x = 1, y = 2, width = 3, height = 4}, "
+                  "{r = 255, g = 256, b = -1}, {1, 'x', 3}");
     Vec2 v;
     Size sz;
     Rect r;
     Color4B c;
     std::vector<int> ints;
-    ASSERT_TRUE(luaval_to_vec2(L, -5, &v));   // relative indices work too
+    ASSERT_TRUE(luaval_to_vec2(L, -5, &v));  // relative indices work too
     EXPECT_EQ(v.x, 1.5f);
     EXPECT_EQ(v.y, 0.0f);
     ASSERT_TRUE(luaval_to_size(L, 2, &sz));
@@ -368,7 +380,7 @@ TEST_F(LuaFixture, ObjectConversion) {
     EXPECT_EQ(out, nullptr);
     EXPECT_FALSE(luaval_to_object(L, 3, "cc.Node", &out));
     Scene* scene = nullptr;
-    EXPECT_FALSE(luaval_to_object(L, 1, "cc.Scene", &scene));   // a base is not a subtype
+    EXPECT_FALSE(luaval_to_object(L, 1, "cc.Scene", &scene));  // a base is not a subtype
     lua_settop(L, 0);
 }
 
@@ -394,7 +406,7 @@ TEST_F(LuaFixture, CustomHandlerTypes) {
     EXPECT_EQ(mgr->addCustomHandler(&a, 11), ScriptHandlerMgr::HandlerType::EVENT_CUSTOM_BEGAN);
     EXPECT_EQ(static_cast<int>(mgr->addCustomHandler(&a, 12)), 10001);
     mgr->addObjectHandler(&b, 13, ScriptHandlerMgr::HandlerType::NODE);
-    EXPECT_EQ(static_cast<int>(mgr->addCustomHandler(&b, 14)), 1);   // last type + 1
+    EXPECT_EQ(static_cast<int>(mgr->addCustomHandler(&b, 14)), 1);  // last type + 1
     EXPECT_EQ(mgr->getObjectHandler(&a, static_cast<ScriptHandlerMgr::HandlerType>(10001)), 12);
     mgr->removeObjectAllHandlers(&a);
     mgr->removeObjectAllHandlers(&b);

@@ -25,13 +25,13 @@ TEST_F(LuaFixture, SchedulerScriptEntriesRunAndStop) {
     )"));
     EXPECT_GT(globalNumber("id"), 0);
     EXPECT_EQ(liveHandlers(), before + 1);
-    tick(0.25f, 4);   // the first tick only starts the entry's timer, as engine timers do
+    tick(0.25f, 4);  // the first tick only starts the entry's timer, as engine timers do
     EXPECT_EQ(globalNumber("count"), 3);
     EXPECT_FLOAT_EQ(static_cast<float>(globalNumber("lastDt")), 0.25f);
     ASSERT_TRUE(run("cc.Director:getInstance():getScheduler():unscheduleScriptEntry(id)"));
     tick(0.25f, 2);
     EXPECT_EQ(globalNumber("count"), 3);
-    EXPECT_EQ(liveHandlers(), before);   // the entry's function is released with it
+    EXPECT_EQ(liveHandlers(), before);  // the entry's function is released with it
 }
 
 TEST_F(LuaFixture, ScriptEntryCanUnscheduleItselfAndErrorsDoNotStopOthers) {
@@ -89,7 +89,7 @@ TEST_F(LuaFixture, CustomEventListenersFromLua) {
     EXPECT_EQ(globalNumber("count"), 2);
     EXPECT_TRUE(globalBool("sameRet"));
     drainPool();
-    EXPECT_EQ(liveHandlers(), before);   // both listeners died and took their functions along
+    EXPECT_EQ(liveHandlers(), before);  // both listeners died and took their functions along
 }
 
 TEST_F(LuaFixture, ListenersChangedDuringDispatch) {

@@ -11,9 +11,9 @@ using namespace cocos2d;
 namespace {
 
 struct PropertyCase {
-    const char* set;                           // Lua run on the node `n`
-    const char* readBack;                      // Lua expression that must hold afterwards
-    std::function<bool(const Node&)> native;   // what the node itself must hold
+    const char* set;                          // Lua run on the node `n`
+    const char* readBack;                     // Lua expression that must hold afterwards
+    std::function<bool(const Node&)> native;  // what the node itself must hold
 };
 
 class NodeProperties : public LuaFixture {
@@ -112,7 +112,9 @@ TEST_F(NodeProperties, TagsAndChildLookUps) {
         noName = n:getChildByName('none') == nil
         chained = n:setTag(-3) == n and n:getTag() == -3
         truncated = n:setTag(2.9):getTag()
-    )", &error)) << error;
+    )",
+                    &error))
+        << error;
     EXPECT_EQ(globalNumber("tag"), 7);
     EXPECT_EQ(globalString("byTag"), "cc.Scene");
     EXPECT_EQ(globalString("byName"), "cc.Scene");

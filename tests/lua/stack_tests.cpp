@@ -48,9 +48,9 @@ INSTANTIATE_TEST_SUITE_P(Cases, HandlerResultTest,
                                            ResultCase{"return '2.9'", 2}, ResultCase{"return 2.9", 2},
                                            ResultCase{"return -3.7", -3}, ResultCase{"return ' 7 '", 7},
                                            ResultCase{"return true", 1}, ResultCase{"return false", 0},
-                                           ResultCase{"return nil", 0}, ResultCase{"", 0},
-                                           ResultCase{"return {}", 0}, ResultCase{"return 'abc'", 0},
-                                           ResultCase{"return 5, 9", 5}, ResultCase{"error('boom')", 0}));
+                                           ResultCase{"return nil", 0}, ResultCase{"", 0}, ResultCase{"return {}", 0},
+                                           ResultCase{"return 'abc'", 0}, ResultCase{"return 5, 9", 5},
+                                           ResultCase{"error('boom')", 0}));
 
 TEST_F(LuaFixture, HandlerReceivesArgumentsInOrder) {
     const int handler = refFunction(L, "return function(a, b, c) got = a .. b .. tostring(c) return #got end");
@@ -134,7 +134,7 @@ TEST_F(LuaFixture, LoadBufferSkipsByteOrderMark) {
     const char chunk[] = "\xEF\xBB\xBFreturn 3";
     ASSERT_EQ(stack->luaLoadBuffer(L, chunk, sizeof chunk - 1, "bom"), 0);
     EXPECT_EQ(stack->executeFunction(0), 3);
-    ASSERT_NE(stack->luaLoadBuffer(L, "\xEF\xBB", 2, "short"), 0);   // too short to be a mark
+    ASSERT_NE(stack->luaLoadBuffer(L, "\xEF\xBB", 2, "short"), 0);  // too short to be a mark
     lua_pop(L, 1);
 }
 
@@ -169,7 +169,7 @@ protected:
 TEST_F(ScriptFileTest, LuacIsPreferredOverLua) {
     write("a.lua", "return 1");
     EXPECT_EQ(engine->executeScriptFile("a.lua"), 1);
-    EXPECT_EQ(engine->executeScriptFile("a.luac"), 1);   // falls back to the source
+    EXPECT_EQ(engine->executeScriptFile("a.luac"), 1);  // falls back to the source
     write("a.luac", "return 2");
     EXPECT_EQ(engine->executeScriptFile("a.lua"), 2);
     EXPECT_EQ(engine->executeScriptFile("a"), 2);

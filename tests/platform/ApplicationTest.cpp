@@ -117,9 +117,9 @@ TEST(ApplicationInstance, LanguageFromLang) {
         L type;
         const char* code;
     } cases[] = {
-        {"zh_CN.UTF-8", L::CHINESE, "zh"}, {"de_DE", L::GERMAN, "de"},  {"ja_JP.eucJP", L::JAPANESE, "ja"},
-        {"nb_NO.UTF-8", L::NORWEGIAN, "nb"}, {"C", L::ENGLISH, "en"},   {"", L::ENGLISH, "en"},
-        {nullptr, L::ENGLISH, "en"},       {"xx_YY", L::ENGLISH, "en"}, {"bg", L::BULGARIAN, "bg"},
+        {"zh_CN.UTF-8", L::CHINESE, "zh"},   {"de_DE", L::GERMAN, "de"},  {"ja_JP.eucJP", L::JAPANESE, "ja"},
+        {"nb_NO.UTF-8", L::NORWEGIAN, "nb"}, {"C", L::ENGLISH, "en"},     {"", L::ENGLISH, "en"},
+        {nullptr, L::ENGLISH, "en"},         {"xx_YY", L::ENGLISH, "en"}, {"bg", L::BULGARIAN, "bg"},
     };
     LoopApp app(true, {});
     std::string saved = getenv("LANG") ? getenv("LANG") : "";

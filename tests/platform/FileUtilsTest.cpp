@@ -41,9 +41,7 @@ protected:
     }
 
     // "$" in a test path stands for the temporary root.
-    std::string expand(const std::string& s) const {
-        return s.size() && s[0] == '$' ? tmp.root() + s.substr(1) : s;
-    }
+    std::string expand(const std::string& s) const { return s.size() && s[0] == '$' ? tmp.root() + s.substr(1) : s; }
 
     TempDir tmp;
     FileUtils* fu = nullptr;
@@ -51,9 +49,9 @@ protected:
 
 struct SearchCase {
     const char* what;
-    std::vector<std::string> setPaths;                // applied first with setSearchPaths (when not empty)
-    std::vector<std::pair<std::string, bool>> adds;   // then addSearchPath(path, front)
-    std::vector<std::string> resolutions;             // then setSearchResolutionsOrder (when not empty)
+    std::vector<std::string> setPaths;               // applied first with setSearchPaths (when not empty)
+    std::vector<std::pair<std::string, bool>> adds;  // then addSearchPath(path, front)
+    std::vector<std::string> resolutions;            // then setSearchResolutionsOrder (when not empty)
     const char* file;
     const char* expected;  // relative to the root ("$" prefix), "" for a miss, else as is
 };
@@ -239,8 +237,8 @@ TEST_F(FileUtilsTest, RenameBothForms) {
 
     LogCapture log;
     EXPECT_FALSE(fu->renameFile(tmp.path("absent"), tmp.path("x")));
-    EXPECT_TRUE(log.contains("Fail to rename file " + tmp.path("absent") + " to " + tmp.path("x") +
-                             " !Error code is "));
+    EXPECT_TRUE(
+        log.contains("Fail to rename file " + tmp.path("absent") + " to " + tmp.path("x") + " !Error code is "));
     EXPECT_FALSE(fu->renameFile("", tmp.path("x")));
 }
 
@@ -269,7 +267,10 @@ TEST_F(FileUtilsTest, WritablePath) {
     std::string savedXdg = getenv("XDG_CONFIG_HOME") ? getenv("XDG_CONFIG_HOME") : "";
     setenv("XDG_CONFIG_HOME", config.path("cfg").c_str(), 1);
     std::string path = fu->getWritablePath();
-    if (savedXdg.empty()) unsetenv("XDG_CONFIG_HOME"); else setenv("XDG_CONFIG_HOME", savedXdg.c_str(), 1);
+    if (savedXdg.empty())
+        unsetenv("XDG_CONFIG_HOME");
+    else
+        setenv("XDG_CONFIG_HOME", savedXdg.c_str(), 1);
 
     char exe[4096] = {};
     ASSERT_GT(readlink("/proc/self/exe", exe, sizeof exe - 1), 0);

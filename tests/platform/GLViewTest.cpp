@@ -217,7 +217,7 @@ TEST(GLViewResolution, PoliciesScaleTheDesign) {
     ScopedEnv headless("CLIENT_HEADLESS", "1");
     struct Case {
         ResolutionPolicy policy;
-        Size design;      // after the policy adjusted it
+        Size design;  // after the policy adjusted it
         float scaleX, scaleY;
         Size visible;
     } cases[] = {
@@ -434,8 +434,9 @@ TEST(GLViewClamp, PositionKeepsTheWindowOnAScreen) {
 }
 
 size_t linesWith(const platformtest::LogCapture& log, const std::string& text) {
-    return static_cast<size_t>(std::count_if(log.lines.begin(), log.lines.end(),
-                                             [&](const std::string& line) { return line.find(text) != std::string::npos; }));
+    return static_cast<size_t>(std::count_if(log.lines.begin(), log.lines.end(), [&](const std::string& line) {
+        return line.find(text) != std::string::npos;
+    }));
 }
 
 TEST(GLViewClamp, HeadlessViewClampsAndSaysSoOnce) {

@@ -76,10 +76,8 @@ TEST(ZipUtilsGzip, DetectsTheSignature) {
 
 TEST(ZipUtilsGzip, InflatesGzipAndZlib) {
     const std::string payloads[] = {
-        "a",
-        std::string(1000, '\0'),
-        std::string(1 << 20, 'x'),          // far past the first buffer: growth
-        pseudoRandom(100000, 7),           // barely compressible
+        "a", std::string(1000, '\0'), std::string(1 << 20, 'x'),  // far past the first buffer: growth
+        pseudoRandom(100000, 7),                                  // barely compressible
     };
     for (const auto& payload : payloads) {
         for (int bits : {15 + 16, 15}) {

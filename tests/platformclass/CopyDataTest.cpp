@@ -29,16 +29,13 @@ constexpr int kDropped = 1;  // the listener closed the connection without an an
 constexpr int kFailed = 2;   // could not even connect
 
 // A raw connection to the parent's socket: sends bytes, then waits for the answer.
-int sendRaw(const std::string& bytes, std::string path = std::string())
-{
-    if (path.empty())
-        path = win32::copyDataSocketPath(getppid());
+int sendRaw(const std::string& bytes, std::string path = std::string()) {
+    if (path.empty()) path = win32::copyDataSocketPath(getppid());
     sockaddr_un address{};
     address.sun_family = AF_UNIX;
     std::strncpy(address.sun_path, path.c_str(), sizeof address.sun_path - 1);
     const int fd = socket(AF_UNIX, SOCK_SEQPACKET, 0);
-    if (fd < 0 || connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0)
-        return kFailed;
+    if (fd < 0 || connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0) return kFailed;
     if (!bytes.empty() && send(fd, bytes.data(), bytes.size(), MSG_NOSIGNAL) != static_cast<ssize_t>(bytes.size()))
         return kFailed;
     LRESULT answer = 0;
@@ -47,8 +44,7 @@ int sendRaw(const std::string& bytes, std::string path = std::string())
     return n == sizeof answer ? kDelivered : kDropped;
 }
 
-std::string packet(uint64_t type, uint32_t declared, const std::string& data, uint32_t reserved = 0)
-{
+std::string packet(uint64_t type, uint32_t declared, const std::string& data, uint32_t reserved = 0) {
     std::string bytes(16, '\0');
     std::memcpy(&bytes[0], &type, 8);
     std::memcpy(&bytes[8], &declared, 4);
@@ -56,38 +52,32 @@ std::string packet(uint64_t type, uint32_t declared, const std::string& data, ui
     return bytes + data;
 }
 
-int sendText(ULONG_PTR type, const std::string& data)
-{
+int sendText(ULONG_PTR type, const std::string& data) {
     COPYDATASTRUCT message = {type, static_cast<DWORD>(data.size()), const_cast<char*>(data.data())};
     return win32::SendCopyData(getppid(), message) ? kDelivered : kDropped;
 }
 
 class CopyData : public HeadlessHost {
 protected:
-    void SetUp() override
-    {
+    void SetUp() override {
         HeadlessHost::SetUp();
         ASSERT_TRUE(win32::ListenForCopyData(window->hwnd(), TRUE));
     }
-    void TearDown() override
-    {
+    void TearDown() override {
         win32::ListenForCopyData(window->hwnd(), FALSE);
         HeadlessHost::TearDown();
     }
 
     // Runs body in another process while this one keeps its frames going; the child's result.
-    int fromAnotherProcess(const std::function<int()>& body)
-    {
+    int fromAnotherProcess(const std::function<int()>& body) {
         std::fflush(nullptr);
         const pid_t child = fork();
-        if (child == 0)
-            _exit(body());
+        if (child == 0) _exit(body());
         const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(30);
         int status = 0;
         for (;;) {
             window->view()->pollEvents();  // the poll every frame makes
-            if (waitpid(child, &status, WNOHANG) == child)
-                break;
+            if (waitpid(child, &status, WNOHANG) == child) break;
             if (std::chrono::steady_clock::now() > giveUp) {
                 kill(child, SIGKILL);
                 waitpid(child, &status, 0);
@@ -99,19 +89,16 @@ protected:
         return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
     }
 
-    std::vector<std::string> copiedTexts() const
-    {
+    std::vector<std::string> copiedTexts() const {
         std::vector<std::string> texts;
         for (const Seen& seen : g_outer) {
-            if (seen.message == WM_COPYDATA)
-                texts.push_back(std::to_string(seen.copyType) + ":" + seen.copyText);
+            if (seen.message == WM_COPYDATA) texts.push_back(std::to_string(seen.copyType) + ":" + seen.copyText);
         }
         return texts;
     }
 };
 
-TEST_F(CopyData, SocketIsPrivateToTheUser)
-{
+TEST_F(CopyData, SocketIsPrivateToTheUser) {
     const std::string path = win32::copyDataSocketPath(getpid());
     ASSERT_FALSE(path.empty());
     struct stat info;
@@ -127,12 +114,10 @@ TEST_F(CopyData, SocketIsPrivateToTheUser)
     EXPECT_NE(lstat(path.c_str(), &info), 0) << "the socket outlived its listener";
 }
 
-TEST_F(CopyData, SocketsOfEndedClientsAreCleanedUp)
-{
+TEST_F(CopyData, SocketsOfEndedClientsAreCleanedUp) {
     // A pid that is surely gone: a child that has been reaped.
     const pid_t gone = fork();
-    if (gone == 0)
-        _exit(0);
+    if (gone == 0) _exit(0);
     waitpid(gone, nullptr, 0);
     const std::string stale = win32::copyDataSocketPath(gone);
     const int fd = socket(AF_UNIX, SOCK_SEQPACKET, 0);
@@ -153,8 +138,7 @@ TEST_F(CopyData, SocketsOfEndedClientsAreCleanedUp)
     std::remove(other.c_str());
 }
 
-TEST_F(CopyData, MessagesOfAnotherProcessReachTheProcedure)
-{
+TEST_F(CopyData, MessagesOfAnotherProcessReachTheProcedure) {
     EXPECT_EQ(fromAnotherProcess([] { return sendText(1, std::string("hello\0", 6)); }), kDelivered);
     // Not terminated: the procedure still reads exactly the bytes sent.
     EXPECT_EQ(fromAnotherProcess([] { return sendText(1, "abc"); }), kDelivered);
@@ -165,8 +149,7 @@ TEST_F(CopyData, MessagesOfAnotherProcessReachTheProcedure)
     EXPECT_EQ(copiedTexts(), expected);
 }
 
-TEST_F(CopyData, BadMessagesAreDroppedAndTheNextOneStillArrives)
-{
+TEST_F(CopyData, BadMessagesAreDroppedAndTheNextOneStillArrives) {
     struct Case {
         const char* what;
         std::function<int()> send;
@@ -196,8 +179,7 @@ TEST_F(CopyData, BadMessagesAreDroppedAndTheNextOneStillArrives)
     EXPECT_EQ(copiedTexts()[0].size(), 2 + win32::kMaxCopyDataSize);
 }
 
-TEST_F(CopyData, ASilentSenderDoesNotHoldUpTheOthers)
-{
+TEST_F(CopyData, ASilentSenderDoesNotHoldUpTheOthers) {
     const int result = fromAnotherProcess([] {
         const std::string path = win32::copyDataSocketPath(getppid());
         sockaddr_un address{};
@@ -206,13 +188,11 @@ TEST_F(CopyData, ASilentSenderDoesNotHoldUpTheOthers)
         std::vector<int> idle;
         for (int i = 0; i < 20; ++i) {
             const int fd = socket(AF_UNIX, SOCK_SEQPACKET, 0);
-            if (connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0)
-                idle.push_back(fd);
+            if (connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0) idle.push_back(fd);
         }
         // The idle ones have taken the waiting places: this one is let go, not queued forever.
         sendText(1, "crowded");
-        for (int fd : idle)
-            close(fd);
+        for (int fd : idle) close(fd);
         return sendText(1, "after the crowd");
     });
     EXPECT_EQ(result, kDelivered);
@@ -221,16 +201,13 @@ TEST_F(CopyData, ASilentSenderDoesNotHoldUpTheOthers)
     EXPECT_EQ(texts.back(), "1:after the crowd");
 }
 
-TEST_F(CopyData, SendersOfAnotherUserAreRefused)
-{
-    if (geteuid() != 0)
-        GTEST_SKIP() << "needs root to send as another user";
+TEST_F(CopyData, SendersOfAnotherUserAreRefused) {
+    if (geteuid() != 0) GTEST_SKIP() << "needs root to send as another user";
     const int result = fromAnotherProcess([] {
         const std::string path = win32::copyDataSocketPath(getppid());
         // Another user who may still reach the socket file (file access as root): only the
         // check of the peer's user stands in the way.
-        if (setresgid(65534, 65534, 65534) != 0 || setresuid(65534, 65534, 0) != 0)
-            return kFailed + 10;
+        if (setresgid(65534, 65534, 65534) != 0 || setresuid(65534, 65534, 0) != 0) return kFailed + 10;
         setfsuid(0);
         return sendRaw(packet(1, 15, "from a stranger"), path);
     });
@@ -240,8 +217,7 @@ TEST_F(CopyData, SendersOfAnotherUserAreRefused)
     EXPECT_EQ(copiedTexts(), std::vector<std::string>{"1:from a friend"});
 }
 
-TEST_F(CopyData, NoListenerNoDelivery)
-{
+TEST_F(CopyData, NoListenerNoDelivery) {
     win32::ListenForCopyData(window->hwnd(), FALSE);
     EXPECT_EQ(fromAnotherProcess([] { return sendText(1, "anyone?"); }), kDropped);
     EXPECT_FALSE(win32::ListenForCopyData(nullptr, TRUE));

@@ -15,8 +15,7 @@ namespace {
 
 using HostServices = HeadlessHost;
 
-TEST_F(HostServices, PositionFollowsTheWindowAndShowWindowHidesIt)
-{
+TEST_F(HostServices, PositionFollowsTheWindowAndShowWindowHidesIt) {
     MoveWindow(window->hwnd(), 40, 55, 300, 200, FALSE);
     EXPECT_EQ(host->getPositionX(), 40);
     EXPECT_EQ(host->getPositionY(), 55);
@@ -30,16 +29,14 @@ TEST_F(HostServices, PositionFollowsTheWindowAndShowWindowHidesIt)
     EXPECT_TRUE(window->view()->isWindowVisible());
 }
 
-TEST_F(HostServices, QuitEndsTheDirector)
-{
+TEST_F(HostServices, QuitEndsTheDirector) {
     cocos2d::Director* director = cocos2d::Director::getInstance();
     host->quit();
     EXPECT_TRUE(director->isPurgePending());
     director->mainLoop();  // lets the director go, as the application loop would
 }
 
-TEST_F(HostServices, AboutDialogIsLoggedWithoutADisplay)
-{
+TEST_F(HostServices, AboutDialogIsLoggedWithoutADisplay) {
     std::vector<std::string> lines;
     cocos2d::LogSink previous = cocos2d::setLogSink([&lines](const std::string& line) { lines.push_back(line); });
     SimulatorWin::openAboutDialog();
@@ -47,8 +44,7 @@ TEST_F(HostServices, AboutDialogIsLoggedWithoutADisplay)
     EXPECT_EQ(lines, std::vector<std::string>{"About Simulator: Cocos Simulator"});
 }
 
-TEST_F(HostServices, FoldersUseForwardSlashesAndTheDocumentsFolderEndsInOne)
-{
+TEST_F(HostServices, FoldersUseForwardSlashesAndTheDocumentsFolderEndsInOne) {
     EXPECT_EQ(SimulatorWin::toForwardSlashes("C:\\Users\\me\\Documents"), "C:/Users/me/Documents");
 
     const char* home = std::getenv("HOME");
@@ -72,8 +68,7 @@ TEST_F(HostServices, FoldersUseForwardSlashesAndTheDocumentsFolderEndsInOne)
     EXPECT_EQ(folder, resolved);
 }
 
-TEST_F(HostServices, NewInstanceOptionsParseBackToTheSameConfiguration)
-{
+TEST_F(HostServices, NewInstanceOptionsParseBackToTheSameConfiguration) {
     ProjectConfig config;
     config.setProjectDir("/games/tarvelon project");
     config.setScriptFile("src/main.lua");

@@ -32,8 +32,7 @@ class MenuHost : public TestHost {
 public:
     void quit() override { calls.push_back("quit"); }
     void relaunch() override { calls.push_back("relaunch"); }
-    void openProjectWithConfig(const ProjectConfig& config) override
-    {
+    void openProjectWithConfig(const ProjectConfig& config) override {
         calls.push_back("openProjectWithConfig");
         opened = config;
     }
@@ -45,8 +44,7 @@ public:
 
 class MenuSetup : public ::testing::Test {
 protected:
-    void SetUp() override
-    {
+    void SetUp() override {
         setenv("CLIENT_HEADLESS", "1", 1);
         const char* lang = std::getenv("LANG");
         savedLang = lang ? lang : "";
@@ -63,8 +61,7 @@ protected:
         cocos2d::Director::getInstance()->getEventDispatcher()->setEnabled(true);
     }
 
-    void TearDown() override
-    {
+    void TearDown() override {
         delete host;
         player::PlayerProtocol::purgeInstance();
         delete window;
@@ -75,35 +72,30 @@ protected:
             unsetenv("LANG");
     }
 
-    void setUp(const cocos2d::Size& frame, float scale)
-    {
+    void setUp(const cocos2d::Size& frame, float scale) {
         host->project().setFrameSize(frame);
         host->project().setFrameScale(scale);
         host->setupMenus();
     }
 
-    void click(const std::string& data, void* userData)
-    {
+    void click(const std::string& data, void* userData) {
         AppEvent event(kAppEventName, APP_EVENT_MENU);
         event.setDataString(data);
         event.setUserData(userData);
         cocos2d::Director::getInstance()->getEventDispatcher()->dispatchEvent(&event);
     }
 
-    void click(const std::string& menuId)
-    {
+    void click(const std::string& menuId) {
         click("{\"data\":\"" + menuId + "\",\"name\":\"menuClicked\"}", menus->getItemByMenuId(menuId));
     }
 
-    int windowHeight() const
-    {
+    int windowHeight() const {
         RECT rect = {0, 0, 0, 0};
         GetWindowRect(window->hwnd(), &rect);
         return rect.bottom - rect.top;
     }
 
-    std::vector<std::string> checkedItems()
-    {
+    std::vector<std::string> checkedItems() {
         std::vector<std::string> checked;
         for (WORD id = menus->getItemByMenuId("FILE_MENU")->getCommandId(); menus->getItemByCommandId(id); ++id) {
             if (menus->getItemByCommandId(id)->isChecked())
@@ -126,11 +118,10 @@ struct Expected {
     std::string parent;
 };
 
-TEST_F(MenuSetup, AddsTheMenusInOrderUnderTheirParents)
-{
+TEST_F(MenuSetup, AddsTheMenusInOrderUnderTheirParents) {
     setUp(cocos2d::Size(960, 640), 1.0f);
-    std::vector<Expected> expected = {{"FILE_MENU", "File", "__ROOT__"}, {"EXIT_MENU", "Exit", "FILE_MENU"},
-                                      {"VIEW_MENU", "View", "__ROOT__"}};
+    std::vector<Expected> expected = {
+        {"FILE_MENU", "File", "__ROOT__"}, {"EXIT_MENU", "Exit", "FILE_MENU"}, {"VIEW_MENU", "View", "__ROOT__"}};
     const SimulatorConfig* presets = SimulatorConfig::getInstance();
     for (int i = 0; i < presets->getScreenSizeCount(); ++i)
         expected.push_back({"VIEWSIZE_ITEM_MENU_" + std::to_string(i), presets->getScreenSize(i).title, "VIEW_MENU"});
@@ -171,8 +162,7 @@ struct CheckCase {
     std::vector<std::string> checked;
 };
 
-TEST_F(MenuSetup, ChecksThePresetTheOrientationAndTheZoomOfTheFrame)
-{
+TEST_F(MenuSetup, ChecksThePresetTheOrientationAndTheZoomOfTheFrame) {
     const CheckCase cases[] = {
         {cocos2d::Size(960, 640), 1.0f, {"VIEWSIZE_ITEM_MENU_1", "DIRECTION_LANDSCAPE_MENU", "VIEW_SCALE_MENU_100"}},
         {cocos2d::Size(720, 1280), 0.5f, {"VIEWSIZE_ITEM_MENU_6", "DIRECTION_PORTRAIT_MENU", "VIEW_SCALE_MENU_50"}},
@@ -190,21 +180,20 @@ TEST_F(MenuSetup, ChecksThePresetTheOrientationAndTheZoomOfTheFrame)
     }
 }
 
-TEST_F(MenuSetup, TitlesFollowTheInterfaceLanguageButPresetsDoNot)
-{
+TEST_F(MenuSetup, TitlesFollowTheInterfaceLanguageButPresetsDoNot) {
     setenv("LANG", "zh_CN.UTF-8", 1);
     EXPECT_EQ(player::DeviceEx::getInstance()->getCurrentUILangName(), "zh");
     setUp(cocos2d::Size(960, 640), 1.0f);
     EXPECT_EQ(menus->getItemByMenuId("FILE_MENU")->getTitle(), AppLang::getString("zh", "File"));
     EXPECT_NE(menus->getItemByMenuId("FILE_MENU")->getTitle(), "File");
-    EXPECT_EQ(menus->getItemByMenuId("VIEW_SCALE_MENU_50")->getTitle(), AppLang::getString("zh", "Zoom Out") + " (50%)");
+    EXPECT_EQ(menus->getItemByMenuId("VIEW_SCALE_MENU_50")->getTitle(),
+              AppLang::getString("zh", "Zoom Out") + " (50%)");
     EXPECT_EQ(menus->getItemByMenuId("VIEWSIZE_ITEM_MENU_0")->getTitle(), "iPhone 3Gs (480x320)");
 }
 
-TEST_F(MenuSetup, LanguageAndLocalisationFallBackToEnglish)
-{
-    const std::pair<const char*, const char*> langs[] = {
-        {"en_GB.UTF-8", "en"}, {"de_DE@euro", "de"}, {"C", "en"}, {"POSIX", "en"}, {"", "en"}, {"FR", "fr"}};
+TEST_F(MenuSetup, LanguageAndLocalisationFallBackToEnglish) {
+    const std::pair<const char*, const char*> langs[] = {{"en_GB.UTF-8", "en"}, {"de_DE@euro", "de"}, {"C", "en"},
+                                                         {"POSIX", "en"},       {"", "en"},           {"FR", "fr"}};
     for (const auto& lang : langs) {
         setenv("LANG", lang.first, 1);
         EXPECT_EQ(player::DeviceEx::getInstance()->getCurrentUILangName(), lang.second) << lang.first;
@@ -217,8 +206,7 @@ TEST_F(MenuSetup, LanguageAndLocalisationFallBackToEnglish)
     EXPECT_EQ(AppLang::getString("zh", "No such text"), "No such text");
 }
 
-TEST_F(MenuSetup, PresetsMatchInEitherOrientation)
-{
+TEST_F(MenuSetup, PresetsMatchInEitherOrientation) {
     const SimulatorConfig* presets = SimulatorConfig::getInstance();
     EXPECT_EQ(presets->checkScreenSize(cocos2d::Size(1136, 640)), 2);
     EXPECT_EQ(presets->checkScreenSize(cocos2d::Size(640, 1136)), 2);
@@ -234,8 +222,7 @@ struct ClickCase {
     cocos2d::Size openedFrame;  // of the configuration handed to openProjectWithConfig
 };
 
-TEST_F(MenuSetup, ClicksReachTheirOperation)
-{
+TEST_F(MenuSetup, ClicksReachTheirOperation) {
     const ClickCase cases[] = {
         {cocos2d::Size(960, 640), "EXIT_MENU", {"quit"}, {}},
         {cocos2d::Size(960, 640), "CLOSE_MENU", {"quit"}, {}},
@@ -252,8 +239,7 @@ TEST_F(MenuSetup, ClicksReachTheirOperation)
         SetUp();
         MoveWindow(window->hwnd(), 30, 45, 300, 200, FALSE);
         setUp(c.frame, 1.0f);
-        if (c.menuId == "CLOSE_MENU")
-            menus->addItem("CLOSE_MENU", "Close", "FILE_MENU");
+        if (c.menuId == "CLOSE_MENU") menus->addItem("CLOSE_MENU", "Close", "FILE_MENU");
         click(c.menuId);
         EXPECT_EQ(host->calls, c.calls);
         if (!c.openedFrame.equals(cocos2d::Size())) {
@@ -265,14 +251,14 @@ TEST_F(MenuSetup, ClicksReachTheirOperation)
     }
 }
 
-TEST_F(MenuSetup, ZoomClickScalesTheFrameMovesTheCheckAndGrowsTheWindow)
-{
+TEST_F(MenuSetup, ZoomClickScalesTheFrameMovesTheCheckAndGrowsTheWindow) {
     MoveWindow(window->hwnd(), 10, 20, 300, 200, FALSE);
     setUp(cocos2d::Size(960, 640), 1.0f);
     click("VIEW_SCALE_MENU_50");
     EXPECT_TRUE(host->calls.empty());
     EXPECT_FLOAT_EQ(host->getProjectConfig().getFrameScale(), 0.5f);
-    EXPECT_EQ(checkedItems(), (std::vector<std::string>{"VIEWSIZE_ITEM_MENU_1", "DIRECTION_LANDSCAPE_MENU", "VIEW_SCALE_MENU_50"}));
+    EXPECT_EQ(checkedItems(),
+              (std::vector<std::string>{"VIEWSIZE_ITEM_MENU_1", "DIRECTION_LANDSCAPE_MENU", "VIEW_SCALE_MENU_50"}));
     // A headless window's size follows its view, so the taller MoveWindow shows only on a real
     // window; the move that follows it is seen here.
     EXPECT_EQ(host->getPositionX(), 10);
@@ -280,8 +266,7 @@ TEST_F(MenuSetup, ZoomClickScalesTheFrameMovesTheCheckAndGrowsTheWindow)
     EXPECT_EQ(countOf(g_inner, WM_MOVE), 1u);
 }
 
-TEST_F(MenuSetup, AboutClickOpensTheAboutDialog)
-{
+TEST_F(MenuSetup, AboutClickOpensTheAboutDialog) {
     setUp(cocos2d::Size(960, 640), 1.0f);
     std::vector<std::string> lines;
     cocos2d::LogSink previous = cocos2d::setLogSink([&lines](const std::string& line) { lines.push_back(line); });
@@ -290,18 +275,15 @@ TEST_F(MenuSetup, AboutClickOpensTheAboutDialog)
     EXPECT_EQ(lines, std::vector<std::string>{"About Simulator: Cocos Simulator"});
 }
 
-TEST_F(MenuSetup, AClickThroughTheWindowsSystemMenuReachesItsOperation)
-{
+TEST_F(MenuSetup, AClickThroughTheWindowsSystemMenuReachesItsOperation) {
     setUp(cocos2d::Size(960, 640), 1.0f);
     window->send(WM_SYSCOMMAND, menus->getItemByMenuId("REFRESH_MENU")->getCommandId());
     EXPECT_EQ(host->calls, std::vector<std::string>{"relaunch"});
 }
 
-TEST_F(MenuSetup, CheckedItemsDoNothing)
-{
+TEST_F(MenuSetup, CheckedItemsDoNothing) {
     setUp(cocos2d::Size(960, 640), 1.0f);
-    for (const char* id : {"VIEW_SCALE_MENU_100", "DIRECTION_LANDSCAPE_MENU", "VIEWSIZE_ITEM_MENU_1"})
-        click(id);
+    for (const char* id : {"VIEW_SCALE_MENU_100", "DIRECTION_LANDSCAPE_MENU", "VIEWSIZE_ITEM_MENU_1"}) click(id);
     menus->getItemByMenuId("EXIT_MENU")->setChecked(true);
     click("EXIT_MENU");
     EXPECT_TRUE(host->calls.empty());
@@ -309,8 +291,7 @@ TEST_F(MenuSetup, CheckedItemsDoNothing)
     EXPECT_FLOAT_EQ(host->getProjectConfig().getFrameScale(), 1.0f);
 }
 
-TEST_F(MenuSetup, MalformedOrForeignEventsDoNothing)
-{
+TEST_F(MenuSetup, MalformedOrForeignEventsDoNothing) {
     setUp(cocos2d::Size(960, 640), 1.0f);
     void* exit = menus->getItemByMenuId("EXIT_MENU");
     const std::string datas[] = {
@@ -323,8 +304,7 @@ TEST_F(MenuSetup, MalformedOrForeignEventsDoNothing)
         "{\"data\":\"EXIT_MENU\",\"name\":true}",
         "{\"data\":\"EXIT_MENU\",\"name\":\"menuClicked\"",
     };
-    for (const std::string& data : datas)
-        click(data, exit);
+    for (const std::string& data : datas) click(data, exit);
     // The user data must be the item the data names.
     click("{\"data\":\"EXIT_MENU\",\"name\":\"menuClicked\"}", nullptr);
     click("{\"data\":\"EXIT_MENU\",\"name\":\"menuClicked\"}", menus->getItemByMenuId("REFRESH_MENU"));
@@ -343,8 +323,7 @@ TEST_F(MenuSetup, MalformedOrForeignEventsDoNothing)
     EXPECT_FLOAT_EQ(host->getProjectConfig().getFrameScale(), 1.0f);
 }
 
-TEST_F(MenuSetup, ListenersGoWithTheHost)
-{
+TEST_F(MenuSetup, ListenersGoWithTheHost) {
     setUp(cocos2d::Size(960, 640), 1.0f);
     delete host;
     host = nullptr;
@@ -355,22 +334,19 @@ TEST_F(MenuSetup, ListenersGoWithTheHost)
 
 class DroppedFolder : public MenuSetup {
 protected:
-    void SetUp() override
-    {
+    void SetUp() override {
         MenuSetup::SetUp();
         char pattern[] = "/tmp/menudropXXXXXX";
         ASSERT_NE(mkdtemp(pattern), nullptr);
         folder = pattern;
     }
-    void TearDown() override
-    {
+    void TearDown() override {
         std::remove((folder + "/config.json").c_str());
         rmdir(folder.c_str());
         ConfigParser::purge();
         MenuSetup::TearDown();
     }
-    void drop(const std::string& path)
-    {
+    void drop(const std::string& path) {
         AppEvent event(kAppEventDropName, APP_EVENT_DROP);
         event.setDataString(path);
         cocos2d::Director::getInstance()->getEventDispatcher()->dispatchEvent(&event);
@@ -379,8 +355,7 @@ protected:
     std::string folder;
 };
 
-TEST_F(DroppedFolder, AProjectFolderBecomesTheRuntimesProject)
-{
+TEST_F(DroppedFolder, AProjectFolderBecomesTheRuntimesProject) {
     FILE* file = std::fopen((folder + "/config.json").c_str(), "w");
     ASSERT_NE(file, nullptr);
     std::fputs("{\"init_cfg\":{\"entry\":\"src/start.lua\"}}", file);
@@ -394,8 +369,7 @@ TEST_F(DroppedFolder, AProjectFolderBecomesTheRuntimesProject)
     EXPECT_EQ(RuntimeEngine::getInstance()->getProjectConfig().getProjectDir(), folder + "/");
 }
 
-TEST_F(DroppedFolder, FoldersWithoutAConfigAndFilesChangeNothing)
-{
+TEST_F(DroppedFolder, FoldersWithoutAConfigAndFilesChangeNothing) {
     setUp(cocos2d::Size(960, 640), 1.0f);
     host->project().setProjectDir("/games/before");
     drop(folder);
@@ -407,8 +381,7 @@ TEST_F(DroppedFolder, FoldersWithoutAConfigAndFilesChangeNothing)
     EXPECT_EQ(host->getProjectConfig().getProjectDir(), "/games/before/");
 }
 
-TEST(AboutDialog, TemplateAndProcedure)
-{
+TEST(AboutDialog, TemplateAndProcedure) {
     const DialogTemplate& about = SimulatorWin::aboutDialogTemplate();
     EXPECT_EQ(about.resourceId, 203);
     EXPECT_STREQ(about.caption, "About Simulator");

@@ -22,8 +22,7 @@ using namespace cocos2d::messagebox;
 
 namespace {
 
-TEST(MessageBox, TextGoesToTheDialogsInputNotItsOptions)
-{
+TEST(MessageBox, TextGoesToTheDialogsInputNotItsOptions) {
     const std::vector<std::string> args = dialogArguments("-title x");
     ASSERT_GE(args.size(), 3u);
     EXPECT_EQ(args.front(), "xmessage");
@@ -31,13 +30,11 @@ TEST(MessageBox, TextGoesToTheDialogsInputNotItsOptions)
     EXPECT_EQ(args.back(), "-");
     // The title is one argument of its own, whatever it says.
     int titles = 0;
-    for (size_t i = 0; i + 1 < args.size(); ++i)
-        titles += args[i] == "-title" && args[i + 1] == "-title x";
+    for (size_t i = 0; i + 1 < args.size(); ++i) titles += args[i] == "-title" && args[i + 1] == "-title x";
     EXPECT_EQ(titles, 1);
 }
 
-TEST(MessageBox, DialogReceivesTheWholeText)
-{
+TEST(MessageBox, DialogReceivesTheWholeText) {
     char path[] = "/tmp/messagebox-XXXXXX";
     const int fd = mkstemp(path);
     ASSERT_GE(fd, 0);
@@ -52,8 +49,7 @@ TEST(MessageBox, DialogReceivesTheWholeText)
     std::remove(path);
 }
 
-TEST(MessageBox, MissingOrFailingDialogsAreReported)
-{
+TEST(MessageBox, MissingOrFailingDialogsAreReported) {
     EXPECT_FALSE(runDialog({}, "text"));
     EXPECT_FALSE(runDialog({"no-such-dialog-program-here"}, "text"));
     EXPECT_FALSE(runDialog({"false"}, "text"));
@@ -63,24 +59,20 @@ TEST(MessageBox, MissingOrFailingDialogsAreReported)
 }
 
 // The pid of a child of this process running the named program, 0 when there is none.
-pid_t findChild(const std::string& program)
-{
+pid_t findChild(const std::string& program) {
     pid_t found = 0;
     DIR* proc = opendir("/proc");
-    if (proc == nullptr)
-        return 0;
+    if (proc == nullptr) return 0;
     while (dirent* entry = readdir(proc)) {
         const pid_t pid = static_cast<pid_t>(std::atoi(entry->d_name));
-        if (pid <= 0)
-            continue;
+        if (pid <= 0) continue;
         std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
         std::string line;
         std::getline(stat, line);
         // "pid (comm) state ppid ...": the name may hold spaces, so read around its parentheses.
         const size_t open = line.find('(');
         const size_t close = line.rfind(')');
-        if (open == std::string::npos || close == std::string::npos || close < open)
-            continue;
+        if (open == std::string::npos || close == std::string::npos || close < open) continue;
         std::istringstream rest(line.substr(close + 1));
         std::string state;
         long parent = 0;
@@ -94,25 +86,20 @@ pid_t findChild(const std::string& program)
     return found;
 }
 
-bool onPath(const std::string& program)
-{
+bool onPath(const std::string& program) {
     const char* path = std::getenv("PATH");
     std::istringstream dirs(path ? path : "");
     std::string dir;
     while (std::getline(dirs, dir, ':')) {
-        if (!dir.empty() && access((dir + "/" + program).c_str(), X_OK) == 0)
-            return true;
+        if (!dir.empty() && access((dir + "/" + program).c_str(), X_OK) == 0) return true;
     }
     return false;
 }
 
-TEST(MessageBox, WaitsForARealDialogOnADisplay)
-{
+TEST(MessageBox, WaitsForARealDialogOnADisplay) {
     const char* display = std::getenv("DISPLAY");
-    if (display == nullptr || *display == '\0')
-        GTEST_SKIP() << "no display (run the suite under xvfb-run -a)";
-    if (!onPath("xmessage"))
-        GTEST_SKIP() << "xmessage (x11-utils) is not installed";
+    if (display == nullptr || *display == '\0') GTEST_SKIP() << "no display (run the suite under xvfb-run -a)";
+    if (!onPath("xmessage")) GTEST_SKIP() << "xmessage (x11-utils) is not installed";
     const char* headless = std::getenv("CLIENT_HEADLESS");
     const std::string savedHeadless = headless ? headless : "";
     unsetenv("CLIENT_HEADLESS");
@@ -138,8 +125,7 @@ TEST(MessageBox, WaitsForARealDialogOnADisplay)
     watcher.join();
 
     cocos2d::setLogSink(previous);
-    if (headless != nullptr)
-        setenv("CLIENT_HEADLESS", savedHeadless.c_str(), 1);
+    if (headless != nullptr) setenv("CLIENT_HEADLESS", savedHeadless.c_str(), 1);
     EXPECT_NE(seen.load(), 0) << "no dialog was started";
     EXPECT_EQ(findChild("xmessage"), 0) << "the call returned before its dialog ended";
     // A dialog closed other than by its button counts as not shown: the text is logged too.

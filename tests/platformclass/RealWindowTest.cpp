@@ -37,11 +37,9 @@ struct Xlib {
     int (*sync)(Display*, Bool) = nullptr;
     Status (*getWindowAttributes)(Display*, Window, XWindowAttributes*) = nullptr;
 
-    bool load()
-    {
+    bool load() {
         library = dlopen("libX11.so.6", RTLD_NOW | RTLD_LOCAL);
-        if (library == nullptr)
-            return false;
+        if (library == nullptr) return false;
         openDisplay = reinterpret_cast<decltype(openDisplay)>(dlsym(library, "XOpenDisplay"));
         closeDisplay = reinterpret_cast<decltype(closeDisplay)>(dlsym(library, "XCloseDisplay"));
         internAtom = reinterpret_cast<decltype(internAtom)>(dlsym(library, "XInternAtom"));
@@ -52,8 +50,7 @@ struct Xlib {
     }
 };
 
-std::string readFile(const std::string& path)
-{
+std::string readFile(const std::string& path) {
     std::ifstream in(path, std::ios::binary);
     std::stringstream text;
     text << in.rdbuf();
@@ -62,13 +59,10 @@ std::string readFile(const std::string& path)
 
 class RealWindow : public LuaFixture {
 protected:
-    void SetUp() override
-    {
+    void SetUp() override {
         const char* display = std::getenv("DISPLAY");
-        if (display == nullptr || *display == '\0')
-            GTEST_SKIP() << "no display (run the suite under xvfb-run -a)";
-        if (!x.load())
-            GTEST_SKIP() << "libX11 cannot be loaded";
+        if (display == nullptr || *display == '\0') GTEST_SKIP() << "no display (run the suite under xvfb-run -a)";
+        if (!x.load()) GTEST_SKIP() << "libX11 cannot be loaded";
         const char* headless = std::getenv("CLIENT_HEADLESS");
         hadHeadless = headless != nullptr;
         savedHeadless = headless ? headless : "";
@@ -78,20 +72,18 @@ protected:
         lua_settop(L, 0);
         Tarvelon::setCloseWindowCallBack(nullptr);
 
-        cocos2d::GLView* view = cocos2d::GLView::createWithRect("real-window", cocos2d::Rect(0, 0, 320, 200), 1.0f, false);
+        cocos2d::GLView* view =
+            cocos2d::GLView::createWithRect("real-window", cocos2d::Rect(0, 0, 320, 200), 1.0f, false);
         ASSERT_NE(view, nullptr);
         host = new TestHost();
         window = new HostWindow(view);
         host->attach(window->hwnd());
-        if (view->isHeadless() || view->getX11Window() == 0)
-            GTEST_SKIP() << "no window could be opened on the display";
+        if (view->isHeadless() || view->getX11Window() == 0) GTEST_SKIP() << "no window could be opened on the display";
         xDisplay = x.openDisplay(nullptr);
         ASSERT_NE(xDisplay, nullptr);
     }
-    void TearDown() override
-    {
-        if (xDisplay != nullptr)
-            x.closeDisplay(xDisplay);
+    void TearDown() override {
+        if (xDisplay != nullptr) x.closeDisplay(xDisplay);
         Tarvelon::setCloseWindowCallBack(nullptr);
         Tarvelon::setWindowHandle(nullptr);
         delete window;
@@ -100,17 +92,14 @@ protected:
             drainPool();
             LuaFixture::TearDown();
         }
-        if (hadHeadless)
-            setenv("CLIENT_HEADLESS", savedHeadless.c_str(), 1);
+        if (hadHeadless) setenv("CLIENT_HEADLESS", savedHeadless.c_str(), 1);
     }
 
     // Pumps the window's events until done() holds (or a generous limit passes).
-    bool pumpUntil(const std::function<bool()>& done)
-    {
+    bool pumpUntil(const std::function<bool()>& done) {
         const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(20);
         while (!done()) {
-            if (std::chrono::steady_clock::now() > giveUp)
-                return false;
+            if (std::chrono::steady_clock::now() > giveUp) return false;
             window->view()->pollEvents();
             std::this_thread::sleep_for(std::chrono::milliseconds(5));
         }
@@ -118,8 +107,7 @@ protected:
     }
 
     // What a window manager sends when the user clicks the close button.
-    void sendDeleteWindow()
-    {
+    void sendDeleteWindow() {
         XEvent event{};
         event.xclient.type = ClientMessage;
         event.xclient.window = window->view()->getX11Window();
@@ -131,8 +119,7 @@ protected:
         x.sync(xDisplay, False);
     }
 
-    int mapState()
-    {
+    int mapState() {
         XWindowAttributes attributes{};
         x.getWindowAttributes(xDisplay, window->view()->getX11Window(), &attributes);
         return attributes.map_state;
@@ -146,15 +133,15 @@ protected:
     std::string savedHeadless;
 };
 
-TEST_F(RealWindow, CloseRequestFromOutsideMeetsTheVeto)
-{
+TEST_F(RealWindow, CloseRequestFromOutsideMeetsTheVeto) {
     sendDeleteWindow();
     ASSERT_TRUE(pumpUntil([] { return countOf(g_outer, WM_CLOSE) == 1; })) << "the close request never arrived";
     EXPECT_EQ(countOf(g_inner, WM_CLOSE), 0u);
     EXPECT_FALSE(window->view()->windowShouldClose()) << "closed without a callback";
 
-    ASSERT_TRUE(run("asked = 0\n"
-                    "Tarvelon:setCloseWindowCallBack(function() asked = asked + 1 return asked > 1 end)"));
+    ASSERT_TRUE(
+        run("asked = 0\n"
+            "Tarvelon:setCloseWindowCallBack(function() asked = asked + 1 return asked > 1 end)"));
     sendDeleteWindow();
     ASSERT_TRUE(pumpUntil([] { return countOf(g_outer, WM_CLOSE) == 2; }));
     EXPECT_FALSE(window->view()->windowShouldClose()) << "the first answer was no";
@@ -166,8 +153,7 @@ TEST_F(RealWindow, CloseRequestFromOutsideMeetsTheVeto)
     EXPECT_EQ(globalNumber("asked"), 2);
 }
 
-TEST_F(RealWindow, ScriptsHideAndShowTheMappedWindow)
-{
+TEST_F(RealWindow, ScriptsHideAndShowTheMappedWindow) {
     ASSERT_TRUE(pumpUntil([this] { return mapState() == IsViewable; })) << "the window was never mapped";
     Tarvelon::setWindowHandle(window->hwnd());
     ASSERT_TRUE(run("Tarvelon:showWindow(false)"));
@@ -178,8 +164,7 @@ TEST_F(RealWindow, ScriptsHideAndShowTheMappedWindow)
     EXPECT_TRUE(window->view()->isWindowFloating());
 }
 
-TEST_F(RealWindow, CopyDataFromAnotherProcessLandsInTheDebugLog)
-{
+TEST_F(RealWindow, CopyDataFromAnotherProcessLandsInTheDebugLog) {
     char path[] = "/tmp/debuglog-XXXXXX";
     const int fd = mkstemp(path);
     ASSERT_GE(fd, 0);

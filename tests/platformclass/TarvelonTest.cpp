@@ -21,11 +21,20 @@
 
 namespace {
 
-const char* const kTarvelonFunctions[] = {"runGame",        "exitGame",      "getCommandLine",
-                                          "setCanClose",    "showWindow",    "topWindow",
-                                          "setCloseWindowCallBack", "showMessageBox", "getApplicationPath",
-                                          "setLoginSDKCallBack",    "initSDK",        "loginSdk",
-                                          "encrypt",        "showPay"};
+const char* const kTarvelonFunctions[] = {"runGame",
+                                          "exitGame",
+                                          "getCommandLine",
+                                          "setCanClose",
+                                          "showWindow",
+                                          "topWindow",
+                                          "setCloseWindowCallBack",
+                                          "showMessageBox",
+                                          "getApplicationPath",
+                                          "setLoginSDKCallBack",
+                                          "initSDK",
+                                          "loginSdk",
+                                          "encrypt",
+                                          "showPay"};
 
 // A call and the error text it must raise.
 struct ErrorCase {
@@ -35,8 +44,7 @@ struct ErrorCase {
 
 class PlatformClass : public LuaFixture {
 protected:
-    void SetUp() override
-    {
+    void SetUp() override {
         LuaFixture::SetUp();
         // Message boxes must never wait for a click here, display or not.
         const char* headless = std::getenv("CLIENT_HEADLESS");
@@ -48,8 +56,7 @@ protected:
         register_all_Tarvelon(L);
         lua_settop(L, 0);
     }
-    void TearDown() override
-    {
+    void TearDown() override {
         resetStatics();
         if (_hadHeadless)
             setenv("CLIENT_HEADLESS", _headless.c_str(), 1);
@@ -57,8 +64,7 @@ protected:
             unsetenv("CLIENT_HEADLESS");
         LuaFixture::TearDown();
     }
-    static void resetStatics()
-    {
+    static void resetStatics() {
         Tarvelon::setCloseWindowCallBack(nullptr);
         Tarvelon::setLoginSDKCallBack(nullptr);
         Tarvelon::setWindowHandle(nullptr);
@@ -66,15 +72,12 @@ protected:
     }
 
     template <size_t N>
-    void expectErrors(const ErrorCase (&cases)[N])
-    {
-        for (const ErrorCase& c : cases)
-            EXPECT_EQ(runError(c.call), c.text) << c.call;
+    void expectErrors(const ErrorCase (&cases)[N]) {
+        for (const ErrorCase& c : cases) EXPECT_EQ(runError(c.call), c.text) << c.call;
     }
 
     // Runs code that must succeed.
-    void ok(const std::string& code)
-    {
+    void ok(const std::string& code) {
         std::string error;
         ASSERT_TRUE(run(code, &error)) << error << "\n" << code;
     }
@@ -84,8 +87,7 @@ private:
     bool _hadHeadless = false;
 };
 
-TEST_F(PlatformClass, RegistersBothClassesWithTheirFunctionsAndTypeNames)
-{
+TEST_F(PlatformClass, RegistersBothClassesWithTheirFunctionsAndTypeNames) {
     ok("names = {}\n"
        "-- tolua's metamethods sit in the class table too\n"
        "for k, v in pairs(Tarvelon) do\n"
@@ -108,8 +110,7 @@ TEST_F(PlatformClass, RegistersBothClassesWithTheirFunctionsAndTypeNames)
     EXPECT_EQ(g_typeCast["HandlerPlatform"], "HandlerPlatform");
 }
 
-TEST_F(PlatformClass, WrongCountsRaiseTheStaticTextWithTheExpectedCount)
-{
+TEST_F(PlatformClass, WrongCountsRaiseTheStaticTextWithTheExpectedCount) {
     const ErrorCase cases[] = {
         {"Tarvelon:runGame(1)", "Tarvelon:runGame has wrong number of arguments: 1, was expecting 0\n "},
         {"Tarvelon:exitGame(1, 2)", "Tarvelon:exitGame has wrong number of arguments: 2, was expecting 0\n "},
@@ -138,8 +139,7 @@ TEST_F(PlatformClass, WrongCountsRaiseTheStaticTextWithTheExpectedCount)
     expectErrors(cases);
 }
 
-TEST_F(PlatformClass, FailedConversionsRaiseTheBindingsName)
-{
+TEST_F(PlatformClass, FailedConversionsRaiseTheBindingsName) {
     const ErrorCase cases[] = {
         {"Tarvelon:setCanClose('yes')", "invalid arguments in function 'lua_Tarvelon_setCanClose'"},
         {"Tarvelon:setCanClose(1)", "invalid arguments in function 'lua_Tarvelon_setCanClose'"},
@@ -158,18 +158,20 @@ TEST_F(PlatformClass, FailedConversionsRaiseTheBindingsName)
     expectErrors(cases);
 }
 
-TEST_F(PlatformClass, FunctionsWithoutAResultGiveBackTheFirstValue)
-{
+TEST_F(PlatformClass, FunctionsWithoutAResultGiveBackTheFirstValue) {
     // The class table is never examined: any first value comes back unchanged.
     const char* const calls[] = {
-        "Tarvelon.setCanClose(first, false)", "Tarvelon.showWindow(first, true)", "Tarvelon.topWindow(first)",
-        "Tarvelon.showMessageBox(first, 'x')", "Tarvelon.initSDK(first, 'x')",   "Tarvelon.loginSdk(first, 7)",
-        "Tarvelon.showPay(first, nil)",        "HandlerPlatform.InstallNewVersion(first, 'p')",
+        "Tarvelon.setCanClose(first, false)", "Tarvelon.showWindow(first, true)",
+        "Tarvelon.topWindow(first)",          "Tarvelon.showMessageBox(first, 'x')",
+        "Tarvelon.initSDK(first, 'x')",       "Tarvelon.loginSdk(first, 7)",
+        "Tarvelon.showPay(first, nil)",       "HandlerPlatform.InstallNewVersion(first, 'p')",
     };
     testing::internal::CaptureStdout();
     for (const char* call : calls) {
-        ok(std::string("first = {}\nsame = rawequal(") + call + ", first)\n"
-                                                               "n = select('#', " + call + ")");
+        ok(std::string("first = {}\nsame = rawequal(") + call +
+           ", first)\n"
+           "n = select('#', " +
+           call + ")");
         EXPECT_TRUE(globalBool("same")) << call;
         EXPECT_EQ(globalNumber("n"), 1) << call;
     }
@@ -178,8 +180,7 @@ TEST_F(PlatformClass, FunctionsWithoutAResultGiveBackTheFirstValue)
     EXPECT_TRUE(globalBool("same"));
 }
 
-TEST_F(PlatformClass, ReadsTheStoredCommandLineAndApplicationPath)
-{
+TEST_F(PlatformClass, ReadsTheStoredCommandLineAndApplicationPath) {
     ok("line, path = Tarvelon:getCommandLine(), Tarvelon:getApplicationPath()");
     EXPECT_EQ(globalString("line"), "");
     EXPECT_EQ(globalString("path"), "");
@@ -198,29 +199,28 @@ TEST_F(PlatformClass, ReadsTheStoredCommandLineAndApplicationPath)
     Tarvelon::setApplicationPath("");
 }
 
-TEST_F(PlatformClass, CloseCallbackAnswersTrueOnlyForTrueOrANonZeroNumber)
-{
+TEST_F(PlatformClass, CloseCallbackAnswersTrueOnlyForTrueOrANonZeroNumber) {
     struct Case {
         const char* body;
         bool allows;
     };
     const Case cases[] = {
-        {"return true", true},      {"return 1", true},        {"return '1'", true},    {"return -2", true},
-        {"return nil", false},      {"return false", false},   {"return 0", false},     {"return '0'", false},
-        {"return {}", false},       {"return 'yes'", false},   {"", false},             {"error('no closing')", false},
-        {"return 0.5", false},      {"return print", false},
+        {"return true", true}, {"return 1", true},      {"return '1'", true}, {"return -2", true},
+        {"return nil", false}, {"return false", false}, {"return 0", false},  {"return '0'", false},
+        {"return {}", false},  {"return 'yes'", false}, {"", false},          {"error('no closing')", false},
+        {"return 0.5", false}, {"return print", false},
     };
     for (const Case& c : cases) {
-        ok(std::string("result = Tarvelon:setCloseWindowCallBack(function() ") + c.body + " end)\n"
-                                                                                       "isFunction = type(result) == 'function'");
+        ok(std::string("result = Tarvelon:setCloseWindowCallBack(function() ") + c.body +
+           " end)\n"
+           "isFunction = type(result) == 'function'");
         EXPECT_TRUE(globalBool("isFunction")) << c.body;
         EXPECT_EQ(Tarvelon::callCloseWindowCallBack(), c.allows) << c.body;
         EXPECT_EQ(lua_gettop(L), 0) << c.body;
     }
 }
 
-TEST_F(PlatformClass, CloseRequestsAreRefusedWithoutAWorkingCallback)
-{
+TEST_F(PlatformClass, CloseRequestsAreRefusedWithoutAWorkingCallback) {
     // Never set.
     EXPECT_FALSE(Tarvelon::callCloseWindowCallBack());
 
@@ -253,26 +253,23 @@ TEST_F(PlatformClass, CloseRequestsAreRefusedWithoutAWorkingCallback)
     EXPECT_TRUE(Tarvelon::callCloseWindowCallBack());
 }
 
-TEST_F(PlatformClass, EncryptAlwaysGivesAnEmptyStringAndLogsIt)
-{
-    ok("a = Tarvelon:encrypt('secret', 'key')\nb = Tarvelon:encrypt(nil, 12)\nn = select('#', Tarvelon:encrypt('', ''))");
+TEST_F(PlatformClass, EncryptAlwaysGivesAnEmptyStringAndLogsIt) {
+    ok("a = Tarvelon:encrypt('secret', 'key')\nb = Tarvelon:encrypt(nil, 12)\nn = select('#', Tarvelon:encrypt('', "
+       "''))");
     EXPECT_EQ(globalString("a"), "");
     EXPECT_EQ(globalString("b"), "");
     EXPECT_EQ(globalNumber("n"), 1);
     EXPECT_TRUE(logContains("after:"));
-    for (const std::string& line : logLines())
-        EXPECT_EQ(line.find("secret"), std::string::npos) << line;
+    for (const std::string& line : logLines()) EXPECT_EQ(line.find("secret"), std::string::npos) << line;
 }
 
-TEST_F(PlatformClass, SdkEntryPointsDoNothing)
-{
+TEST_F(PlatformClass, SdkEntryPointsDoNothing) {
     const size_t logged = logLines().size();
     ok("Tarvelon:initSDK('app-id')\nTarvelon:loginSdk(nil)\nTarvelon:showPay('order 7')");
     EXPECT_EQ(logLines().size(), logged);
 }
 
-TEST_F(PlatformClass, LoginCallbackGetsTheCodeAndText)
-{
+TEST_F(PlatformClass, LoginCallbackGetsTheCodeAndText) {
     EXPECT_TRUE(onLoginResult(L"nobody listens"));  // no callback: nothing happens
 
     ok("calls = {}\n"
@@ -299,8 +296,7 @@ TEST_F(PlatformClass, LoginCallbackGetsTheCodeAndText)
     EXPECT_TRUE(onLoginResult(L"x"));
 }
 
-TEST_F(PlatformClass, WideTextConvertsWithTheOemCodePage)
-{
+TEST_F(PlatformClass, WideTextConvertsWithTheOemCodePage) {
     EXPECT_EQ(wstringToString(L"-workdir C:/game"), "-workdir C:/game");
     EXPECT_EQ(wstringToString(L""), "");
     EXPECT_EQ(wstringToString(nullptr), "");
@@ -309,8 +305,7 @@ TEST_F(PlatformClass, WideTextConvertsWithTheOemCodePage)
     EXPECT_GE(converted.size(), 4u);
 }
 
-TEST_F(PlatformClass, ShowAndTopWindowActOnTheStoredWindowOnly)
-{
+TEST_F(PlatformClass, ShowAndTopWindowActOnTheStoredWindowOnly) {
     // Before the host stores its window: nothing happens.
     ok("Tarvelon:showWindow(false)\nTarvelon:topWindow()");
 
@@ -344,19 +339,16 @@ TEST_F(PlatformClass, ShowAndTopWindowActOnTheStoredWindowOnly)
     drainPool();
 }
 
-TEST_F(PlatformClass, MessageBoxesAreLoggedWithoutADisplay)
-{
+TEST_F(PlatformClass, MessageBoxesAreLoggedWithoutADisplay) {
     ok("Tarvelon:showMessageBox('hello there')\nTarvelon:showMessageBox(nil)\nTarvelon:showMessageBox(12)");
     EXPECT_TRUE(logContains("title: hello there"));
     EXPECT_TRUE(logContains("title: 12"));
     bool empty = false;
-    for (const std::string& line : logLines())
-        empty = empty || line == "title: ";
+    for (const std::string& line : logLines()) empty = empty || line == "title: ";
     EXPECT_TRUE(empty);
 }
 
-TEST_F(PlatformClass, InstallNewVersionWritesItsNameWithoutANewline)
-{
+TEST_F(PlatformClass, InstallNewVersionWritesItsNameWithoutANewline) {
     testing::internal::CaptureStdout();
     ok("HandlerPlatform:InstallNewVersion('/tmp/update.zip')\nHandlerPlatform:InstallNewVersion(nil)");
     std::fflush(stdout);
@@ -364,8 +356,7 @@ TEST_F(PlatformClass, InstallNewVersionWritesItsNameWithoutANewline)
               "HandlerPlatform::InstallNewVersionHandlerPlatform::InstallNewVersion");
 }
 
-TEST_F(PlatformClass, RunGameAnswersFalseOnlyWhenMainReturnsTrueOrNonZero)
-{
+TEST_F(PlatformClass, RunGameAnswersFalseOnlyWhenMainReturnsTrueOrNonZero) {
     char folder[] = "/tmp/platformclass-XXXXXX";
     ASSERT_NE(mkdtemp(folder), nullptr);
     cocos2d::FileUtils* files = cocos2d::FileUtils::getInstance();
@@ -378,19 +369,12 @@ TEST_F(PlatformClass, RunGameAnswersFalseOnlyWhenMainReturnsTrueOrNonZero)
         bool answer;
     };
     const Case cases[] = {
-        {nullptr, true},
-        {"this is not Lua", true},
-        {"error('main failed')", true},
-        {"ran = true", true},
-        {"return 0", true},
-        {"return false", true},
-        {"return true", false},
-        {"return 3", false},
+        {nullptr, true},    {"this is not Lua", true}, {"error('main failed')", true}, {"ran = true", true},
+        {"return 0", true}, {"return false", true},    {"return true", false},         {"return 3", false},
     };
     for (const Case& c : cases) {
         std::remove(mainPath.c_str());
-        if (c.script != nullptr)
-            std::ofstream(mainPath) << c.script;
+        if (c.script != nullptr) std::ofstream(mainPath) << c.script;
         ok("answer = Tarvelon:runGame()");
         EXPECT_EQ(globalBool("answer"), c.answer) << (c.script ? c.script : "(missing)");
     }
@@ -402,8 +386,7 @@ TEST_F(PlatformClass, RunGameAnswersFalseOnlyWhenMainReturnsTrueOrNonZero)
     rmdir(folder);
 }
 
-TEST_F(PlatformClass, ExitGameEndsTheDirector)
-{
+TEST_F(PlatformClass, ExitGameEndsTheDirector) {
     cocos2d::Director* director = cocos2d::Director::getInstance();
     EXPECT_FALSE(director->isPurgePending());
     ok("same = rawequal(Tarvelon:exitGame(), Tarvelon)");

@@ -23,8 +23,7 @@ using cocos2d::WindowEvent;
 
 namespace {
 
-std::string readFile(const std::string& path)
-{
+std::string readFile(const std::string& path) {
     std::ifstream in(path, std::ios::binary);
     std::stringstream text;
     text << in.rdbuf();
@@ -41,8 +40,7 @@ struct AppEventSeen {
 
 class WindowProc : public LuaFixture {
 protected:
-    void SetUp() override
-    {
+    void SetUp() override {
         LuaFixture::SetUp();
         setenv("CLIENT_HEADLESS", "1", 1);
         register_all_Tarvelon(L);
@@ -73,11 +71,9 @@ protected:
             listeners.push_back(listener);
         }
     }
-    void TearDown() override
-    {
+    void TearDown() override {
         auto* dispatcher = cocos2d::Director::getInstance()->getEventDispatcher();
-        for (auto* listener : listeners)
-            dispatcher->removeEventListener(listener);
+        for (auto* listener : listeners) dispatcher->removeEventListener(listener);
         player::PlayerProtocol::purgeInstance();
         delete window;
         delete host;
@@ -88,8 +84,7 @@ protected:
     }
 
     // A drop of files on the window, as the platform delivers it.
-    void drop(const std::vector<std::string>& paths)
-    {
+    void drop(const std::vector<std::string>& paths) {
         WindowEvent event;
         event.kind = WindowEvent::Kind::Drop;
         event.paths = paths;
@@ -103,8 +98,7 @@ protected:
     std::vector<cocos2d::EventListenerCustom*> listeners;
 };
 
-TEST_F(WindowProc, WithoutAHostNothingHappens)
-{
+TEST_F(WindowProc, WithoutAHostNothingHappens) {
     delete host;
     host = nullptr;
     EXPECT_EQ(SimulatorWin::windowProc(window->hwnd(), WM_CLOSE, 0, 0), 0);
@@ -113,8 +107,7 @@ TEST_F(WindowProc, WithoutAHostNothingHappens)
     EXPECT_TRUE(IsDragAcceptFiles(window->hwnd()));
 }
 
-TEST_F(WindowProc, CloseRequestsObeyTheScriptsCallback)
-{
+TEST_F(WindowProc, CloseRequestsObeyTheScriptsCallback) {
     struct Case {
         const char* setUp;  // Lua run before the request; null: no callback at all
         bool passes;
@@ -140,8 +133,7 @@ TEST_F(WindowProc, CloseRequestsObeyTheScriptsCallback)
     }
 }
 
-TEST_F(WindowProc, MenuCommandsRaiseTheMenuEventForKnownItems)
-{
+TEST_F(WindowProc, MenuCommandsRaiseTheMenuEventForKnownItems) {
     auto* menus = dynamic_cast<player::PlayerMenuServiceWin*>(player::PlayerProtocol::getInstance()->getMenuService());
     ASSERT_NE(menus, nullptr);
     menus->addItem("VIEW_MENU", "View");
@@ -150,9 +142,10 @@ TEST_F(WindowProc, MenuCommandsRaiseTheMenuEventForKnownItems)
     const WORD id = item->getCommandId();
 
     // Lua hears it too.
-    ASSERT_TRUE(run("heard = 0\n"
-                    "local listener = cc.EventListenerCustom:create('APP.EVENT', function() heard = heard + 1 end)\n"
-                    "cc.Director:getInstance():getEventDispatcher():addEventListenerWithFixedPriority(listener, 2)"));
+    ASSERT_TRUE(
+        run("heard = 0\n"
+            "local listener = cc.EventListenerCustom:create('APP.EVENT', function() heard = heard + 1 end)\n"
+            "cc.Director:getInstance():getEventDispatcher():addEventListenerWithFixedPriority(listener, 2)"));
 
     for (UINT message : {WM_COMMAND, WM_SYSCOMMAND}) {
         events.clear();
@@ -179,16 +172,14 @@ TEST_F(WindowProc, MenuCommandsRaiseTheMenuEventForKnownItems)
     EXPECT_EQ(countOf(g_inner, WM_SYSCOMMAND), 1u);
 }
 
-TEST_F(WindowProc, AboutCommandOpensTheAboutDialogThenPassesOn)
-{
+TEST_F(WindowProc, AboutCommandOpensTheAboutDialogThenPassesOn) {
     window->send(WM_COMMAND, 32778);
     EXPECT_TRUE(logContains("About Simulator: Cocos Simulator"));  // no display: the dialog is logged
     EXPECT_EQ(countOf(g_inner, WM_COMMAND), 1u);
     EXPECT_TRUE(events.empty());  // no menu item has that id here
 }
 
-TEST_F(WindowProc, CopyDataOfTypeOneGoesToTheDebugLog)
-{
+TEST_F(WindowProc, CopyDataOfTypeOneGoesToTheDebugLog) {
     struct Case {
         ULONG_PTR type;
         std::string bytes;  // sent with its terminating zero
@@ -223,8 +214,7 @@ TEST_F(WindowProc, CopyDataOfTypeOneGoesToTheDebugLog)
     EXPECT_EQ(readFile(logPath), expected);
 }
 
-TEST_F(WindowProc, CopyDataWithoutADebugLogWritesNothing)
-{
+TEST_F(WindowProc, CopyDataWithoutADebugLogWritesNothing) {
     delete host;
     host = new TestHost();
     host->attach(window->hwnd());
@@ -235,14 +225,13 @@ TEST_F(WindowProc, CopyDataWithoutADebugLogWritesNothing)
     EXPECT_EQ(countOf(g_inner, WM_COPYDATA), 1u);
 }
 
-TEST_F(WindowProc, DropRaisesOneEventForTheFirstFileAndFinishesTheDropOnce)
-{
-    ASSERT_TRUE(run("drops = 0\n"
-                    "local listener = cc.EventListenerCustom:create('APP.EVENT.DROP', function() drops = drops + 1 end)\n"
-                    "cc.Director:getInstance():getEventDispatcher():addEventListenerWithFixedPriority(listener, 2)"));
+TEST_F(WindowProc, DropRaisesOneEventForTheFirstFileAndFinishesTheDropOnce) {
+    ASSERT_TRUE(
+        run("drops = 0\n"
+            "local listener = cc.EventListenerCustom:create('APP.EVENT.DROP', function() drops = drops + 1 end)\n"
+            "cc.Director:getInstance():getEventDispatcher():addEventListenerWithFixedPriority(listener, 2)"));
     std::vector<std::string> many;
-    for (int i = 0; i < 500; ++i)
-        many.push_back("/tmp/drop/file-" + std::to_string(i) + ".png");
+    for (int i = 0; i < 500; ++i) many.push_back("/tmp/drop/file-" + std::to_string(i) + ".png");
     const std::vector<std::vector<std::string>> drops = {
         {"/tmp/\xc3\xa9t\xc3\xa9/\xe6\xb8\xb8\xe6\x88\x8f.lua"},  // non-ASCII arrives as UTF-8
         {"/tmp/first.txt", "/tmp/second.txt"},
@@ -268,8 +257,7 @@ TEST_F(WindowProc, DropRaisesOneEventForTheFirstFileAndFinishesTheDropOnce)
     EXPECT_TRUE(events.empty());
 }
 
-TEST_F(WindowProc, DestroyStopsAcceptingDropsThenPassesOn)
-{
+TEST_F(WindowProc, DestroyStopsAcceptingDropsThenPassesOn) {
     EXPECT_TRUE(IsDragAcceptFiles(window->hwnd()));
     window->send(WM_DESTROY);
     EXPECT_FALSE(IsDragAcceptFiles(window->hwnd()));
@@ -278,8 +266,7 @@ TEST_F(WindowProc, DestroyStopsAcceptingDropsThenPassesOn)
     EXPECT_TRUE(events.empty());
 }
 
-TEST_F(WindowProc, OtherMessagesPassUnchanged)
-{
+TEST_F(WindowProc, OtherMessagesPassUnchanged) {
     window->send(WM_ACTIVATE, WA_ACTIVE);
     window->send(0x0400, 7);
     ASSERT_EQ(g_inner.size(), 2u);
@@ -294,8 +281,7 @@ TEST_F(WindowProc, OtherMessagesPassUnchanged)
 
 namespace {
 
-TEST_F(WindowProc, RequestCloseSendsACloseRequestToTheGameWindow)
-{
+TEST_F(WindowProc, RequestCloseSendsACloseRequestToTheGameWindow) {
     GLView* game = cocos2d::Director::getInstance()->getOpenGLView();
     ASSERT_NE(game, nullptr);
     win32::windowForView(game);

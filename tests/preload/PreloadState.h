@@ -12,22 +12,22 @@
 #include "lua.hpp"
 
 class PreloadState : public ::testing::Test, public LuaRunner {
- protected:
-  void SetUp() override {
-    L = luaL_newstate();
-    luaL_openlibs(L);
-    luaopen_lua_extensions(L);
-    lua_getglobal(L, "package");
-    lua_getfield(L, -1, "preload");
-    lua_pushcfunction(L, luaopen_pack);
-    lua_setfield(L, -2, "pack");
-    lua_pop(L, 2);
-    // Nothing may come from disk.
-    ASSERT_TRUE(run("package.path = '' package.cpath = ''"));
-  }
+protected:
+    void SetUp() override {
+        L = luaL_newstate();
+        luaL_openlibs(L);
+        luaopen_lua_extensions(L);
+        lua_getglobal(L, "package");
+        lua_getfield(L, -1, "preload");
+        lua_pushcfunction(L, luaopen_pack);
+        lua_setfield(L, -2, "pack");
+        lua_pop(L, 2);
+        // Nothing may come from disk.
+        ASSERT_TRUE(run("package.path = '' package.cpath = ''"));
+    }
 
-  void TearDown() override {
-    EXPECT_EQ(lua_gettop(L), 0) << "unbalanced Lua stack";
-    lua_close(L);
-  }
+    void TearDown() override {
+        EXPECT_EQ(lua_gettop(L), 0) << "unbalanced Lua stack";
+        lua_close(L);
+    }
 };

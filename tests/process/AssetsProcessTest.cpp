@@ -50,8 +50,7 @@ am:update()
 )";
 
 // Every file changes from one version to the next; one is dropped and one added.
-Version gameVersion(const std::string& v, const std::string& only)
-{
+Version gameVersion(const std::string& v, const std::string& only) {
     Version out{v, {}, {}, {}, ""};
     for (int i = 0; i < kFiles; ++i) {
         char name[32];
@@ -66,8 +65,7 @@ std::string printed(const std::string& line) { return "[LUA-print] " + line; }
 
 class AssetsProcess : public ::testing::Test {
 protected:
-    void SetUp() override
-    {
+    void SetUp() override {
         ASSERT_FALSE(folder.path().empty());
         ASSERT_TRUE(server.running());
         base = server.url("/file");
@@ -77,8 +75,7 @@ protected:
         folder.startScript(kUpdateScript);
     }
 
-    void serve(const Version& v) const
-    {
+    void serve(const Version& v) const {
         dltest::writeFile(serverRoot.path() / "version.manifest", assets_test::manifestText(v, base, false));
         dltest::writeFile(serverRoot.path() / "project.manifest", assets_test::manifestText(v, base));
         for (const auto& [name, bytes] : v.files) {
@@ -90,8 +87,7 @@ protected:
 
     // Runs the update; once `until` holds for the output, the client is killed after killAfter
     // seconds unless it ended by itself.
-    ClientRun update(std::function<bool(const ClientRun&)> until = nullptr, double killAfter = 0) const
-    {
+    ClientRun update(std::function<bool(const ClientRun&)> until = nullptr, double killAfter = 0) const {
         ClientFolder::Options options;
         options.until = std::move(until);
         options.watchSeconds = killAfter;
@@ -100,11 +96,9 @@ protected:
     }
 
     // The version the game found at the run's start, checked against a file it reads.
-    static std::string seenAtStart(const ClientRun& run)
-    {
+    static std::string seenAtStart(const ClientRun& run) {
         const auto lines = run.linesStartingWith(printed("local version "));
-        if (lines.size() != 1)
-            return "";
+        if (lines.size() != 1) return "";
         const std::string v = lines[0].substr(printed("local version ").size());
         EXPECT_TRUE(run.hasLine(printed("reads " + v + " data/f0000.txt"))) << run.output;
         return v;
@@ -113,23 +107,19 @@ protected:
 
     // Storage holds exactly the version's files and its manifest, nothing of another version;
     // or, without a version, nothing at all (the application's own files are in use).
-    ::testing::AssertionResult storageIs(const Version* version) const
-    {
+    ::testing::AssertionResult storageIs(const Version* version) const {
         const fs::path storage = folder.file("storage");
         const Version none;
         const Version& v = version ? *version : none;
         cocos2d::extension::Manifest cached;
-        if (fs::exists(storage / "project.manifest"))
-            cached.parseFile((storage / "project.manifest").string());
+        if (fs::exists(storage / "project.manifest")) cached.parseFile((storage / "project.manifest").string());
         if (cached.isLoaded() != (version != nullptr) || cached.getVersion() != v.version)
             return ::testing::AssertionFailure() << "the cached manifest is not " << (version ? v.version : "absent");
         std::set<std::string> seen;
         for (auto it = fs::recursive_directory_iterator(storage); it != fs::recursive_directory_iterator(); ++it) {
-            if (!it->is_regular_file())
-                continue;
+            if (!it->is_regular_file()) continue;
             const std::string rel = fs::relative(it->path(), storage).generic_string();
-            if (version && rel == "project.manifest")
-                continue;
+            if (version && rel == "project.manifest") continue;
             seen.insert(rel);
             auto expected = v.files.find(rel);
             if (expected == v.files.end())
@@ -138,12 +128,12 @@ protected:
                 return ::testing::AssertionFailure() << rel << " is not the file of " << v.version;
         }
         if (seen.size() != v.files.size())
-            return ::testing::AssertionFailure() << seen.size() << " of " << v.files.size() << " files of " << v.version;
+            return ::testing::AssertionFailure()
+                   << seen.size() << " of " << v.files.size() << " files of " << v.version;
         return ::testing::AssertionSuccess();
     }
 
-    void copyFolders(const std::string& from, const std::string& to) const
-    {
+    void copyFolders(const std::string& from, const std::string& to) const {
         for (const char* name : {"storage", "storage_temp"}) {
             fs::remove_all(folder.file(to + name));
             fs::create_directories(fs::path(folder.file(to + name)).parent_path());
@@ -158,14 +148,12 @@ protected:
     std::string base;
 };
 
-TEST_F(AssetsProcess, KilledWhileDownloadingOrCommittingNeverLeavesAMixOfVersions)
-{
+TEST_F(AssetsProcess, KilledWhileDownloadingOrCommittingNeverLeavesAMixOfVersions) {
     using Clock = std::chrono::steady_clock;
     // The application ships 1.0.0 with its files; the server has 2.0.0, in which every file changed.
     const Version v1 = gameVersion("1.0.0", "old-only");
     const Version v2 = gameVersion("2.0.0", "new-only");
-    for (const auto& [name, bytes] : v1.files)
-        folder.write(name, bytes);
+    for (const auto& [name, bytes] : v1.files) folder.write(name, bytes);
     folder.write("project.manifest", assets_test::manifestText(v1, base));
     serve(v2);
 
@@ -188,10 +176,8 @@ TEST_F(AssetsProcess, KilledWhileDownloadingOrCommittingNeverLeavesAMixOfVersion
     // One run to the end times the commit: from the last file's arrival to the end.
     Clock::time_point downloaded, finished;
     ClientRun whole = update([&](const ClientRun& run) {
-        if (downloaded == Clock::time_point() && run.hasLine(printed("left 0")))
-            downloaded = Clock::now();
-        if (finished == Clock::time_point() && run.hasLine(printed("finished")))
-            finished = Clock::now();
+        if (downloaded == Clock::time_point() && run.hasLine(printed("left 0"))) downloaded = Clock::now();
+        if (finished == Clock::time_point() && run.hasLine(printed("finished"))) finished = Clock::now();
         return false;
     });
     EXPECT_EQ(seenAtStart(whole), "1.0.0");
@@ -223,9 +209,12 @@ TEST_F(AssetsProcess, KilledWhileDownloadingOrCommittingNeverLeavesAMixOfVersion
         const bool wasOld = storageIs(nullptr), wasNew = storageIs(&v2);
         EXPECT_TRUE(journal || wasOld || wasNew) << "a mix of versions and no journal";
         completed = !run.stopped && midCommit > 0;
-        if (journal) late = std::max(late, delay) * 2;
-        else if (run.stopped && wasOld) early = delay;
-        else late = midCommit > 0 ? late * 2 : delay;
+        if (journal)
+            late = std::max(late, delay) * 2;
+        else if (run.stopped && wasOld)
+            early = delay;
+        else
+            late = midCommit > 0 ? late * 2 : delay;
         ClientRun next = update();
         const std::string seen = seenAtStart(next);
         EXPECT_EQ(seen, wasOld && !journal ? "1.0.0" : "2.0.0") << next.output;

@@ -29,8 +29,7 @@ for _, name in ipairs({ "APP_ENTER_BACKGROUND_EVENT", "APP_ENTER_FOREGROUND_EVEN
 end
 )";
 
-std::string luaEvents(lua_State* L)
-{
+std::string luaEvents(lua_State* L) {
     std::string joined;
     lua_getglobal(L, "events");
     for (int i = 1; lua_istable(L, -1); ++i) {
@@ -46,8 +45,7 @@ std::string luaEvents(lua_State* L)
     return joined;
 }
 
-TEST(BackgroundAndForeground, ReachTheScriptsOnceEachInOrder)
-{
+TEST(BackgroundAndForeground, ReachTheScriptsOnceEachInOrder) {
     setenv("CLIENT_HEADLESS", "1", 1);
     platformtest::TempDir folder;
     folder.write("src/tarvelonMain.lua", kListeningScript);
@@ -75,8 +73,9 @@ TEST(BackgroundAndForeground, ReachTheScriptsOnceEachInOrder)
     // Called directly the handlers do the same, each once.
     app.applicationDidEnterBackground();
     app.applicationWillEnterForeground();
-    EXPECT_EQ(luaEvents(L), "APP_ENTER_BACKGROUND_EVENT APP_ENTER_FOREGROUND_EVENT APP_ENTER_BACKGROUND_EVENT "
-                            "APP_ENTER_FOREGROUND_EVENT");
+    EXPECT_EQ(luaEvents(L),
+              "APP_ENTER_BACKGROUND_EVENT APP_ENTER_FOREGROUND_EVENT APP_ENTER_BACKGROUND_EVENT "
+              "APP_ENTER_FOREGROUND_EVENT");
 }
 
 }  // namespace

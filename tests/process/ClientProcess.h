@@ -23,21 +23,17 @@ struct ClientRun {
     bool stopped = false;  // the harness had to kill it
     std::string output;    // stdout and stderr together
 
-    bool hasLine(const std::string& line) const
-    {
+    bool hasLine(const std::string& line) const {
         return output.rfind(line + "\n", 0) == 0 || output.find("\n" + line + "\n") != std::string::npos;
     }
-    std::vector<std::string> linesStartingWith(const std::string& prefix) const
-    {
+    std::vector<std::string> linesStartingWith(const std::string& prefix) const {
         std::vector<std::string> lines;
         size_t start = 0;
         while (start < output.size()) {
             size_t end = output.find('\n', start);
-            if (end == std::string::npos)
-                end = output.size();
+            if (end == std::string::npos) end = output.size();
             std::string line = output.substr(start, end - start);
-            if (line.rfind(prefix, 0) == 0)
-                lines.push_back(line);
+            if (line.rfind(prefix, 0) == 0) lines.push_back(line);
             start = end + 1;
         }
         return lines;
@@ -46,22 +42,18 @@ struct ClientRun {
 
 class ClientFolder {
 public:
-    ClientFolder()
-    {
+    ClientFolder() {
         std::string base = std::string(CLIENT_BINARY_DIR) + "/process-runs";
         std::filesystem::create_directories(base);
         std::string pattern = base + "/run-XXXXXX";
-        if (mkdtemp(&pattern[0]) == nullptr)
-            return;
+        if (mkdtemp(&pattern[0]) == nullptr) return;
         _path = pattern;
         std::string client = std::string(CLIENT_BINARY_DIR) + "/bin/client";
         std::error_code error;
         std::filesystem::create_hard_link(client, binary(), error);
-        if (error)
-            std::filesystem::copy_file(client, binary(), error);
+        if (error) std::filesystem::copy_file(client, binary(), error);
     }
-    ~ClientFolder()
-    {
+    ~ClientFolder() {
         std::error_code ignored;
         std::filesystem::remove_all(_path, ignored);
     }
@@ -73,14 +65,12 @@ public:
     std::string binary() const { return _path + "/client"; }
     std::string file(const std::string& relative) const { return _path + "/" + relative; }
 
-    void write(const std::string& relative, const std::string& text) const
-    {
+    void write(const std::string& relative, const std::string& text) const {
         std::filesystem::path target = file(relative);
         std::filesystem::create_directories(target.parent_path());
         std::ofstream(target, std::ios::binary) << text;
     }
-    std::string read(const std::string& relative) const
-    {
+    std::string read(const std::string& relative) const {
         std::ifstream in(file(relative), std::ios::binary);
         return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
     }
@@ -103,48 +93,42 @@ public:
     };
 
     // An `until` that holds once every one of the lines has been logged.
-    static std::function<bool(const ClientRun&)> untilLines(std::vector<std::string> lines)
-    {
+    static std::function<bool(const ClientRun&)> untilLines(std::vector<std::string> lines) {
         return [lines](const ClientRun& run) {
             for (const std::string& line : lines)
-                if (!run.hasLine(line))
-                    return false;
+                if (!run.hasLine(line)) return false;
             return true;
         };
     }
 
     // Runs the client headless with args; it is killed when its time is up.
     ClientRun run(const std::vector<std::string>& args) const { return run(args, Options()); }
-    ClientRun run(const std::vector<std::string>& args, const Options& options) const
-    {
+    ClientRun run(const std::vector<std::string>& args, const Options& options) const {
         ClientRun result;
         int pipeFds[2];
-        if (pipe(pipeFds) != 0)
-            return result;
+        if (pipe(pipeFds) != 0) return result;
         pid_t pid = fork();
         if (pid == 0) {
             dup2(pipeFds[1], STDOUT_FILENO);
             dup2(pipeFds[1], STDERR_FILENO);
             close(pipeFds[0]);
             close(pipeFds[1]);
-            if (chdir((options.cwd.empty() ? _path : options.cwd).c_str()) != 0)
-                _exit(127);
+            if (chdir((options.cwd.empty() ? _path : options.cwd).c_str()) != 0) _exit(127);
             setenv("CLIENT_HEADLESS", "1", 1);
             setenv("XDG_CONFIG_HOME", (_path + "/.config").c_str(), 1);
-            for (const auto& variable : options.environment)
-                setenv(variable.first.c_str(), variable.second.c_str(), 1);
+            for (const auto& variable : options.environment) setenv(variable.first.c_str(), variable.second.c_str(), 1);
             std::vector<std::string> all{binary()};
             all.insert(all.end(), args.begin(), args.end());
             std::vector<char*> argv;
-            for (auto& arg : all)
-                argv.push_back(&arg[0]);
+            for (auto& arg : all) argv.push_back(&arg[0]);
             argv.push_back(nullptr);
             execv(argv[0], argv.data());
             _exit(127);
         }
         close(pipeFds[1]);
         using Clock = std::chrono::steady_clock;
-        auto deadline = Clock::now() + std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(options.limitSeconds));
+        auto deadline = Clock::now() + std::chrono::duration_cast<Clock::duration>(
+                                           std::chrono::duration<double>(options.limitSeconds));
         bool untilHeld = false;
         for (;;) {
             auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
@@ -154,24 +138,22 @@ public:
                 break;
             }
             pollfd fd{pipeFds[0], POLLIN, 0};
-            if (poll(&fd, 1, static_cast<int>(left)) <= 0)
-                continue;
+            if (poll(&fd, 1, static_cast<int>(left)) <= 0) continue;
             char buffer[4096];
             ssize_t n = ::read(pipeFds[0], buffer, sizeof buffer);
-            if (n <= 0)
-                break;
+            if (n <= 0) break;
             result.output.append(buffer, static_cast<size_t>(n));
             if (options.until && !untilHeld && options.until(result)) {
                 untilHeld = true;
-                auto watchEnd = Clock::now() + std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(options.watchSeconds));
+                auto watchEnd = Clock::now() + std::chrono::duration_cast<Clock::duration>(
+                                                   std::chrono::duration<double>(options.watchSeconds));
                 deadline = std::min(deadline, watchEnd);
             }
         }
         close(pipeFds[0]);
         int status = 0;
         waitpid(pid, &status, 0);
-        if (!result.stopped && WIFEXITED(status))
-            result.exitCode = WEXITSTATUS(status);
+        if (!result.stopped && WIFEXITED(status)) result.exitCode = WEXITSTATUS(status);
         return result;
     }
 

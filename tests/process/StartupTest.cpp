@@ -32,40 +32,35 @@ if marker then marker:close() end
 cc.Director:getInstance():endToLua()
 )";
 
-std::vector<std::string> reportLines(const ClientFolder& folder, const std::string& key)
-{
+std::vector<std::string> reportLines(const ClientFolder& folder, const std::string& key) {
     std::vector<std::string> values;
     std::string text = folder.read("report.txt");
     size_t start = 0;
     while (start < text.size()) {
         size_t end = text.find('\n', start);
         std::string line = text.substr(start, end - start);
-        if (line.rfind(key + "=", 0) == 0)
-            values.push_back(line.substr(key.size() + 1));
+        if (line.rfind(key + "=", 0) == 0) values.push_back(line.substr(key.size() + 1));
         start = end == std::string::npos ? text.size() : end + 1;
     }
     return values;
 }
 
 // Index of the first line equal to text in the output, or npos.
-size_t lineAt(const ClientRun& run, const std::string& text)
-{
+size_t lineAt(const ClientRun& run, const std::string& text) {
     size_t at = run.output.rfind(text + "\n", 0) == 0 ? 0 : run.output.find("\n" + text + "\n");
     return at;
 }
 
 class Startup : public ::testing::Test {
 protected:
-    void SetUp() override
-    {
+    void SetUp() override {
         ASSERT_FALSE(folder.path().empty());
         folder.startScript(kReportScript);
         std::filesystem::create_directories(folder.file("elsewhere"));
         std::filesystem::create_directories(folder.file("project"));
     }
 
-    ClientRun runElsewhere(const std::vector<std::string>& args) const
-    {
+    ClientRun runElsewhere(const std::vector<std::string>& args) const {
         ClientFolder::Options options;
         options.cwd = folder.file("elsewhere");
         return folder.run(args, options);
@@ -74,8 +69,7 @@ protected:
     ClientFolder folder;
 };
 
-TEST_F(Startup, NoArgumentsAndNoConfigJson)
-{
+TEST_F(Startup, NoArgumentsAndNoConfigJson) {
     ClientRun run = runElsewhere({});
     ASSERT_EQ(run.exitCode, 0) << run.output;
     // The log, in the order of the start-up.
@@ -87,9 +81,9 @@ TEST_F(Startup, NoArgumentsAndNoConfigJson)
     ASSERT_NE(launch, std::string::npos);
     EXPECT_LT(main, dump);
     EXPECT_LT(dump, launch);
-    for (const char* line : {"    project dir: ", "    writable path: -", "    script file: ", "    frame size: 1500 x 750",
-                             "    frame scale: 1.00", "    show console: YES", "    write debug log: NO ()",
-                             "    debugger: none"})
+    for (const char* line :
+         {"    project dir: ", "    writable path: -", "    script file: ", "    frame size: 1500 x 750",
+          "    frame scale: 1.00", "    show console: YES", "    write debug log: NO ()", "    debugger: none"})
         EXPECT_TRUE(run.hasLine(line)) << line;
 
     // The current directory is left as it was.
@@ -111,8 +105,7 @@ TEST_F(Startup, NoArgumentsAndNoConfigJson)
                                         "BorderImage:table", "Tarvelon:table"}));
 }
 
-TEST_F(Startup, OneArgumentBecomesTheProjectFolder)
-{
+TEST_F(Startup, OneArgumentBecomesTheProjectFolder) {
     std::string project = folder.file("project");
     ClientRun run = runElsewhere({project});
     ASSERT_EQ(run.exitCode, 0) << run.output;
@@ -124,8 +117,7 @@ TEST_F(Startup, OneArgumentBecomesTheProjectFolder)
     EXPECT_EQ(search[1], project + "/");
 }
 
-TEST_F(Startup, OneArgumentIsAppliedAsAnOptionAndStillBecomesTheFolder)
-{
+TEST_F(Startup, OneArgumentIsAppliedAsAnOptionAndStillBecomesTheFolder) {
     ClientRun run = runElsewhere({"-landscape"});
     ASSERT_EQ(run.exitCode, 0) << run.output;
     EXPECT_TRUE(run.hasLine("    frame size: 750 x 1500"));
@@ -135,8 +127,7 @@ TEST_F(Startup, OneArgumentIsAppliedAsAnOptionAndStillBecomesTheFolder)
     EXPECT_TRUE(folder.exists("elsewhere/cwd-marker.txt"));
 }
 
-TEST_F(Startup, ARelativeFirstArgumentIsNotReadForConfigJson)
-{
+TEST_F(Startup, ARelativeFirstArgumentIsNotReadForConfigJson) {
     folder.write("project/config.json", R"({"init_cfg":{"width":600,"height":900}})");
     ClientFolder::Options options;
     options.cwd = folder.path();
@@ -147,8 +138,7 @@ TEST_F(Startup, ARelativeFirstArgumentIsNotReadForConfigJson)
     EXPECT_TRUE(folder.exists("project/cwd-marker.txt"));
 }
 
-TEST_F(Startup, AFirstArgumentBeginningWithSlashIsReadForConfigJson)
-{
+TEST_F(Startup, AFirstArgumentBeginningWithSlashIsReadForConfigJson) {
     folder.write("project/config.json", R"({"init_cfg":{"width":600,"height":900}})");
     ClientRun run = runElsewhere({folder.file("project"), "-console", "enable"});
     ASSERT_EQ(run.exitCode, 0) << run.output;
@@ -158,8 +148,7 @@ TEST_F(Startup, AFirstArgumentBeginningWithSlashIsReadForConfigJson)
     EXPECT_TRUE(folder.exists("elsewhere/cwd-marker.txt"));
 }
 
-TEST_F(Startup, ConfigJsonBesideTheExecutableOnlyNamesTheWindow)
-{
+TEST_F(Startup, ConfigJsonBesideTheExecutableOnlyNamesTheWindow) {
     folder.write("config.json", R"({"init_cfg":{"name":"Beside","width":600,"height":900,"isLandscape":false}})");
     ClientRun run = runElsewhere({});
     ASSERT_EQ(run.exitCode, 0) << run.output;
@@ -175,13 +164,11 @@ void PrintTo(const ConfigCase& c, std::ostream* os) { *os << c.json; }
 
 class ProjectConfigJson : public Startup, public ::testing::WithParamInterface<ConfigCase> {};
 
-TEST_P(ProjectConfigJson, DecidesTheFrame)
-{
+TEST_P(ProjectConfigJson, DecidesTheFrame) {
     folder.write("project/config.json", GetParam().json);
     std::string line = GetParam().line;
     size_t at = line.find("$PROJECT");
-    if (at != std::string::npos)
-        line.replace(at, 8, folder.file("project"));
+    if (at != std::string::npos) line.replace(at, 8, folder.file("project"));
     ClientRun run = runElsewhere({"-workdir", folder.file("project")});
     ASSERT_EQ(run.exitCode, 0) << run.output;
     EXPECT_TRUE(run.hasLine(line)) << run.output;
@@ -207,8 +194,7 @@ struct OptionCase {
 };
 
 // Test names become CMake list items: no ';' in them.
-void PrintTo(const OptionCase& c, std::ostream* os)
-{
+void PrintTo(const OptionCase& c, std::ostream* os) {
     for (std::string arg : c.args) {
         std::replace(arg.begin(), arg.end(), ';', ',');
         *os << arg << " ";
@@ -217,8 +203,7 @@ void PrintTo(const OptionCase& c, std::ostream* os)
 
 class Options : public Startup, public ::testing::WithParamInterface<OptionCase> {};
 
-TEST_P(Options, ShowInTheConfigurationDump)
-{
+TEST_P(Options, ShowInTheConfigurationDump) {
     ClientRun run = runElsewhere(GetParam().args);
     ASSERT_EQ(run.exitCode, 0) << run.output;
     EXPECT_TRUE(run.hasLine(GetParam().line)) << run.output;
@@ -240,8 +225,7 @@ INSTANTIATE_TEST_SUITE_P(
                       OptionCase{{"-position", "10,20", "-resize-window"}, "    frame size: 1500 x 750"},
                       OptionCase{{"-search-path", "a;b", "-console", "enable"}, "        b"}));
 
-TEST_F(Startup, WorkdirOpensTheDebugLogInTheProjectFolder)
-{
+TEST_F(Startup, WorkdirOpensTheDebugLogInTheProjectFolder) {
     std::string project = folder.file("project");
     ClientRun run = runElsewhere({"-workdir", project, "-write-debug-log", "d.log"});
     ASSERT_EQ(run.exitCode, 0) << run.output;
@@ -250,16 +234,14 @@ TEST_F(Startup, WorkdirOpensTheDebugLogInTheProjectFolder)
     EXPECT_TRUE(folder.exists("project/cwd-marker.txt"));
 }
 
-TEST_F(Startup, AProjectFolderThatDoesNotExistChangesNothingElse)
-{
+TEST_F(Startup, AProjectFolderThatDoesNotExistChangesNothingElse) {
     ClientRun run = runElsewhere({"-workdir", folder.file("missing"), "-write-debug-log", "d.log"});
     ASSERT_EQ(run.exitCode, 0) << run.output;
     EXPECT_FALSE(folder.exists("missing"));
     EXPECT_TRUE(folder.exists("elsewhere/cwd-marker.txt"));
 }
 
-TEST_F(Startup, ScriptsReadTheCommandLineAndTheApplicationPath)
-{
+TEST_F(Startup, ScriptsReadTheCommandLineAndTheApplicationPath) {
     ClientFolder::Options options;
     options.environment = {{"LC_ALL", "C.UTF-8"}};
     ClientRun run = folder.run({"-console", "a b", "\xC3\xA9t\xC3\xA9"}, options);
@@ -279,8 +261,7 @@ void PrintTo(const ResultCase& c, std::ostream* os) { *os << c.returned; }
 
 class LaunchResult : public Startup, public ::testing::WithParamInterface<ResultCase> {};
 
-TEST_P(LaunchResult, FailsOnlyForTrueOrANonZeroNumber)
-{
+TEST_P(LaunchResult, FailsOnlyForTrueOrANonZeroNumber) {
     folder.startScript(std::string("cc.Director:getInstance():endToLua()\n") + GetParam().returned + "\n");
     ClientRun run = folder.run({});
     EXPECT_EQ(run.exitCode, GetParam().exitCode) << GetParam().returned << "\n" << run.output;
@@ -289,12 +270,12 @@ TEST_P(LaunchResult, FailsOnlyForTrueOrANonZeroNumber)
 
 INSTANTIATE_TEST_SUITE_P(Returns, LaunchResult,
                          ::testing::Values(ResultCase{"return 0", 0}, ResultCase{"return false", 0},
-                                           ResultCase{"return {}", 0}, ResultCase{"", 0},
-                                           ResultCase{"return nil", 0}, ResultCase{"return 0.5", 0},
-                                           ResultCase{"return \"0\"", 0}, ResultCase{"return \"abc\"", 0},
-                                           ResultCase{"error(\"raised\")", 0}, ResultCase{"return 2", 1},
-                                           ResultCase{"return -1", 1}, ResultCase{"return true", 1},
-                                           ResultCase{"return \"1\"", 1}, ResultCase{"return 2, false", 1}));
+                                           ResultCase{"return {}", 0}, ResultCase{"", 0}, ResultCase{"return nil", 0},
+                                           ResultCase{"return 0.5", 0}, ResultCase{"return \"0\"", 0},
+                                           ResultCase{"return \"abc\"", 0}, ResultCase{"error(\"raised\")", 0},
+                                           ResultCase{"return 2", 1}, ResultCase{"return -1", 1},
+                                           ResultCase{"return true", 1}, ResultCase{"return \"1\"", 1},
+                                           ResultCase{"return 2, false", 1}));
 
 // A start script that does not load or raises: the launch goes on (the client keeps running, as
 // it would with a script that returned nothing), and one log line says why.
@@ -307,8 +288,7 @@ struct FailureCase {
 
 void PrintTo(const FailureCase& c, std::ostream* os) { *os << c.name; }
 
-std::string corruptEncryptedChunk()
-{
+std::string corruptEncryptedChunk() {
     chunktest::Bytes chunk = chunktest::markedChunk("print('never')");
     chunk[8] = static_cast<char>(chunk[8] ^ 1);
     return chunk;
@@ -316,8 +296,7 @@ std::string corruptEncryptedChunk()
 
 class StartScriptFailure : public Startup, public ::testing::WithParamInterface<FailureCase> {};
 
-TEST_P(StartScriptFailure, IsLoggedOnceAndTheLaunchGoesOn)
-{
+TEST_P(StartScriptFailure, IsLoggedOnceAndTheLaunchGoesOn) {
     folder.startScript(GetParam().script);
     const std::string prefix = "[LUA ERROR] ";
     ClientFolder::Options options;
@@ -343,16 +322,15 @@ TEST_P(StartScriptFailure, IsLoggedOnceAndTheLaunchGoesOn)
 
 INSTANTIATE_TEST_SUITE_P(
     Scripts, StartScriptFailure,
-    ::testing::Values(
-        FailureCase{"SyntaxError", "return 1 +", ":1: unexpected symbol near '<eof>'", false},
-        FailureCase{"CorruptEncryptedChunk", corruptEncryptedChunk(), "tarvelonMain.lua' could not be decrypted", false},
-        FailureCase{"RuntimeError",
-                    "local function raiseFromInner() error('no such level') end\nraiseFromInner()\n",
-                    ":1: no such level", true}),
+    ::testing::Values(FailureCase{"SyntaxError", "return 1 +", ":1: unexpected symbol near '<eof>'", false},
+                      FailureCase{"CorruptEncryptedChunk", corruptEncryptedChunk(),
+                                  "tarvelonMain.lua' could not be decrypted", false},
+                      FailureCase{"RuntimeError",
+                                  "local function raiseFromInner() error('no such level') end\nraiseFromInner()\n",
+                                  ":1: no such level", true}),
     [](const ::testing::TestParamInfo<FailureCase>& c) { return std::string(c.param.name); });
 
-TEST_F(Startup, AMissingStartScriptLeavesOnlyTheLaunchLine)
-{
+TEST_F(Startup, AMissingStartScriptLeavesOnlyTheLaunchLine) {
     std::filesystem::remove(folder.file("src/tarvelonMain.lua"));
     ClientFolder::Options options;
     options.until = ClientFolder::untilLines({"mainLua:src/tarvelonMain.lua"});
@@ -363,12 +341,12 @@ TEST_F(Startup, AMissingStartScriptLeavesOnlyTheLaunchLine)
 }
 
 // An error that the scripts' own __G__TRACKBACK__ takes is theirs to report: nothing more is logged.
-TEST_F(Startup, AScriptThatTheScriptsHandlerTakesIsNotLoggedAgain)
-{
+TEST_F(Startup, AScriptThatTheScriptsHandlerTakesIsNotLoggedAgain) {
     folder.write("main.lua", "error('raised in main')\n");
-    folder.startScript("__G__TRACKBACK__ = function(message) print('handled: ' .. tostring(message)) end\n"
-                       "Tarvelon:runGame()\n"
-                       "cc.Director:getInstance():endToLua()\n");
+    folder.startScript(
+        "__G__TRACKBACK__ = function(message) print('handled: ' .. tostring(message)) end\n"
+        "Tarvelon:runGame()\n"
+        "cc.Director:getInstance():endToLua()\n");
     ClientRun run = folder.run({});
     EXPECT_EQ(run.exitCode, 0) << run.output;
     EXPECT_EQ(run.linesStartingWith("[LUA-print] handled: ").size(), 1u) << run.output;

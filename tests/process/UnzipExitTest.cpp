@@ -18,8 +18,7 @@ using processtest::ClientRun;
 constexpr int kEntries = 3000;
 
 // Starts the unpack, then ends the client the given way at once or after a few frames.
-std::string exitScript(const std::string& quit, int frames)
-{
+std::string exitScript(const std::string& quit, int frames) {
     return R"(
 local fu = cc.FileUtils:getInstance()
 local started = fu:decompressZip(fu:getWritablePath() .. "pack/big.zip", function(ok)
@@ -42,8 +41,7 @@ end
 )";
 }
 
-TEST(UnzipExit, ExitWhileUnpackingEndsCleanlyWithAllOrNothing)
-{
+TEST(UnzipExit, ExitWhileUnpackingEndsCleanlyWithAllOrNothing) {
     struct Case {
         const char* quit;
         int frames;
@@ -60,15 +58,16 @@ TEST(UnzipExit, ExitWhileUnpackingEndsCleanlyWithAllOrNothing)
         folder.write("config.json", R"({"init_cfg":{"name":"Unzip","width":320,"height":240}})");
         folder.startScript(exitScript(c.quit, c.frames));
         fs::create_directories(folder.file("pack"));
-        const std::string make = "import zipfile\n"
-                                 "z = zipfile.ZipFile('" +
-                                 folder.file("pack/big.zip") +
-                                 "', 'w', zipfile.ZIP_DEFLATED)\n"
-                                 "for i in range(" +
-                                 std::to_string(kEntries) +
-                                 "):\n"
-                                 "    z.writestr('d%02d/f%04d.txt' % (i % 50, i), ('%d ' % i) * 600)\n"
-                                 "z.close()\n";
+        const std::string make =
+            "import zipfile\n"
+            "z = zipfile.ZipFile('" +
+            folder.file("pack/big.zip") +
+            "', 'w', zipfile.ZIP_DEFLATED)\n"
+            "for i in range(" +
+            std::to_string(kEntries) +
+            "):\n"
+            "    z.writestr('d%02d/f%04d.txt' % (i % 50, i), ('%d ' % i) * 600)\n"
+            "z.close()\n";
         folder.write("make.py", make);
         ASSERT_EQ(std::system(("/usr/bin/python3 '" + folder.file("make.py") + "'").c_str()), 0);
 
@@ -83,8 +82,7 @@ TEST(UnzipExit, ExitWhileUnpackingEndsCleanlyWithAllOrNothing)
         for (const auto& entry : fs::recursive_directory_iterator(folder.file("pack"))) {
             const std::string name = entry.path().filename().string();
             EXPECT_NE(name.rfind(".unzip", 0), 0u) << "left behind: " << entry.path();
-            if (entry.is_regular_file() && name != "big.zip")
-                ++files;
+            if (entry.is_regular_file() && name != "big.zip") ++files;
         }
         EXPECT_TRUE(files == 0 || files == size_t(kEntries)) << files << " of " << kEntries << " files";
     }

@@ -52,9 +52,9 @@ flatbuffers::Offset<csb::NodeTree> build(flatbuffers::FlatBufferBuilder& b, cons
     flatbuffers::Offset<csb::LayoutComponentTable> layout;
     if (s.layout) {
         const Layout& l = *s.layout;
-        layout = csb::CreateLayoutComponentTable(b, l.xPercentOn, l.yPercentOn, l.xPercent, l.yPercent, l.widthPercentOn,
-                                                 l.heightPercentOn, l.widthPercent, l.heightPercent, l.stretchWidth,
-                                                 l.stretchHeight, b.CreateString(l.horizontalEdge),
+        layout = csb::CreateLayoutComponentTable(b, l.xPercentOn, l.yPercentOn, l.xPercent, l.yPercent,
+                                                 l.widthPercentOn, l.heightPercentOn, l.widthPercent, l.heightPercent,
+                                                 l.stretchWidth, l.stretchHeight, b.CreateString(l.horizontalEdge),
                                                  b.CreateString(l.verticalEdge), l.left, l.right, l.top, l.bottom);
     }
     const auto name = b.CreateString(s.name);
@@ -148,12 +148,12 @@ Shape screen() {
     atRightEnd.xPercentOn = true, atRightEnd.xPercent = 1;
     Shape end = shape("end", {910, 0}, {8, 8}, {0, 0}, atRightEnd);
     end.customProperty = "end-prop", end.actionTag = 42;
-    Shape root = shape("root", {0, 0}, {960, 640}, {0, 0}, std::nullopt,
-                       {shape("bar", {950, 620}, {100, 50}, {1, 1}, topRight),
-                        // (0.5, 0.5) is not applied to a plain node, which keeps its anchor at 0,0.
-                        shape("box", {480, 320}, {480, 160}, {0.5f, 0.5f}, centred),
-                        shape("strip", {20, 5}, {910, 40}, {0.2f, 0}, strip, {end}),
-                        shape("plain", {123, 45}, {10, 10}, {0, 0})});
+    Shape root = shape(
+        "root", {0, 0}, {960, 640}, {0, 0}, std::nullopt,
+        {shape("bar", {950, 620}, {100, 50}, {1, 1}, topRight),
+         // (0.5, 0.5) is not applied to a plain node, which keeps its anchor at 0,0.
+         shape("box", {480, 320}, {480, 160}, {0.5f, 0.5f}, centred),
+         shape("strip", {20, 5}, {910, 40}, {0.2f, 0}, strip, {end}), shape("plain", {123, 45}, {10, 10}, {0, 0})});
     root.customProperty = "root-prop";
     return root;
 }
@@ -232,7 +232,7 @@ TEST_F(CSLoaderLayoutTest, LayoutTablesBecomeComponentsWithTheReadersPrecedence)
     };
     for (const Case& c : cases) {
         Node* root = CSLoader::createNode(write("one.csb", shape("root", {}, {960, 640}, {0, 0}, std::nullopt,
-                                                                  {shape("n", {}, {10, 10}, {0, 0}, c.table)})));
+                                                                 {shape("n", {}, {10, 10}, {0, 0}, c.table)})));
         ASSERT_NE(root, nullptr) << c.name;
         LayoutComponent* l = layoutOf(root->getChildByName("n"));
         ASSERT_NE(l, nullptr) << c.name;
@@ -243,8 +243,9 @@ TEST_F(CSLoaderLayoutTest, LayoutTablesBecomeComponentsWithTheReadersPrecedence)
         EXPECT_EQ(l->isStretchWidthEnabled(), c.stretchWidth) << c.name;
         EXPECT_FLOAT_EQ(l->getPositionPercentX(), 0.3f) << c.name;
         EXPECT_FLOAT_EQ(l->getPercentWidth(), 0.4f) << c.name;
-        EXPECT_EQ(std::vector<float>({l->getLeftMargin(), l->getRightMargin(), l->getTopMargin(), l->getBottomMargin()}),
-                  std::vector<float>({1, 2, 3, 4}))
+        EXPECT_EQ(
+            std::vector<float>({l->getLeftMargin(), l->getRightMargin(), l->getTopMargin(), l->getBottomMargin()}),
+            std::vector<float>({1, 2, 3, 4}))
             << c.name;
     }
 }

@@ -119,8 +119,8 @@ protected:
         std::filesystem::remove_all(dir, ec);
     }
     std::string write(const std::string& name, const std::vector<unsigned char>& bytes) {
-        std::ofstream(dir + name, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()),
-                                                          static_cast<std::streamsize>(bytes.size()));
+        std::ofstream(dir + name, std::ios::binary)
+            .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
         return dir + name;
     }
     int logsContaining(const std::string& text) const {
@@ -192,8 +192,8 @@ TEST_F(CSLoaderTest, EditorFilesBuildTheirNodeTrees) {
           "3 Panel Panel 0.0 263.0 5", "3 Text UItest 240.0 307.0 6", "3 Panel background_Panel 38.0 75.0 8",
           "4 Panel Panel_Button 0.0 35.0 9", "5 Button Button_123 54.0 70.0 12", "5 Text Label_124 55.0 26.0 13",
           "4 Panel Panel_titlebutton 133.0 35.0 10", "5 Text Label_127 54.0 26.0 15",
-          "5 Button Button_126 55.0 70.0 14", "4 Panel Panel_scale9 266.0 35.0 11",
-          "5 Button Button_129 68.0 70.0 16", "5 Text Label_130 68.0 26.0 17", "3 Text back 436.0 22.0 7"}},
+          "5 Button Button_126 55.0 70.0 14", "4 Panel Panel_scale9 266.0 35.0 11", "5 Button Button_129 68.0 70.0 16",
+          "5 Text Label_130 68.0 26.0 17", "3 Text back 436.0 22.0 7"}},
         {"UIListView/resV.csb",
          {"0 Node Scene 0.0 0.0 0", "1 Panel Panel_521 0.0 0.0 5", "2 Panel root_Panel 0.0 0.0 81",
           "3 Panel Panel 0.0 263.0 82", "3 Text UItest 240.0 310.0 88", "3 Panel background_Panel 39.0 76.0 83",
@@ -266,9 +266,9 @@ TEST_F(CSLoaderTest, OptionRules) {
 }
 
 TEST_F(CSLoaderTest, AClassWithoutAReaderDropsItsSubtreeWithOneLine) {
-    Node* root = loadBytes(fileOf(node("Node", "root", 0,
-                                       {node("Node", "kept", 1), node("Mystery", "gone", 2, {node("Node", "inner", 3)}),
-                                        node("Node", "after", 4)})));
+    Node* root = loadBytes(fileOf(node(
+        "Node", "root", 0,
+        {node("Node", "kept", 1), node("Mystery", "gone", 2, {node("Node", "inner", 3)}), node("Node", "after", 4)})));
     ASSERT_NE(root, nullptr);
     std::vector<std::string> names;
     for (Node* n : root->getChildren()) names.push_back(n->getName());
@@ -358,8 +358,10 @@ std::vector<unsigned char> sharedTables(size_t fanOut, size_t padding) {
     flatbuffers::FlatBufferBuilder b;
     const auto cls = b.CreateString("Counted");
     const auto leaf = csb::CreateNodeTree(b, cls);
-    const auto middle = csb::CreateNodeTree(b, cls, b.CreateVector(std::vector<flatbuffers::Offset<csb::NodeTree>>(fanOut, leaf)));
-    const auto tree = csb::CreateNodeTree(b, cls, b.CreateVector(std::vector<flatbuffers::Offset<csb::NodeTree>>(fanOut, middle)));
+    const auto middle =
+        csb::CreateNodeTree(b, cls, b.CreateVector(std::vector<flatbuffers::Offset<csb::NodeTree>>(fanOut, leaf)));
+    const auto tree =
+        csb::CreateNodeTree(b, cls, b.CreateVector(std::vector<flatbuffers::Offset<csb::NodeTree>>(fanOut, middle)));
     const auto version = b.CreateString(std::string(padding, 'v'));
     b.Finish(csb::CreateCSParseBinary(b, version, 0, 0, tree));
     return std::vector<unsigned char>(b.GetBufferPointer(), b.GetBufferPointer() + b.GetSize());
@@ -427,7 +429,8 @@ TEST_F(CSLoaderTest, TruncatedAndDamagedFilesGiveNoNodeAndOneLine) {
     srand(7);
     for (int i = 0; i < 200; ++i) {
         damaged = bytes;
-        for (int k = 0; k < 4; ++k) damaged[static_cast<size_t>(rand()) % damaged.size()] = static_cast<unsigned char>(rand());
+        for (int k = 0; k < 4; ++k)
+            damaged[static_cast<size_t>(rand()) % damaged.size()] = static_cast<unsigned char>(rand());
         AutoreleasePool pool;
         loadBytes(damaged);
     }

@@ -43,8 +43,8 @@ protected:
         dir = mkdtemp(tmpl);
         file = dir + "/panel.csb";
         const auto bytes = panelFile();
-        std::ofstream(file, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()),
-                                                    static_cast<std::streamsize>(bytes.size()));
+        std::ofstream(file, std::ios::binary)
+            .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
         preload = CSPreload::getInstance();
     }
     void TearDown() override {
@@ -60,11 +60,12 @@ protected:
 }  // namespace
 
 TEST_F(CSPreloadTest, BuildsAFewPerFrameWithProgressAndOneFinish) {
-    std::vector<CSPreload::PreloadCfg> cfgs = {{"a", file, "panel", 4}, {"b", file, "", 3}, {"bad", file, "nothing", 2}};
+    std::vector<CSPreload::PreloadCfg> cfgs = {
+        {"a", file, "panel", 4}, {"b", file, "", 3}, {"bad", file, "nothing", 2}};
     std::vector<int> progress;
     int finished = 0;
-    preload->initPreload(cfgs.data(), static_cast<int>(cfgs.size()), [&](int n) { progress.push_back(n); },
-                         [&] { ++finished; });
+    preload->initPreload(
+        cfgs.data(), static_cast<int>(cfgs.size()), [&](int n) { progress.push_back(n); }, [&] { ++finished; });
     EXPECT_TRUE(progress.empty());  // nothing before the first frame
     int frames = 0;
     while (finished == 0 && frames < 50) {
@@ -165,12 +166,16 @@ TEST_F(LuaCSPreloadTest, RecordsCountsAndTexts) {
     } cases[] = {
         {"p:initPreload({{keyName = 'x'}, 'y'})",
          "input 'initCfg' in function 'lua_cocos2dx_csloader_CSPreload_initPreload' is not a table"},
-        {"p:initPreload(5)", "input 'initCfg' in function 'lua_cocos2dx_csloader_CSPreload_initPreload' is not a table"},
-        {"p:initPreload({}, nil, nil, nil)", "cc.CSPreload:initPreload has wrong number of arguments: 4, was expecting 1\n "},
+        {"p:initPreload(5)",
+         "input 'initCfg' in function 'lua_cocos2dx_csloader_CSPreload_initPreload' is not a table"},
+        {"p:initPreload({}, nil, nil, nil)",
+         "cc.CSPreload:initPreload has wrong number of arguments: 4, was expecting 1\n "},
         {"p:getPanel()", "cc.CSPreload:getPanel has wrong number of arguments: 0, was expecting 1\n "},
         {"p:getPanel({})", "invalid arguments in function 'lua_cocos2dx_csloader_CSPreload_getPanel'"},
-        {"p:resetPanelMaxNum('a')", "cc.CSPreload:resetPanelMaxNum has wrong number of arguments: 1, was expecting 2\n "},
-        {"cc.CSPreload:getInstance(1)", "cc.CSPreload:getInstance has wrong number of arguments: 1, was expecting 0\n "},
+        {"p:resetPanelMaxNum('a')",
+         "cc.CSPreload:resetPanelMaxNum has wrong number of arguments: 1, was expecting 2\n "},
+        {"cc.CSPreload:getInstance(1)",
+         "cc.CSPreload:getInstance has wrong number of arguments: 1, was expecting 0\n "},
     };
     for (const Case& c : cases) EXPECT_EQ(runError(c.code), c.error) << c.code;
     // The failed call with a string element changed nothing.
@@ -195,6 +200,7 @@ TEST_F(LuaCSPreloadTest, ListElementsComeThroughIndex) {
     EXPECT_EQ(globalNumber("second"), 5);
     EXPECT_EQ(globalNumber("third"), 6);
     EXPECT_FALSE(globalBool("ok"));
-    EXPECT_EQ(globalString("err"), "input 'initCfg' in function 'lua_cocos2dx_csloader_CSPreload_initPreload' is not a table");
+    EXPECT_EQ(globalString("err"),
+              "input 'initCfg' in function 'lua_cocos2dx_csloader_CSPreload_initPreload' is not a table");
     EXPECT_EQ(globalNumber("late"), 0);
 }

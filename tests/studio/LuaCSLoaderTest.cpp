@@ -36,7 +36,9 @@ TEST_F(LuaCSLoaderTest, CreateNodeWithAHandler) {
         loaderType = tolua.type(cc.CSLoader:getInstance())
         missing = cc.CSLoader:createNode('nothing.csb', function() end) == nil
         outside = CheckCSLoaderState:isCreatingProjectNode()
-    )", &error)) << error;
+    )",
+                    &error))
+        << error;
     EXPECT_EQ(globalString("rootName"), "Scene");
     EXPECT_EQ(globalString("rootType"), "cc.Node");
     EXPECT_EQ(globalString("calls"), "Sprite_1:nil:true,ProjectNode_1:nil:false");

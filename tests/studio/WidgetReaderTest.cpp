@@ -367,9 +367,7 @@ TEST_F(WidgetReaderTest, WidgetsWithoutOptionsUseTheDefaults) {
          {"ImageView", "Text", "TextBMFont", "Button", "CheckBox", "LoadingBar", "Panel", "ScrollView", "ListView"}) {
         kids.push_back(Shape{cls, nullptr});
         // An options table with every field left out.
-        kids.push_back(Shape{cls, [](FlatBufferBuilder& b) {
-                                 return Offset<void>(b.EndTable(b.StartTable()));
-                             }});
+        kids.push_back(Shape{cls, [](FlatBufferBuilder& b) { return Offset<void>(b.EndTable(b.StartTable())); }});
     }
     Node* r = loadBytes(fileOf(root(kids)));
     ASSERT_NE(r, nullptr);
@@ -460,12 +458,11 @@ TEST_F(WidgetReaderTest, ButtonDisplayStateTitleAndNineSlice) {
 
 TEST_F(WidgetReaderTest, ImagesFromFilesAndSpriteFrames) {
     SpriteFrameCache::getInstance()->removeSpriteFrames();
-    Node* r = loadBytes(fileOf(root({imageView(named("frame"), "coin.png", 1),
-                                     // A path that is no file is tried as a frame name.
-                                     imageView(named("fileAsFrame"), "crystal.png", 0),
-                                     imageView(named("file"), kImage, 0),
-                                     imageView(named("missing"), "nothing-here.png", 0),
-                                     imageView(named("sliced"), kImage, 0, true)})));
+    Node* r = loadBytes(fileOf(
+        root({imageView(named("frame"), "coin.png", 1),
+              // A path that is no file is tried as a frame name.
+              imageView(named("fileAsFrame"), "crystal.png", 0), imageView(named("file"), kImage, 0),
+              imageView(named("missing"), "nothing-here.png", 0), imageView(named("sliced"), kImage, 0, true)})));
     ASSERT_NE(r, nullptr);
     // The plist was loaded for the first frame.
     ASSERT_NE(SpriteFrameCache::getInstance()->getSpriteFrameByName("coin.png"), nullptr);

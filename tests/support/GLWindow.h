@@ -28,8 +28,7 @@ public:
 
     // "" once the window is the Director's view; otherwise why a GL test must be skipped
     // (GTEST_SKIP has to run in the test's own function).
-    std::string open(const char* title, int width, int height)
-    {
+    std::string open(const char* title, int width, int height) {
         using namespace cocos2d;
         if (const char* old = std::getenv("CLIENT_HEADLESS")) {
             _oldHeadless = old;
@@ -50,12 +49,11 @@ public:
     }
 
     // Safe to call twice, and after a failed open.
-    void close()
-    {
+    void close() {
         using namespace cocos2d;
         if (_view != nullptr) {
             if (!_view->isHeadless()) Director::getInstance()->setOpenGLView(_previousView);
-            _view->end(); // gives up our reference
+            _view->end();  // gives up our reference
             _view = nullptr;
         }
         CC_SAFE_RELEASE_NULL(_previousView);
@@ -66,8 +64,7 @@ public:
 
     // Under the leak checker, the GL driver stays loaded to the end so that what it keeps for the life of the
     // process is reported under its own name (and suppressed by name) instead of an unloaded address.
-    static void keepDriverLoaded()
-    {
+    static void keepDriverLoaded() {
 #if defined(__SANITIZE_ADDRESS__)
         dl_iterate_phdr(
             [](dl_phdr_info* info, size_t, void*) {
@@ -81,8 +78,7 @@ public:
     }
 
     // Pixel (x, y) of the frame drawn so far, counted from the bottom left.
-    static cocos2d::Color4B readPixel(int x, int y)
-    {
+    static cocos2d::Color4B readPixel(int x, int y) {
         unsigned char p[4] = {};
         glReadPixels(x, y, 1, 1, GL_RGBA, GL_UNSIGNED_BYTE, p);
         return cocos2d::Color4B(p[0], p[1], p[2], p[3]);
@@ -96,4 +92,4 @@ private:
     cocos2d::GLView* _view = nullptr;
 };
 
-} // namespace testsupport
+}  // namespace testsupport

@@ -84,6 +84,4 @@ bool LuaFixture::logContains(const std::string& text) const {
 
 LuaStackBalance::LuaStackBalance(lua_State* L) : _L(L), _top(lua_gettop(L)) {}
 
-LuaStackBalance::~LuaStackBalance() {
-    EXPECT_EQ(lua_gettop(_L), _top) << "Lua stack unbalanced in this scope";
-}
+LuaStackBalance::~LuaStackBalance() { EXPECT_EQ(lua_gettop(_L), _top) << "Lua stack unbalanced in this scope"; }

@@ -16,8 +16,10 @@ protected:
         const std::vector<uint32_t> gids = {1, 2, 0, 1 | kTMXTileHorizontalFlag, 2, 0};
         const std::string objects =
             "<objectgroup name=\"g\"><object id=\"1\" name=\"o\" x=\"2\" y=\"3\" width=\"4\" height=\"5\">"
-            "<polygon points=\"0,0 1,2\"/><properties><property name=\"p\" value=\"v\"/></properties></object></objectgroup>";
-        const std::string path = _dir.write("m.tmx", mapText(3, 2, dataElement(gids, Encoding::Csv), "orthogonal", objects));
+            "<polygon points=\"0,0 1,2\"/><properties><property name=\"p\" "
+            "value=\"v\"/></properties></object></objectgroup>";
+        const std::string path =
+            _dir.write("m.tmx", mapText(3, 2, dataElement(gids, Encoding::Csv), "orthogonal", objects));
         ASSERT_TRUE(run("PATH = '" + path + "'"));
     }
     TempDir _dir;

@@ -47,22 +47,23 @@ protected:
 
 TEST_F(TmxGroupTest, GroupedLayersLoadInFileOrderWithTheirGroupsApplied) {
     const std::string body =
-        layer("top") +
-        "<group name=\"G\" offsetx=\"4\" offsety=\"2\" opacity=\"0.5\">\n" +
+        layer("top") + "<group name=\"G\" offsetx=\"4\" offsety=\"2\" opacity=\"0.5\">\n" +
         layer("L", "offsetx=\"1\" offsety=\"1\" opacity=\"0.5\"", "5,5") +
         " <group name=\"H\" offsetx=\"10\" opacity=\"0.5\">\n"
         "  <objectgroup name=\"O\"><object name=\"o\" x=\"1\" y=\"0\"/></objectgroup>\n"
         "  <imagelayer name=\"picture\" offsetx=\"3\"><image source=\"tiles.png\"/></imagelayer>\n" +
         "  " + layer("deep") +
         " </group>\n"
-        " <group name=\"hidden\" visible=\"0\">" + layer("gone") +
+        " <group name=\"hidden\" visible=\"0\">" +
+        layer("gone") +
         "  <imagelayer name=\"hidden picture\"><image source=\"tiles.png\"/></imagelayer></group>\n"
         "</group>\n" +
         layer("after", "visible=\"1\" opacity=\"1\"");
     // Two tilesets' worth of gids so that gid 5 has a tile of its own.
     const std::string tileset =
         " <tileset firstgid=\"1\" name=\"t\" tilewidth=\"8\" tileheight=\"8\"><image source=\"tiles.png\"/></tileset>\n"
-        " <tileset firstgid=\"5\" name=\"u\" tilewidth=\"8\" tileheight=\"8\"><image source=\"tiles.png\"/></tileset>\n";
+        " <tileset firstgid=\"5\" name=\"u\" tilewidth=\"8\" tileheight=\"8\"><image "
+        "source=\"tiles.png\"/></tileset>\n";
     TMXTiledMap* map = TMXTiledMap::createWithXML(mapWith(2, 1, body, tileset), dir.path());
     ASSERT_NE(map, nullptr);
     EXPECT_EQ(map->getLayerNum(), 4);
@@ -115,8 +116,9 @@ TEST_F(TmxGroupTest, GroupedLayersLoadInFileOrderWithTheirGroupsApplied) {
 
 TEST_F(TmxGroupTest, AMapOfOnlyGroupedLayersBuildsThemFromAFile) {
     const std::string path = dir.write(
-        "g.tmx", mapWith(2, 1, "<group name=\"G\"><layer name=\"L\" width=\"2\" height=\"1\"><data encoding=\"csv\">2,2"
-                               "</data></layer></group>\n"));
+        "g.tmx", mapWith(2, 1,
+                         "<group name=\"G\"><layer name=\"L\" width=\"2\" height=\"1\"><data encoding=\"csv\">2,2"
+                         "</data></layer></group>\n"));
     TMXTiledMap* map = TMXTiledMap::create(path);
     ASSERT_NE(map, nullptr);
     EXPECT_EQ(map->getChildrenCount(), 1);
@@ -135,18 +137,23 @@ TEST_F(TmxGroupTest, WhatTheReaderDoesNotTakeIsRefusedWithOneLineNamingTheMapAnd
     // Three layers of 4096 x 4096 ask for 3 * 2^24 tiles: refused before any of their data is read
     // (the data would not match either, and that would be a second line).
     std::string tooMany;
-    for (int i = 0; i < 3; ++i) tooMany += "<group><layer name=\"big\" width=\"4096\" height=\"4096\"><data/></layer></group>";
+    for (int i = 0; i < 3; ++i)
+        tooMany += "<group><layer name=\"big\" width=\"4096\" height=\"4096\"><data/></layer></group>";
     struct Case {
         const char* name;
         std::string body;
         const char* reason;  // empty: the map loads
     } cases[] = {
-        {"zstd in a group", "<group>" + std::string("<layer name=\"z\" width=\"2\" height=\"1\"><data encoding=\"base64\" "
-                                                    "compression=\"zstd\">KLUv/SAIQQAAAQAAAAIAAAA=</data></layer>") + "</group>",
+        {"zstd in a group",
+         "<group>" +
+             std::string("<layer name=\"z\" width=\"2\" height=\"1\"><data encoding=\"base64\" "
+                         "compression=\"zstd\">KLUv/SAIQQAAAQAAAAIAAAA=</data></layer>") +
+             "</group>",
          "layer 'z' of '%s' refused: compression 'zstd' is not supported"},
         {"groups too deep", deep, "'%s' refused: its groups nest deeper than 64"},
         {"groups as deep as allowed", shallowEnough, ""},
-        {"too many tiles", tooMany, "'%s' refused: its layers hold 50331648 tiles, more than the 33554432 a map may hold"},
+        {"too many tiles", tooMany,
+         "'%s' refused: its layers hold 50331648 tiles, more than the 33554432 a map may hold"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -194,25 +201,20 @@ TEST_F(TmxGroupTest, EachLayerDrawsFromTheLastTilesetItsHighestGidReaches) {
         std::string gids;
         const char* picked;
     } cases[] = {
-        {{1, 100}, "5,0", "1"},
-        {{1, 100}, "5,150", "100"},
-        {{100, 1}, "150,5", "1"},
-        {{100, 1, 50}, "60,0", "50"},
-        {{10, 20}, "12,3", "10"},
-        {many, "3,4000", "3999"},
-        {many, "5999,0", "5999"},
-        {many, "1,0", "1"},
+        {{1, 100}, "5,0", "1"},   {{1, 100}, "5,150", "100"}, {{100, 1}, "150,5", "1"}, {{100, 1, 50}, "60,0", "50"},
+        {{10, 20}, "12,3", "10"}, {many, "3,4000", "3999"},   {many, "5999,0", "5999"}, {many, "1,0", "1"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.gids);
-        TMXTiledMap* map = TMXTiledMap::createWithXML(mapWith(2, 1, layer("L", "", c.gids), tilesets(c.firstGids)),
-                                                      dir.path());
+        TMXTiledMap* map =
+            TMXTiledMap::createWithXML(mapWith(2, 1, layer("L", "", c.gids), tilesets(c.firstGids)), dir.path());
         ASSERT_NE(map, nullptr);
         ASSERT_NE(map->getLayer("L"), nullptr);
         EXPECT_EQ(map->getLayer("L")->getTileSet()->_name, c.picked);
     }
     // Below every tileset, or empty: no layer.
-    TMXTiledMap* none = TMXTiledMap::createWithXML(mapWith(2, 1, layer("L", "", "3,0"), tilesets({10, 20})), dir.path());
+    TMXTiledMap* none =
+        TMXTiledMap::createWithXML(mapWith(2, 1, layer("L", "", "3,0"), tilesets({10, 20})), dir.path());
     ASSERT_NE(none, nullptr);
     EXPECT_EQ(none->getLayer("L"), nullptr);
 }
@@ -225,7 +227,8 @@ TEST_F(TmxGroupTest, ALayerDrawsAtMostItsBoundOfTilesHoweverSmallTheyAre) {
     const std::string tiny = "0.000001";
     const std::string text = "<map orientation=\"orthogonal\" width=\"1024\" height=\"1025\" tilewidth=\"" + tiny +
                              "\" tileheight=\"" + tiny + "\"><tileset firstgid=\"1\" tilewidth=\"" + tiny +
-                             "\" tileheight=\"" + tiny + "\"><image source=\"tiles.png\"/></tileset>"
+                             "\" tileheight=\"" + tiny +
+                             "\"><image source=\"tiles.png\"/></tileset>"
                              "<layer name=\"dust\" width=\"1024\" height=\"1025\">" +
                              dataElement(gids, Encoding::Zlib) + "</layer></map>";
     TMXTiledMap* map = TMXTiledMap::createWithXML(text, dir.path());

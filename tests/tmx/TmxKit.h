@@ -38,7 +38,8 @@ inline bool writeTileset(const std::string& path) {
 
 inline std::string base64(const std::vector<unsigned char>& bytes) {
     std::string out(4 * ((bytes.size() + 2) / 3) + 1, '\0');
-    const int n = EVP_EncodeBlock(reinterpret_cast<unsigned char*>(&out[0]), bytes.data(), static_cast<int>(bytes.size()));
+    const int n =
+        EVP_EncodeBlock(reinterpret_cast<unsigned char*>(&out[0]), bytes.data(), static_cast<int>(bytes.size()));
     out.resize(static_cast<size_t>(n));
     return out;
 }
@@ -71,20 +72,22 @@ enum class Encoding { Xml, Csv, Base64, Zlib, Gzip };
 inline std::string dataElement(const std::vector<uint32_t>& gids, Encoding e) {
     std::string s;
     switch (e) {
-    case Encoding::Xml:
-        s = "<data>";
-        for (uint32_t g : gids) s += "<tile gid=\"" + std::to_string(g) + "\"/>";
-        return s + "</data>";
-    case Encoding::Csv:
-        s = "<data encoding=\"csv\">\n";
-        for (size_t i = 0; i < gids.size(); ++i) s += std::to_string(gids[i]) + (i + 1 < gids.size() ? "," : "\n");
-        return s + "</data>";
-    case Encoding::Base64:
-        return "<data encoding=\"base64\">\n   " + base64(leBytes(gids)) + "\n  </data>";
-    case Encoding::Zlib:
-        return "<data encoding=\"base64\" compression=\"zlib\">" + base64(deflateBytes(leBytes(gids), 15)) + "</data>";
-    case Encoding::Gzip:
-        return "<data encoding=\"base64\" compression=\"gzip\">" + base64(deflateBytes(leBytes(gids), 31)) + "</data>";
+        case Encoding::Xml:
+            s = "<data>";
+            for (uint32_t g : gids) s += "<tile gid=\"" + std::to_string(g) + "\"/>";
+            return s + "</data>";
+        case Encoding::Csv:
+            s = "<data encoding=\"csv\">\n";
+            for (size_t i = 0; i < gids.size(); ++i) s += std::to_string(gids[i]) + (i + 1 < gids.size() ? "," : "\n");
+            return s + "</data>";
+        case Encoding::Base64:
+            return "<data encoding=\"base64\">\n   " + base64(leBytes(gids)) + "\n  </data>";
+        case Encoding::Zlib:
+            return "<data encoding=\"base64\" compression=\"zlib\">" + base64(deflateBytes(leBytes(gids), 15)) +
+                   "</data>";
+        case Encoding::Gzip:
+            return "<data encoding=\"base64\" compression=\"gzip\">" + base64(deflateBytes(leBytes(gids), 31)) +
+                   "</data>";
     }
     return s;
 }
@@ -92,8 +95,8 @@ inline std::string dataElement(const std::vector<uint32_t>& gids, Encoding e) {
 // A map of w x h tiles of 8 x 8 using tiles.png, with one layer named "ground" of the given data.
 inline std::string mapText(int w, int h, const std::string& data, const std::string& orientation = "orthogonal",
                            const std::string& extra = std::string(), const std::string& layerSize = std::string()) {
-    const std::string size = layerSize.empty() ? "width=\"" + std::to_string(w) + "\" height=\"" + std::to_string(h) + "\""
-                                               : layerSize;
+    const std::string size =
+        layerSize.empty() ? "width=\"" + std::to_string(w) + "\" height=\"" + std::to_string(h) + "\"" : layerSize;
     return "<?xml version=\"1.0\"?>\n<map version=\"1.0\" orientation=\"" + orientation + "\" width=\"" +
            std::to_string(w) + "\" height=\"" + std::to_string(h) +
            "\" tilewidth=\"8\" tileheight=\"8\">\n"
@@ -102,7 +105,8 @@ inline std::string mapText(int w, int h, const std::string& data, const std::str
            "  <image source=\"tiles.png\" width=\"16\" height=\"8\"/>\n"
            "  <tile id=\"1\"><properties><property name=\"kind\" value=\"wall\"/></properties></tile>\n"
            " </tileset>\n"
-           " <layer name=\"ground\" " + size + ">\n  " + data + "\n </layer>\n" + extra + "</map>\n";
+           " <layer name=\"ground\" " +
+           size + ">\n  " + data + "\n </layer>\n" + extra + "</map>\n";
 }
 
 // A temporary folder holding tiles.png, removed at the end.

@@ -22,9 +22,9 @@ namespace {
 const std::string kFixtures = std::string(CLIENT_FIXTURES_DIR) + "/ui/tmx/";
 
 // A 4 x 3 layer with every flip bit somewhere.
-const std::vector<uint32_t> kGids = {1, 2, 0, 1 | kTMXTileHorizontalFlag,
-                                     2 | kTMXTileVerticalFlag, 0, 1 | kTMXTileDiagonalFlag, 2,
-                                     0, 0, 1, 2 | kTMXFlipedAll};
+const std::vector<uint32_t> kGids = {
+    1, 2, 0, 1 | kTMXTileHorizontalFlag, 2 | kTMXTileVerticalFlag, 0, 1 | kTMXTileDiagonalFlag, 2,
+    0, 0, 1, 2 | kTMXFlipedAll};
 
 // The triangle commands visiting node queues, and how many tiles they hold.
 std::vector<TrianglesCommand*> queued(Node* node, Renderer& renderer, const Mat4& at = Mat4()) {
@@ -81,18 +81,21 @@ TEST_F(TmxTest, DataThatDoesNotMatchItsLayerIsRefused) {
         {"long base64", mapText(4, 3, dataElement(thirteen, Encoding::Base64))},
         {"short zlib", mapText(4, 3, dataElement(eleven, Encoding::Zlib))},
         {"long gzip", mapText(4, 3, dataElement(thirteen, Encoding::Gzip))},
-        {"inflated layer size", mapText(4, 3, dataElement(kGids, Encoding::Zlib), "orthogonal", "",
-                                        "width=\"4000\" height=\"3000\"")},
+        {"inflated layer size",
+         mapText(4, 3, dataElement(kGids, Encoding::Zlib), "orthogonal", "", "width=\"4000\" height=\"3000\"")},
         {"huge layer size", mapText(4, 3, dataElement(kGids, Encoding::Csv), "orthogonal", "",
                                     "width=\"2000000000\" height=\"2000000000\"")},
-        {"negative layer size", mapText(4, 3, dataElement(kGids, Encoding::Csv), "orthogonal", "", "width=\"-4\" height=\"-3\"")},
+        {"negative layer size",
+         mapText(4, 3, dataElement(kGids, Encoding::Csv), "orthogonal", "", "width=\"-4\" height=\"-3\"")},
         {"garbage base64", mapText(4, 3, "<data encoding=\"base64\">!!!!</data>")},
         {"corrupt zlib", mapText(4, 3, "<data encoding=\"base64\" compression=\"zlib\">AAAAAAAA</data>")},
         {"unknown compression", mapText(4, 3, "<data encoding=\"base64\" compression=\"zstd\">AAAA</data>")},
         {"csv with words", mapText(4, 3, "<data encoding=\"csv\">1,2,x</data>")},
         {"not xml", "<map"},
         {"no map", "<?xml version=\"1.0\"?><tileset/>"},
-        {"missing tsx", "<map width=\"1\" height=\"1\" tilewidth=\"8\" tileheight=\"8\"><tileset firstgid=\"1\" source=\"none.tsx\"/></map>"},
+        {"missing tsx",
+         "<map width=\"1\" height=\"1\" tilewidth=\"8\" tileheight=\"8\"><tileset firstgid=\"1\" "
+         "source=\"none.tsx\"/></map>"},
     };
     for (const Case& c : cases) EXPECT_EQ(TMXTiledMap::createWithXML(c.text, dir.path()), nullptr) << c.name;
     EXPECT_EQ(TMXTiledMap::create(dir.path() + "no-such.tmx"), nullptr);
@@ -117,8 +120,8 @@ TEST_F(TmxTest, ObjectGroupsCountYFromTheBottom) {
         "  <object id=\"4\" name=\"shape\" x=\"0\" y=\"24\"><polygon points=\"0,0 8,-4 16,0\"/></object>\n"
         "  <object id=\"5\" name=\"path\" x=\"2\" y=\"2\"><polyline points=\"0,0 3.5,7\"/></object>\n"
         " </objectgroup>\n";
-    TMXTiledMap* map = TMXTiledMap::createWithXML(mapText(4, 3, dataElement(kGids, Encoding::Csv), "orthogonal", objects),
-                                                  dir.path());
+    TMXTiledMap* map =
+        TMXTiledMap::createWithXML(mapText(4, 3, dataElement(kGids, Encoding::Csv), "orthogonal", objects), dir.path());
     ASSERT_NE(map, nullptr);
     TMXObjectGroup* group = map->getObjectGroup("things");
     ASSERT_NE(group, nullptr);
@@ -212,7 +215,8 @@ TEST_F(TmxTest, OnlyTilesInsideTheShowRectangleAreDrawn) {
             EXPECT_LT(y, show.getMaxY() + 8);
             inside += x + 8 > show.getMinX() && x < show.getMaxX() && y + 8 > show.getMinY() && y < show.getMaxY();
         }
-        const int cols = static_cast<int>(std::ceil(c.show.width / 8)), rows = static_cast<int>(std::ceil(c.show.height / 8));
+        const int cols = static_cast<int>(std::ceil(c.show.width / 8)),
+                  rows = static_cast<int>(std::ceil(c.show.height / 8));
         EXPECT_GE(inside, cols * rows);
         EXPECT_LT(layer->getDrawnTileCount(), (cols + 4) * (rows + 4));
     }
@@ -221,7 +225,8 @@ TEST_F(TmxTest, OnlyTilesInsideTheShowRectangleAreDrawn) {
     Renderer renderer;
     queued(map, renderer);
     const int visibleTiles = layer->getDrawnTileCount();
-    EXPECT_GE(visibleTiles, std::min(n * n, static_cast<int>((visible.width / 8) * std::min<float>(n, visible.height / 8))));
+    EXPECT_GE(visibleTiles,
+              std::min(n * n, static_cast<int>((visible.width / 8) * std::min<float>(n, visible.height / 8))));
     // The map sits far off the view: nothing at all.
     Renderer far;
     map->setShowWinSize(Size(40, 24));
@@ -240,7 +245,8 @@ TEST_F(TmxTest, CreateWithShowSizeSetsEveryLayer) {
 }
 
 TEST_F(TmxTest, IsometricStaggeredAndHexagonal) {
-    TMXTiledMap* iso = TMXTiledMap::createWithXML(mapText(4, 3, dataElement(kGids, Encoding::Csv), "isometric"), dir.path());
+    TMXTiledMap* iso =
+        TMXTiledMap::createWithXML(mapText(4, 3, dataElement(kGids, Encoding::Csv), "isometric"), dir.path());
     ASSERT_NE(iso, nullptr);
     TMXLayer* layer = iso->getLayer("ground");
     EXPECT_EQ(layer->getPositionAt(Vec2(0, 0)), Vec2(12, 16));

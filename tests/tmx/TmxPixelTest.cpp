@@ -58,25 +58,33 @@ const Color4B kRed(255, 0, 0, 255), kGreen(0, 255, 0, 255), kWhite(255, 255, 255
 TEST_F(TmxPixelTest, TilesLandInTheirCellsWithTheirFlips) {
     // 8 x 6 cells of 8 px fill the window; row 0 is the top row of the window.
     std::vector<uint32_t> gids(8 * 6, 0);
-    gids[0] = 1;                                       // top-left: red | green
-    gids[1] = 1 | kTMXTileHorizontalFlag;              // green | red
-    gids[2] = 2;                                       // white over black
-    gids[3] = 2 | kTMXTileVerticalFlag;                // black over white
-    gids[4] = 1 | kTMXTileDiagonalFlag;                // transposed: red over green
-    gids[5 * 8 + 7] = 2;                               // bottom-right
-    gids[5 * 8] = 1;                                   // bottom-left
+    gids[0] = 1;                           // top-left: red | green
+    gids[1] = 1 | kTMXTileHorizontalFlag;  // green | red
+    gids[2] = 2;                           // white over black
+    gids[3] = 2 | kTMXTileVerticalFlag;    // black over white
+    gids[4] = 1 | kTMXTileDiagonalFlag;    // transposed: red over green
+    gids[5 * 8 + 7] = 2;                   // bottom-right
+    gids[5 * 8] = 1;                       // bottom-left
     TMXTiledMap* map = TMXTiledMap::createWithXML(mapText(8, 6, dataElement(gids, Encoding::Zlib)), _dir.path());
     ASSERT_NE(map, nullptr);
     draw(map);
-    expectPixels({
-        {1, 46, kRed},   {6, 46, kGreen},  // cell (0,0) spans y 40..47
-        {9, 46, kGreen}, {14, 46, kRed},
-        {19, 46, kWhite}, {19, 41, kBlack},
-        {27, 46, kBlack}, {27, 41, kWhite},
-        {35, 46, kRed},  {35, 41, kGreen},
-        {60, 6, kWhite}, {60, 1, kBlack},
-        {44, 20, kBlue},  // an empty cell shows the clear colour
-    }, 0);
+    expectPixels(
+        {
+            {1, 46, kRed},
+            {6, 46, kGreen},  // cell (0,0) spans y 40..47
+            {9, 46, kGreen},
+            {14, 46, kRed},
+            {19, 46, kWhite},
+            {19, 41, kBlack},
+            {27, 46, kBlack},
+            {27, 41, kWhite},
+            {35, 46, kRed},
+            {35, 41, kGreen},
+            {60, 6, kWhite},
+            {60, 1, kBlack},
+            {44, 20, kBlue},  // an empty cell shows the clear colour
+        },
+        0);
     // Nearest filtering: at twice the size, the colour edge stays one pixel sharp.
     map->setScale(2);
     draw(map);
@@ -99,7 +107,8 @@ TEST_F(TmxPixelTest, FixtureMapsPaint) {
         unsigned char px[kWidth * kHeight * 4] = {};
         glReadPixels(0, 0, kWidth, kHeight, GL_RGBA, GL_UNSIGNED_BYTE, px);
         int painted = 0;
-        for (int i = 0; i < kWidth * kHeight; ++i) painted += px[i * 4] != 0 || px[i * 4 + 1] != 0 || px[i * 4 + 2] != 255;
+        for (int i = 0; i < kWidth * kHeight; ++i)
+            painted += px[i * 4] != 0 || px[i * 4 + 1] != 0 || px[i * 4 + 2] != 255;
         EXPECT_GT(painted, 0) << file;
     }
 }
@@ -116,12 +125,16 @@ TEST_F(TmxPixelTest, GroupsMoveFadeAndHideWhatTheyHoldAndImageLayersPaint) {
     TMXTiledMap* map = TMXTiledMap::createWithXML(text, _dir.path());
     ASSERT_NE(map, nullptr);
     draw(map);
-    expectPixels({
-        {9, 36, Color4B(128, 0, 128, 255)},   // tile 1 moved one cell right and down, half faded over blue
-        {14, 36, Color4B(0, 128, 128, 255)},
-        {1, 46, kBlue},                       // where it was
-        {44, 20, kBlue},                      // the hidden group's layer would cover everything
-        {33, 44, kRed},   {37, 44, kGreen},   // the image layer's top-left at (32, 0) from the top-left
-        {45, 46, kWhite}, {45, 41, kBlack},
-    }, 4);
+    expectPixels(
+        {
+            {9, 36, Color4B(128, 0, 128, 255)},  // tile 1 moved one cell right and down, half faded over blue
+            {14, 36, Color4B(0, 128, 128, 255)},
+            {1, 46, kBlue},   // where it was
+            {44, 20, kBlue},  // the hidden group's layer would cover everything
+            {33, 44, kRed},
+            {37, 44, kGreen},  // the image layer's top-left at (32, 0) from the top-left
+            {45, 46, kWhite},
+            {45, 41, kBlack},
+        },
+        4);
 }

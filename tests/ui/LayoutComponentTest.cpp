@@ -40,23 +40,28 @@ TEST_F(LayoutComponentTest, RefreshPlacesAndSizesTheOwnerFromItsParent) {
         Vec2 position;
         Size size;
     } cases[] = {
-        {"left and bottom edges: margin plus the anchor's share", {0.2f, 0.5f},
+        {"left and bottom edges: margin plus the anchor's share",
+         {0.2f, 0.5f},
          [](LayoutComponent* l) {
              l->setHorizontalEdge(H::Left);
              l->setLeftMargin(10);
              l->setVerticalEdge(V::Bottom);
              l->setBottomMargin(20);
          },
-         {10 + 0.2f * 50, 20 + 0.5f * 40}, {50, 40}},
-        {"right and top edges measure from the far side", {0.5f, 0.25f},
+         {10 + 0.2f * 50, 20 + 0.5f * 40},
+         {50, 40}},
+        {"right and top edges measure from the far side",
+         {0.5f, 0.25f},
          [](LayoutComponent* l) {
              l->setHorizontalEdge(H::Right);
              l->setRightMargin(10);
              l->setVerticalEdge(V::Top);
              l->setTopMargin(20);
          },
-         {400 - (10 + 0.5f * 50), 300 - (20 + 0.75f * 40)}, {50, 40}},
-        {"center edges sit at the position percents", {0.5f, 0.5f},
+         {400 - (10 + 0.5f * 50), 300 - (20 + 0.75f * 40)},
+         {50, 40}},
+        {"center edges sit at the position percents",
+         {0.5f, 0.5f},
          [](LayoutComponent* l) {
              l->setHorizontalEdge(H::Center);
              l->setVerticalEdge(V::Center);
@@ -64,8 +69,10 @@ TEST_F(LayoutComponentTest, RefreshPlacesAndSizesTheOwnerFromItsParent) {
              l->setPositionPercentY(0.5f);
              l->setLeftMargin(99);  // margins play no part without stretching
          },
-         {100, 150}, {50, 40}},
-        {"no edge: percent position and percent size", {0, 0},
+         {100, 150},
+         {50, 40}},
+        {"no edge: percent position and percent size",
+         {0, 0},
          [](LayoutComponent* l) {
              l->setPositionPercentXEnabled(true);
              l->setPositionPercentYEnabled(true);
@@ -76,15 +83,19 @@ TEST_F(LayoutComponentTest, RefreshPlacesAndSizesTheOwnerFromItsParent) {
              l->setPercentWidth(0.5f);
              l->setPercentHeight(0.25f);
          },
-         {40, 60}, {200, 75}},
-        {"no edge and nothing enabled leaves the owner alone", {0.5f, 0.5f},
+         {40, 60},
+         {200, 75}},
+        {"no edge and nothing enabled leaves the owner alone",
+         {0.5f, 0.5f},
          [](LayoutComponent* l) {
              l->setPositionPercentX(0.9f);
              l->setPercentWidth(0.9f);
              l->setLeftMargin(33);
          },
-         {7, 9}, {50, 40}},
-        {"center with stretching fills between the margins", {0.5f, 0.5f},
+         {7, 9},
+         {50, 40}},
+        {"center with stretching fills between the margins",
+         {0.5f, 0.5f},
          [](LayoutComponent* l) {
              l->setHorizontalEdge(H::Center);
              l->setVerticalEdge(V::Center);
@@ -95,52 +106,65 @@ TEST_F(LayoutComponentTest, RefreshPlacesAndSizesTheOwnerFromItsParent) {
              l->setTopMargin(5);
              l->setBottomMargin(15);
          },
-         {10 + 0.5f * 360, 15 + 0.5f * 280}, {360, 280}},
-        {"margins wider than the parent stretch to nothing", {1, 0},
+         {10 + 0.5f * 360, 15 + 0.5f * 280},
+         {360, 280}},
+        {"margins wider than the parent stretch to nothing",
+         {1, 0},
          [](LayoutComponent* l) {
              l->setHorizontalEdge(H::Center);
              l->setStretchWidthEnabled(true);
              l->setLeftMargin(300);
              l->setRightMargin(200);
          },
-         {300, 9}, {0, 40}},
-        {"an edge with a percent width", {0.25f, 0},
+         {300, 9},
+         {0, 40}},
+        {"an edge with a percent width",
+         {0.25f, 0},
          [](LayoutComponent* l) {
              l->setHorizontalEdge(H::Left);
              l->setPercentWidthEnabled(true);
              l->setPercentWidth(0.5f);  // resizes at once and takes the margins from where the owner is
              l->setLeftMargin(10);
          },
-         {10 + 0.25f * 200, 9}, {200, 40}},
-        {"an edge with stretching takes the stored percent size", {0, 1},
+         {10 + 0.25f * 200, 9},
+         {200, 40}},
+        {"an edge with stretching takes the stored percent size",
+         {0, 1},
          [](LayoutComponent* l) {
              l->setVerticalEdge(V::Top);
              l->setTopMargin(10);
              l->setPercentHeight(0.5f);
              l->setStretchHeightEnabled(true);
          },
-         {7, 300 - 10}, {50, 150}},
-        {"stretching without an edge measures from the low margins", {0.5f, 0},
+         {7, 300 - 10},
+         {50, 150}},
+        {"stretching without an edge measures from the low margins",
+         {0.5f, 0},
          [](LayoutComponent* l) {
              l->setStretchWidthEnabled(true);
              l->setPercentWidth(0.25f);
              l->setLeftMargin(40);
          },
-         {40 + 0.5f * 100, 9}, {100, 40}},
-        {"percent-only ignores edges", {0, 0},
+         {40 + 0.5f * 100, 9},
+         {100, 40}},
+        {"percent-only ignores edges",
+         {0, 0},
          [](LayoutComponent* l) {
              l->setHorizontalEdge(H::Right);
              l->setRightMargin(10);
              l->setPercentOnlyEnabled(true);
          },
-         {7, 9}, {50, 40}},
-        {"an inactive component leaves the owner alone", {0, 0},
+         {7, 9},
+         {50, 40}},
+        {"an inactive component leaves the owner alone",
+         {0, 0},
          [](LayoutComponent* l) {
              l->setHorizontalEdge(H::Left);
              l->setLeftMargin(100);
              l->setActiveEnabled(false);
          },
-         {7, 9}, {50, 40}},
+         {7, 9},
+         {50, 40}},
     };
     for (const Case& c : cases) {
         Tree t(c.anchor);

@@ -48,7 +48,9 @@ TEST_F(LuaLayoutComponentTest, BindSetRefreshAndLayOutATree) {
         edges = l:getHorizontalEdge() .. l:getVerticalEdge() .. tostring(l:isPercentWidthEnabled())
         owner = l:getOwner() == child
         removed = tostring(child:removeComponent('__ui_layout')) .. tostring(child:getComponent('__ui_layout'))
-    )", &error)) << error;
+    )",
+                    &error))
+        << error;
     EXPECT_TRUE(globalBool("same"));
     EXPECT_EQ(globalString("kind"), "ccui.LayoutComponent __ui_layout");
     EXPECT_EQ(globalString("first"), "390,150,100");

@@ -109,22 +109,30 @@ TEST_F(LuaUiTest, VirtualListTextsAndHandlerRules) {
         const char* code;
         const char* error;
     } cases[] = {
-        {"lv:setExModel(model(10), 1)", "'setExModel' function of ListView has wrong number of arguments: 2, was expecting 3\n"},
+        {"lv:setExModel(model(10), 1)",
+         "'setExModel' function of ListView has wrong number of arguments: 2, was expecting 3\n"},
         {"lv:setExModel('x', 1, print)", "invalid input in function 'lua_cocos2dx_ListView_setExModel'\n"},
-        {"lv:addExModelInfo(model(10))", "'addExModelInfo' function of ListView has wrong number of arguments: 1, was expecting 2\n"},
+        {"lv:addExModelInfo(model(10))",
+         "'addExModelInfo' function of ListView has wrong number of arguments: 1, was expecting 2\n"},
         {"lv:addExModelInfo({}, print)", "invalid input in function 'lua_cocos2dx_ListView_addExModelInfo'\n"},
-        {"lv:addExModelPreload({model(10), model(10), 3}, print)", "invalid input in function 'lua_cocos2dx_ListView_addExModelPreload'\n"},
-        {"lv:addExModelPreload({model(10), nil, model(10)}, print)", "invalid input in function 'lua_cocos2dx_ListView_addExModelPreload'\n"},
-        {"lv:setExModelPosEndFunc()", "'setExModelPosEndFunc' function of ListView has wrong number of arguments: 0, was expecting 1\n"},
-        {"lv:insertExModel(1, 2, 3, true, false, 6)", "ccui.ListView:insertExModel has wrong number of arguments: 6, was expecting 3 \n"},
+        {"lv:addExModelPreload({model(10), model(10), 3}, print)",
+         "invalid input in function 'lua_cocos2dx_ListView_addExModelPreload'\n"},
+        {"lv:addExModelPreload({model(10), nil, model(10)}, print)",
+         "invalid input in function 'lua_cocos2dx_ListView_addExModelPreload'\n"},
+        {"lv:setExModelPosEndFunc()",
+         "'setExModelPosEndFunc' function of ListView has wrong number of arguments: 0, was expecting 1\n"},
+        {"lv:insertExModel(1, 2, 3, true, false, 6)",
+         "ccui.ListView:insertExModel has wrong number of arguments: 6, was expecting 3 \n"},
         {"lv:insertExModel(1)", "ccui.ListView:insertExModel has wrong number of arguments: 1, was expecting 3 \n"},
         {"lv:insertExModel('a', 1)", "invalid arguments in function 'lua_cocos2dx_ui_ListView_insertExModel'"},
         {"lv:removeExModel()", "ccui.ListView:removeExModel has wrong number of arguments: 0, was expecting 2 \n"},
         {"lv:removeExModel({})", "invalid arguments in function 'lua_cocos2dx_ui_ListView_removeExModel'"},
         {"lv:pushBackExModel()", "ccui.ListView:pushBackExModel has wrong number of arguments: 0, was expecting 1 \n"},
         {"lv:pushBackExModel('z')", "invalid arguments in function 'lua_cocos2dx_ui_ListView_pushBackExModel'"},
-        {"lv:refreshExModelItem()", "ccui.ListView:refreshExModelItem has wrong number of arguments: 0, was expecting 1 \n"},
-        {"lv:setItemAlignToBottom({})", "invalid arguments in function 'lua_cocos2dx_ui_ListView_setItemAlignToBottom'"},
+        {"lv:refreshExModelItem()",
+         "ccui.ListView:refreshExModelItem has wrong number of arguments: 0, was expecting 1 \n"},
+        {"lv:setItemAlignToBottom({})",
+         "invalid arguments in function 'lua_cocos2dx_ui_ListView_setItemAlignToBottom'"},
     };
     for (const Case& c : cases) {
         const int before = liveHandlers();
@@ -168,13 +176,18 @@ TEST_F(LuaUiTest, ScrollViewTuningMethods) {
         const char* code;
         const char* error;
     } cases[] = {
-        {"sv:getAutoScrollTimeFactor(1)", "ccui.ScrollView:getAutoScrollTimeFactor has wrong number of arguments: 1, was expecting 0 \n"},
-        {"sv:getAutoScrollVelocityFactor(1)", "ccui.ScrollView:getAutoScrollVelocityFactor has wrong number of arguments: 1, was expecting 0 \n"},
-        {"sv:setAutoScrollTimeFactor()", "ccui.ScrollView:setAutoScrollTimeFactor has wrong number of arguments: 0, was expecting 1 \n"},
-        {"sv:setAutoScrollVelocityFactor('x')", "invalid arguments in function 'lua_cocos2dx_ui_ScrollView_setAutoScrollVelocityFactor'"},
+        {"sv:getAutoScrollTimeFactor(1)",
+         "ccui.ScrollView:getAutoScrollTimeFactor has wrong number of arguments: 1, was expecting 0 \n"},
+        {"sv:getAutoScrollVelocityFactor(1)",
+         "ccui.ScrollView:getAutoScrollVelocityFactor has wrong number of arguments: 1, was expecting 0 \n"},
+        {"sv:setAutoScrollTimeFactor()",
+         "ccui.ScrollView:setAutoScrollTimeFactor has wrong number of arguments: 0, was expecting 1 \n"},
+        {"sv:setAutoScrollVelocityFactor('x')",
+         "invalid arguments in function 'lua_cocos2dx_ui_ScrollView_setAutoScrollVelocityFactor'"},
         {"sv:setMaxSpeed({})", "invalid arguments in function 'lua_cocos2dx_ui_ScrollView_setMaxSpeed'"},
         {"sv:setMaxSpeed(1, 2)", "ccui.ScrollView:setMaxSpeed has wrong number of arguments: 2, was expecting 1 \n"},
-        {"sv:setAutoScrollTimeFactor({})", "invalid arguments in function 'lua_cocos2dx_ui_ScrollView_setAutoScrollTimeFactor'"},
+        {"sv:setAutoScrollTimeFactor({})",
+         "invalid arguments in function 'lua_cocos2dx_ui_ScrollView_setAutoScrollTimeFactor'"},
     };
     for (const Case& c : cases) {
         const std::string error = runError(c.code);
@@ -199,7 +212,8 @@ TEST_F(LuaUiTest, ScrollMethodsTakeTheirArgumentsInOrder) {
     } cases[] = {
         {"sv:scrollToTop(1)", "ccui.ScrollView:scrollToTop has wrong number of arguments: 1, was expecting 2 \n"},
         {"sv:scrollToTop('x', true)", "invalid arguments in function 'lua_cocos2dx_ui_ScrollView_scrollToTop'"},
-        {"sv:scrollToBottomRight(1, {})", "invalid arguments in function 'lua_cocos2dx_ui_ScrollView_scrollToBottomRight'"},
+        {"sv:scrollToBottomRight(1, {})",
+         "invalid arguments in function 'lua_cocos2dx_ui_ScrollView_scrollToBottomRight'"},
         {"sv:scrollToPercentVertical(50, 1)",
          "ccui.ScrollView:scrollToPercentVertical has wrong number of arguments: 2, was expecting 3 \n"},
         {"sv:scrollToPercentBothDirection(5, 1, true)",

@@ -27,7 +27,8 @@ class MagneticSnapTest : public UiTest {
 protected:
     void build(bool horizontalList, bool virtualRows, MT type, float viewLength = 250) {
         list = ListView::create();
-        list->setDirection(horizontalList ? ui::ScrollView::Direction::HORIZONTAL : ui::ScrollView::Direction::VERTICAL);
+        list->setDirection(horizontalList ? ui::ScrollView::Direction::HORIZONTAL
+                                          : ui::ScrollView::Direction::VERTICAL);
         list->setContentSize(Size(250, viewLength));
         view = viewLength;
         list->setPosition(100, 50);
@@ -78,13 +79,11 @@ TEST_F(MagneticSnapTest, ReleaseBetweenItemsPutsTheNearestItemOnTheAnchor) {
         MT type;
         float vertical, horizontal;  // the offset it ends at
     } cases[] = {
-        {MT::NONE, 160, 160},
-        {MT::CENTER, 125, 125},    // item 2's middle (250) onto the view's middle
-        {MT::BOTH_END, 200, 200},  // the leading edge: item 2's top/left (200)
-        {MT::LEFT, 125, 200},      // on a vertical list the left edge's middle is the view's middle
-        {MT::RIGHT, 125, 150},     // item 3's right (400) onto the view's right
-        {MT::TOP, 200, 125},
-        {MT::BOTTOM, 150, 125},
+        {MT::NONE, 160, 160},     {MT::CENTER, 125, 125},  // item 2's middle (250) onto the view's middle
+        {MT::BOTH_END, 200, 200},                          // the leading edge: item 2's top/left (200)
+        {MT::LEFT, 125, 200},   // on a vertical list the left edge's middle is the view's middle
+        {MT::RIGHT, 125, 150},  // item 3's right (400) onto the view's right
+        {MT::TOP, 200, 125},      {MT::BOTTOM, 150, 125},
     };
     for (bool horizontalList : {false, true}) {
         for (bool virtualRows : {false, true}) {
@@ -109,11 +108,10 @@ TEST_F(MagneticSnapTest, InertiaTargetLandsOnAnItem) {
         MT type;
         float offset;
     } cases[] = {
-        {MT::NONE, 410},
-        {MT::CENTER, 425},    // middle 535: item 5's middle (550)
-        {MT::TOP, 400},       // leading edge 410: item 4's start (400)
-        {MT::BOTTOM, 450},    // trailing edge 660: item 6's end (700)
-        {MT::BOTH_END, 450},  // moving towards the end snaps the trailing edge
+        {MT::NONE, 410},     {MT::CENTER, 425},  // middle 535: item 5's middle (550)
+        {MT::TOP, 400},                          // leading edge 410: item 4's start (400)
+        {MT::BOTTOM, 450},                       // trailing edge 660: item 6's end (700)
+        {MT::BOTH_END, 450},                     // moving towards the end snaps the trailing edge
     };
     for (bool horizontalList : {false, true}) {
         for (bool virtualRows : {false, true}) {

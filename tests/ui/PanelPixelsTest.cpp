@@ -59,10 +59,10 @@ TEST_F(PanelPixelsTest, ClippingHoldsAndNestedClipsIntersect) {
     root->addChild(after);
     draw(root);
     EXPECT_TRUE(is(testsupport::GLWindow::readPixel(30, 30), 255, 0, 0));
-    EXPECT_TRUE(is(testsupport::GLWindow::readPixel(125, 50), 0, 0, 0));   // right of the outer clip
-    EXPECT_TRUE(is(testsupport::GLWindow::readPixel(50, 125), 0, 0, 0));   // above it
+    EXPECT_TRUE(is(testsupport::GLWindow::readPixel(125, 50), 0, 0, 0));  // right of the outer clip
+    EXPECT_TRUE(is(testsupport::GLWindow::readPixel(50, 125), 0, 0, 0));  // above it
     EXPECT_TRUE(is(testsupport::GLWindow::readPixel(100, 100), 0, 255, 0));
-    EXPECT_TRUE(is(testsupport::GLWindow::readPixel(78, 100), 255, 0, 0)); // left of the inner clip
+    EXPECT_TRUE(is(testsupport::GLWindow::readPixel(78, 100), 255, 0, 0));  // left of the inner clip
     EXPECT_TRUE(is(testsupport::GLWindow::readPixel(210, 160), 0, 0, 255));
 }
 

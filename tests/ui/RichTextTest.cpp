@@ -42,8 +42,10 @@ protected:
     static std::string joined(RichText* r) {
         std::string out;
         for (Node* n : r->getItemList()) {
-            if (auto* l = dynamic_cast<Label*>(n)) out += "[" + l->getString() + "]";
-            else out += "[node]";
+            if (auto* l = dynamic_cast<Label*>(n))
+                out += "[" + l->getString() + "]";
+            else
+                out += "[node]";
         }
         return out;
     }

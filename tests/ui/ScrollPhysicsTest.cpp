@@ -54,11 +54,11 @@ TEST_F(ScrollPhysicsTest, InertiaDistanceAndDurationFollowTheFactorsAndCap) {
     struct Case {
         float timeFactor, velocityFactor, maxSpeed, v, distance, duration;
     } cases[] = {
-        {1, 1, 0, 1000, 700, std::pow(200.0f, 0.25f)},           // 700 pt over about 3.76 s
+        {1, 1, 0, 1000, 700, std::pow(200.0f, 0.25f)},  // 700 pt over about 3.76 s
         {2, 1, 0, 1000, 700, 2 * std::pow(200.0f, 0.25f)},
         {1, 0.5f, 0, 1000, 350, std::pow(200.0f, 0.25f)},
-        {1, 1, 500, 1000, 350, std::pow(100.0f, 0.25f)},          // capped to 500 pt/s
-        {1, 1, 5000, 1000, 700, std::pow(200.0f, 0.25f)},         // the cap does not raise
+        {1, 1, 500, 1000, 350, std::pow(100.0f, 0.25f)},   // capped to 500 pt/s
+        {1, 1, 5000, 1000, 700, std::pow(200.0f, 0.25f)},  // the cap does not raise
         {1, 1, 0, 5, 3.5f, 1},
     };
     EXPECT_FLOAT_EQ(sv->getAutoScrollTimeFactor(), 1);

@@ -30,7 +30,6 @@ protected:
     void TearDown() override { enginetest::purgeDirector(); }
 
 public:
-
     void frame(float dt = 1.0f / 60.0f) { director->mainLoop(dt); }
 
     // One finger, in scene points.

@@ -16,9 +16,9 @@
 
 namespace {
 
-std::string toBytes(UINT codePage, const std::wstring& wide, const char* defaultChar = nullptr, BOOL* used = nullptr)
-{
-    int size = WideCharToMultiByte(codePage, 0, wide.c_str(), static_cast<int>(wide.size()), nullptr, 0, defaultChar, used);
+std::string toBytes(UINT codePage, const std::wstring& wide, const char* defaultChar = nullptr, BOOL* used = nullptr) {
+    int size =
+        WideCharToMultiByte(codePage, 0, wide.c_str(), static_cast<int>(wide.size()), nullptr, 0, defaultChar, used);
     std::string out(static_cast<size_t>(size), '\0');
     if (size > 0) {
         EXPECT_EQ(WideCharToMultiByte(codePage, 0, wide.c_str(), static_cast<int>(wide.size()), &out[0], size,
@@ -28,12 +28,12 @@ std::string toBytes(UINT codePage, const std::wstring& wide, const char* default
     return out;
 }
 
-std::wstring toWide(UINT codePage, const std::string& bytes, DWORD flags = 0)
-{
+std::wstring toWide(UINT codePage, const std::string& bytes, DWORD flags = 0) {
     int size = MultiByteToWideChar(codePage, flags, bytes.c_str(), static_cast<int>(bytes.size()), nullptr, 0);
     std::wstring out(static_cast<size_t>(size > 0 ? size : 0), L'\0');
     if (size > 0) {
-        EXPECT_EQ(MultiByteToWideChar(codePage, flags, bytes.c_str(), static_cast<int>(bytes.size()), &out[0], size), size);
+        EXPECT_EQ(MultiByteToWideChar(codePage, flags, bytes.c_str(), static_cast<int>(bytes.size()), &out[0], size),
+                  size);
     }
     return out;
 }
@@ -45,12 +45,13 @@ struct ConversionCase {
     bool usesDefault;  // the bytes hold the default character for text the charset lacks
 };
 
-void PrintTo(const ConversionCase& c, std::ostream* os) { *os << "code page " << c.codePage << ": " << c.bytes.size() << " bytes"; }
+void PrintTo(const ConversionCase& c, std::ostream* os) {
+    *os << "code page " << c.codePage << ": " << c.bytes.size() << " bytes";
+}
 
 class CodePages : public ::testing::TestWithParam<ConversionCase> {};
 
-TEST_P(CodePages, ConvertWideTextBothWays)
-{
+TEST_P(CodePages, ConvertWideTextBothWays) {
     const ConversionCase& c = GetParam();
     bool utf8 = c.codePage == CP_UTF8;
     BOOL used = FALSE;
@@ -63,28 +64,32 @@ TEST_P(CodePages, ConvertWideTextBothWays)
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Charsets, CodePages,
-    ::testing::Values(ConversionCase{CP_UTF8, L"plain", "plain", false},
-                      ConversionCase{CP_UTF8, L"h\u00e9llo", "h\xC3\xA9llo", false},
-                      ConversionCase{CP_UTF8, L"\u4e2d\u6587", "\xE4\xB8\xAD\xE6\x96\x87", false},
-                      // A wide unit is a whole code point here: four UTF-8 bytes for one unit.
-                      ConversionCase{CP_UTF8, L"\U0001F600", "\xF0\x9F\x98\x80", false},
-                      ConversionCase{936, L"\u4e2d\u6587", "\xD6\xD0\xCE\xC4", false},
-                      ConversionCase{1252, L"\u20ac5", "\x80" "5", false},
-                      ConversionCase{1252, L"a\u4e2db", "a?b", true},
-                      ConversionCase{28591, L"caf\u00e9", "caf\xE9", false},
-                      ConversionCase{437, L"\u00e9", "\x82", false}));
+INSTANTIATE_TEST_SUITE_P(Charsets, CodePages,
+                         ::testing::Values(ConversionCase{CP_UTF8, L"plain", "plain", false},
+                                           ConversionCase{CP_UTF8, L"h\u00e9llo", "h\xC3\xA9llo", false},
+                                           ConversionCase{CP_UTF8, L"\u4e2d\u6587", "\xE4\xB8\xAD\xE6\x96\x87", false},
+                                           // A wide unit is a whole code point here: four UTF-8 bytes for one unit.
+                                           ConversionCase{CP_UTF8, L"\U0001F600", "\xF0\x9F\x98\x80", false},
+                                           ConversionCase{936, L"\u4e2d\u6587", "\xD6\xD0\xCE\xC4", false},
+                                           ConversionCase{1252, L"\u20ac5",
+                                                          "\x80"
+                                                          "5",
+                                                          false},
+                                           ConversionCase{1252, L"a\u4e2db", "a?b", true},
+                                           ConversionCase{28591, L"caf\u00e9", "caf\xE9", false},
+                                           ConversionCase{437, L"\u00e9", "\x82", false}));
 
-TEST(CodePage, ReplacesMalformedText)
-{
+TEST(CodePage, ReplacesMalformedText) {
     // A lone surrogate is no character: U+FFFD in UTF-8.
     EXPECT_EQ(toBytes(CP_UTF8, std::wstring(1, static_cast<wchar_t>(0xD800))), "\xEF\xBF\xBD");
     EXPECT_EQ(toBytes(CP_UTF8, std::wstring(1, static_cast<wchar_t>(0x110000))), "\xEF\xBF\xBD");
-    EXPECT_EQ(toWide(CP_UTF8, "a\xFF" "b"), L"a\uFFFDb");
+    EXPECT_EQ(toWide(CP_UTF8,
+                     "a\xFF"
+                     "b"),
+              L"a\uFFFDb");
     EXPECT_EQ(toWide(CP_UTF8, "a\xE4\xB8"), L"a\uFFFD\uFFFD");
-    EXPECT_EQ(toWide(CP_UTF8, "\xC0\xAF"), L"\uFFFD\uFFFD");              // overlong
-    EXPECT_EQ(toWide(CP_UTF8, "\xED\xA0\x80"), L"\uFFFD\uFFFD\uFFFD");    // a surrogate
+    EXPECT_EQ(toWide(CP_UTF8, "\xC0\xAF"), L"\uFFFD\uFFFD");                      // overlong
+    EXPECT_EQ(toWide(CP_UTF8, "\xED\xA0\x80"), L"\uFFFD\uFFFD\uFFFD");            // a surrogate
     EXPECT_EQ(toWide(CP_UTF8, "\xF4\x90\x80\x80"), L"\uFFFD\uFFFD\uFFFD\uFFFD");  // past U+10FFFF
     EXPECT_EQ(toWide(20127, "a\x80"), L"a\uFFFD");
     EXPECT_EQ(toBytes(20127, L"a\u00e9"), "a?");
@@ -95,8 +100,7 @@ TEST(CodePage, ReplacesMalformedText)
     EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_NO_UNICODE_TRANSLATION));
 }
 
-TEST(CodePage, CountsTheTerminatorOfZeroTerminatedText)
-{
+TEST(CodePage, CountsTheTerminatorOfZeroTerminatedText) {
     EXPECT_EQ(WideCharToMultiByte(CP_UTF8, 0, L"ab", -1, nullptr, 0, nullptr, nullptr), 3);
     char out[3] = {'x', 'x', 'x'};
     EXPECT_EQ(WideCharToMultiByte(CP_UTF8, 0, L"ab", -1, out, 3, nullptr, nullptr), 3);
@@ -106,8 +110,7 @@ TEST(CodePage, CountsTheTerminatorOfZeroTerminatedText)
     EXPECT_STREQ(wide, L"ab");
 }
 
-TEST(CodePage, RefusesBadRequests)
-{
+TEST(CodePage, RefusesBadRequests) {
     char small[2];
     struct Request {
         const char* what;
@@ -130,7 +133,8 @@ TEST(CodePage, RefusesBadRequests)
          [] { return WideCharToMultiByte(CP_UTF8, 0, L"abc", -1, nullptr, 0, "?", nullptr); }},
         {"unknown code page", ERROR_INVALID_PARAMETER,
          [] { return WideCharToMultiByte(99999, 0, L"abc", -1, nullptr, 0, nullptr, nullptr); }},
-        {"zero length to wide", ERROR_INVALID_PARAMETER, [] { return MultiByteToWideChar(CP_UTF8, 0, "abc", 0, nullptr, 0); }},
+        {"zero length to wide", ERROR_INVALID_PARAMETER,
+         [] { return MultiByteToWideChar(CP_UTF8, 0, "abc", 0, nullptr, 0); }},
     };
     for (const auto& request : requests) {
         SetLastError(0);
@@ -139,20 +143,18 @@ TEST(CodePage, RefusesBadRequests)
     }
 }
 
-TEST(CodePage, OemIsTheCharsetOfTheEnvironmentsLocale)
-{
+TEST(CodePage, OemIsTheCharsetOfTheEnvironmentsLocale) {
     const std::pair<const char*, const char*> names[] = {
-        {"", "ANSI_X3.4-1968"},       {"C", "ANSI_X3.4-1968"},          {"POSIX", "ANSI_X3.4-1968"},
-        {"C.UTF-8", "UTF-8"},         {"C.utf8", "UTF-8"},              {"en_US.utf8", "UTF-8"},
-        {"zh_CN.UTF-8@x", "UTF-8"},   {"xx_XX.NOT-A-SET", "ANSI_X3.4-1968"}};
-    for (const auto& name : names)
-        EXPECT_EQ(win32::charsetForLocaleName(name.first), name.second) << name.first;
+        {"", "ANSI_X3.4-1968"},      {"C", "ANSI_X3.4-1968"},
+        {"POSIX", "ANSI_X3.4-1968"}, {"C.UTF-8", "UTF-8"},
+        {"C.utf8", "UTF-8"},         {"en_US.utf8", "UTF-8"},
+        {"zh_CN.UTF-8@x", "UTF-8"},  {"xx_XX.NOT-A-SET", "ANSI_X3.4-1968"}};
+    for (const auto& name : names) EXPECT_EQ(win32::charsetForLocaleName(name.first), name.second) << name.first;
 
     std::string name;
     for (const char* variable : {"LC_ALL", "LC_CTYPE", "LANG"}) {
         const char* value = std::getenv(variable);
-        if (name.empty() && value != nullptr)
-            name = value;
+        if (name.empty() && value != nullptr) name = value;
     }
     std::string expected = win32::charsetForLocaleName(name);
     EXPECT_EQ(win32::charsetForCodePage(CP_OEMCP), expected);
@@ -175,15 +177,12 @@ void PrintTo(const SplitCase& c, std::ostream* os) { *os << win32::wideToMultiBy
 
 class CommandLineSplit : public ::testing::TestWithParam<SplitCase> {};
 
-std::vector<std::wstring> split(const std::wstring& commandLine)
-{
+std::vector<std::wstring> split(const std::wstring& commandLine) {
     int count = -1;
     LPWSTR* argv = CommandLineToArgvW(commandLine.c_str(), &count);
     std::vector<std::wstring> out;
-    if (argv == nullptr)
-        return out;
-    for (int i = 0; i < count; ++i)
-        out.emplace_back(argv[i]);
+    if (argv == nullptr) return out;
+    for (int i = 0; i < count; ++i) out.emplace_back(argv[i]);
     EXPECT_EQ(argv[count], nullptr);
     LocalFree(argv);
     return out;
@@ -193,23 +192,19 @@ TEST_P(CommandLineSplit, FollowsTheShellsRules) { EXPECT_EQ(split(GetParam().com
 
 INSTANTIATE_TEST_SUITE_P(
     Rules, CommandLineSplit,
-    ::testing::Values(
-        SplitCase{L"prog \"abc\" d e", {L"prog", L"abc", L"d", L"e"}},
-        SplitCase{L"prog a\\\\\\b d\"e f\"g h", {L"prog", L"a\\\\\\b", L"de fg", L"h"}},
-        SplitCase{L"prog a\\\\\\\"b c d", {L"prog", L"a\\\"b", L"c", L"d"}},
-        SplitCase{L"prog a\\\\\\\\\"b c\" d e", {L"prog", L"a\\\\b c", L"d", L"e"}},
-        SplitCase{L"prog a\"b\"\" c d", {L"prog", L"ab\" c d"}},
-        SplitCase{L"\"C:\\Program Files\\tv.exe\" -workdir \"D:\\my game\\\\\"",
-                  {L"C:\\Program Files\\tv.exe", L"-workdir", L"D:\\my game\\"}},
-        // The program name knows no escapes.
-        SplitCase{L"c:\\dir\\\"x y", {L"c:\\dir\\\"x", L"y"}},
-        SplitCase{L" leading", {L"", L"leading"}},
-        SplitCase{L"prog \t  ", {L"prog"}},
-        SplitCase{L"prog \"\" \"\"", {L"prog", L"", L""}},
-        SplitCase{L"prog \"unclosed quote", {L"prog", L"unclosed quote"}}));
+    ::testing::Values(SplitCase{L"prog \"abc\" d e", {L"prog", L"abc", L"d", L"e"}},
+                      SplitCase{L"prog a\\\\\\b d\"e f\"g h", {L"prog", L"a\\\\\\b", L"de fg", L"h"}},
+                      SplitCase{L"prog a\\\\\\\"b c d", {L"prog", L"a\\\"b", L"c", L"d"}},
+                      SplitCase{L"prog a\\\\\\\\\"b c\" d e", {L"prog", L"a\\\\b c", L"d", L"e"}},
+                      SplitCase{L"prog a\"b\"\" c d", {L"prog", L"ab\" c d"}},
+                      SplitCase{L"\"C:\\Program Files\\tv.exe\" -workdir \"D:\\my game\\\\\"",
+                                {L"C:\\Program Files\\tv.exe", L"-workdir", L"D:\\my game\\"}},
+                      // The program name knows no escapes.
+                      SplitCase{L"c:\\dir\\\"x y", {L"c:\\dir\\\"x", L"y"}}, SplitCase{L" leading", {L"", L"leading"}},
+                      SplitCase{L"prog \t  ", {L"prog"}}, SplitCase{L"prog \"\" \"\"", {L"prog", L"", L""}},
+                      SplitCase{L"prog \"unclosed quote", {L"prog", L"unclosed quote"}}));
 
-TEST(CommandLine, EmptyTextGivesTheExecutable)
-{
+TEST(CommandLine, EmptyTextGivesTheExecutable) {
     wchar_t path[MAX_PATH];
     ASSERT_GT(GetModuleFileNameW(nullptr, path, MAX_PATH), 0u);
     EXPECT_EQ(split(L""), std::vector<std::wstring>{path});
@@ -219,20 +214,17 @@ TEST(CommandLine, EmptyTextGivesTheExecutable)
     EXPECT_EQ(count, 1);
 }
 
-TEST(CommandLine, BuiltTextSplitsBackIntoTheSameArguments)
-{
+TEST(CommandLine, BuiltTextSplitsBackIntoTheSameArguments) {
     const std::vector<std::vector<std::wstring>> vectors = {
         {L"/opt/tv/client"},
         {L"/opt/my games/client", L"a b", L"", L"x\"y", L"dir\\", L"dir with space\\", L"\\\\\"", L"tab\there"},
         {L"client", L"-workdir", L"/tmp/\u00e9t\u00e9 \u4e2d", L"\"", L"\\", L"a\\\\b", L"  "},
     };
-    for (const auto& args : vectors)
-        EXPECT_EQ(split(BuildCommandLineW(args)), args);
+    for (const auto& args : vectors) EXPECT_EQ(split(BuildCommandLineW(args)), args);
     EXPECT_EQ(BuildCommandLineW({L"client", L"-landscape", L"a b"}), L"client -landscape \"a b\"");
 }
 
-TEST(CommandLine, ProcessCommandLineFillsTheArgumentVector)
-{
+TEST(CommandLine, ProcessCommandLineFillsTheArgumentVector) {
     SetProcessCommandLineW(L"client -workdir \"/tmp/a b\"");
     EXPECT_STREQ(GetCommandLineW(), L"client -workdir \"/tmp/a b\"");
     ASSERT_EQ(__argc, 3);
@@ -243,8 +235,7 @@ TEST(CommandLine, ProcessCommandLineFillsTheArgumentVector)
     EXPECT_STREQ(__wargv[0], L"other");
 }
 
-TEST(ModuleFileName, IsTheExecutableAndTruncatesToTheBuffer)
-{
+TEST(ModuleFileName, IsTheExecutableAndTruncatesToTheBuffer) {
     char exe[PATH_MAX] = {0};
     ASSERT_GT(readlink("/proc/self/exe", exe, sizeof exe - 1), 0);
     std::wstring expected = win32::multiByteToWide(exe);
@@ -262,8 +253,7 @@ TEST(ModuleFileName, IsTheExecutableAndTruncatesToTheBuffer)
     EXPECT_EQ(GetModuleFileNameW(reinterpret_cast<HMODULE>(1), path, PATH_MAX), 0u);
 }
 
-TEST(CurrentDirectory, ChangesOnlyToFoldersThatExist)
-{
+TEST(CurrentDirectory, ChangesOnlyToFoldersThatExist) {
     char before[PATH_MAX];
     ASSERT_NE(getcwd(before, sizeof before), nullptr);
     platformtest::TempDir folder;
@@ -285,8 +275,7 @@ void PrintTo(const ScaleCase& c, std::ostream* os) { *os << "scale " << c.conten
 
 class DeviceDpi : public ::testing::TestWithParam<ScaleCase> {};
 
-TEST_P(DeviceDpi, IsNinetySixTimesTheContentScale)
-{
+TEST_P(DeviceDpi, IsNinetySixTimesTheContentScale) {
     EXPECT_EQ(win32::dpiForContentScale(GetParam().contentScale), GetParam().dpi);
 }
 
@@ -296,8 +285,7 @@ INSTANTIATE_TEST_SUITE_P(Scales, DeviceDpi,
                                            ScaleCase{0.0f, 96}, ScaleCase{-1.0f, 96}, ScaleCase{NAN, 96},
                                            ScaleCase{INFINITY, 96}));
 
-TEST(DeviceDpi, IsNinetySixWithoutADisplay)
-{
+TEST(DeviceDpi, IsNinetySixWithoutADisplay) {
     setenv("CLIENT_HEADLESS", "1", 1);
     HDC dc = GetDC(nullptr);
     EXPECT_EQ(GetDeviceCaps(dc, LOGPIXELSX), 96);

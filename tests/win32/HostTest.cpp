@@ -21,15 +21,16 @@ void PrintTo(const DpiCase& c, std::ostream* os) { *os << c.dpi << " dpi"; }
 
 class ScreenScale : public ::testing::TestWithParam<DpiCase> {};
 
-TEST_P(ScreenScale, FollowsTheDpiTable) { EXPECT_EQ(SimulatorWin::screenScaleForDpi(GetParam().dpi), GetParam().scale); }
+TEST_P(ScreenScale, FollowsTheDpiTable) {
+    EXPECT_EQ(SimulatorWin::screenScaleForDpi(GetParam().dpi), GetParam().scale);
+}
 
 INSTANTIATE_TEST_SUITE_P(Table, ScreenScale,
                          ::testing::Values(DpiCase{0, 1.0f}, DpiCase{96, 1.0f}, DpiCase{119, 1.0f}, DpiCase{120, 1.25f},
                                            DpiCase{143, 1.25f}, DpiCase{144, 1.5f}, DpiCase{191, 1.5f},
                                            DpiCase{192, 2.0f}, DpiCase{288, 2.0f}));
 
-TEST(Frame, RetinaTakesTheScaleIntoTheSize)
-{
+TEST(Frame, RetinaTakesTheScaleIntoTheSize) {
     ProjectConfig config;
     config.setFrameSize(cocos2d::Size(1500, 750));
     float frameScale = 0;
@@ -47,8 +48,7 @@ TEST(Frame, RetinaTakesTheScaleIntoTheSize)
     EXPECT_EQ(frameScale, 1.0f);
 }
 
-TEST(WindowOffset, MovesOnlyWhenBothCoordinatesAreSet)
-{
+TEST(WindowOffset, MovesOnlyWhenBothCoordinatesAreSet) {
     int x = -1;
     int y = -1;
     EXPECT_FALSE(SimulatorWin::windowPosition(cocos2d::Vec2(0, 300), &x, &y));
@@ -62,15 +62,13 @@ TEST(WindowOffset, MovesOnlyWhenBothCoordinatesAreSet)
     EXPECT_EQ(y, 7);
 }
 
-TEST(Arguments, KeepTheLowEightBitsOfEachUnit)
-{
+TEST(Arguments, KeepTheLowEightBitsOfEachUnit) {
     SetProcessCommandLineW(L"client -workdir \"/tmp/a b\" \u00e9\u4e2d");
     std::vector<std::string> args = SimulatorWin::commandLineArguments();
     EXPECT_EQ(args, (std::vector<std::string>{"client", "-workdir", "/tmp/a b", "\xE9\x2D"}));
 }
 
-TEST(Paths, ApplicationPathIsTheExecutablesFolder)
-{
+TEST(Paths, ApplicationPathIsTheExecutablesFolder) {
     char exe[PATH_MAX] = {0};
     ASSERT_GT(readlink("/proc/self/exe", exe, sizeof exe - 1), 0);
     SimulatorWin* host = SimulatorWin::getInstance();
@@ -79,8 +77,7 @@ TEST(Paths, ApplicationPathIsTheExecutablesFolder)
     EXPECT_EQ(host->getApplicationPath(), folder.substr(0, folder.rfind('/')));
 }
 
-TEST(Paths, WideTextBecomesUtf8)
-{
+TEST(Paths, WideTextBecomesUtf8) {
     struct Case {
         const wchar_t* wide;
         const char* utf8;
@@ -97,8 +94,7 @@ TEST(Paths, WideTextBecomesUtf8)
     }
 }
 
-TEST(Paths, CommandLineForTheScriptsIsInTheOemCodePage)
-{
+TEST(Paths, CommandLineForTheScriptsIsInTheOemCodePage) {
     EXPECT_EQ(wstringToString(L"-workdir \"/tmp/a b\""), "-workdir \"/tmp/a b\"");
     EXPECT_EQ(wstringToString(L""), "");
     EXPECT_EQ(wstringToString(nullptr), "");

@@ -28,11 +28,9 @@ bool g_swallowClose = false;
 bool g_finishDrops = true;
 WNDPROC g_previous = nullptr;
 
-LRESULT CALLBACK recordingProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
-{
+LRESULT CALLBACK recordingProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
     g_messages.push_back({message, wParam});
-    if (message == WM_CLOSE && g_swallowClose)
-        return 0;
+    if (message == WM_CLOSE && g_swallowClose) return 0;
     if (message == WM_DROPFILES) {
         HDROP drop = reinterpret_cast<HDROP>(wParam);
         UINT count = DragQueryFileW(drop, 0xFFFFFFFF, nullptr, 0);
@@ -41,8 +39,7 @@ LRESULT CALLBACK recordingProc(HWND window, UINT message, WPARAM wParam, LPARAM 
             DragQueryFileW(drop, i, &name[0], static_cast<UINT>(name.size() + 1));
             g_dropped.push_back(win32::wideToMultiByte(name));
         }
-        if (g_finishDrops)
-            DragFinish(drop);
+        if (g_finishDrops) DragFinish(drop);
     }
     return CallWindowProcW(g_previous, window, message, wParam, lParam);
 }
@@ -57,8 +54,7 @@ public:
 
 class GameWindow : public ::testing::Test {
 protected:
-    void SetUp() override
-    {
+    void SetUp() override {
         setenv("CLIENT_HEADLESS", "1", 1);
         g_messages.clear();
         g_dropped.clear();
@@ -72,14 +68,13 @@ protected:
     }
     void TearDown() override { view->end(); }
 
-    void subclass()
-    {
-        g_previous = reinterpret_cast<WNDPROC>(SetWindowLongW(hwnd, GWL_WNDPROC, reinterpret_cast<LONG_PTR>(recordingProc)));
+    void subclass() {
+        g_previous =
+            reinterpret_cast<WNDPROC>(SetWindowLongW(hwnd, GWL_WNDPROC, reinterpret_cast<LONG_PTR>(recordingProc)));
         ASSERT_NE(g_previous, nullptr);
     }
 
-    void send(WindowEvent::Kind kind, bool focused = false, std::vector<std::string> paths = {})
-    {
+    void send(WindowEvent::Kind kind, bool focused = false, std::vector<std::string> paths = {}) {
         WindowEvent event;
         event.kind = kind;
         event.focused = focused;
@@ -92,8 +87,7 @@ protected:
     RecordingApp app;
 };
 
-TEST_F(GameWindow, IsOnePerViewAndKnowsItsView)
-{
+TEST_F(GameWindow, IsOnePerViewAndKnowsItsView) {
     EXPECT_EQ(win32::windowForView(view), hwnd);
     EXPECT_EQ(win32::viewForWindow(hwnd), view);
     EXPECT_TRUE(IsWindow(hwnd));
@@ -101,8 +95,7 @@ TEST_F(GameWindow, IsOnePerViewAndKnowsItsView)
     EXPECT_EQ(win32::windowForView(nullptr), nullptr);
 }
 
-TEST_F(GameWindow, ViewEventsArriveAsMessages)
-{
+TEST_F(GameWindow, ViewEventsArriveAsMessages) {
     subclass();
     send(WindowEvent::Kind::Focus, true);
     send(WindowEvent::Kind::Focus, false);
@@ -121,8 +114,7 @@ TEST_F(GameWindow, ViewEventsArriveAsMessages)
     EXPECT_TRUE(view->windowShouldClose());
 }
 
-TEST_F(GameWindow, ASwallowedCloseLeavesTheWindowOpen)
-{
+TEST_F(GameWindow, ASwallowedCloseLeavesTheWindowOpen) {
     subclass();
     g_swallowClose = true;
     send(WindowEvent::Kind::Close);
@@ -132,8 +124,7 @@ TEST_F(GameWindow, ASwallowedCloseLeavesTheWindowOpen)
     EXPECT_TRUE(view->windowShouldClose());
 }
 
-TEST_F(GameWindow, DropsReachOnlyAWindowThatAcceptsThem)
-{
+TEST_F(GameWindow, DropsReachOnlyAWindowThatAcceptsThem) {
     subclass();
     send(WindowEvent::Kind::Drop, false, {"/tmp/a.png"});
     EXPECT_TRUE(g_messages.empty());
@@ -153,8 +144,7 @@ TEST_F(GameWindow, DropsReachOnlyAWindowThatAcceptsThem)
     EXPECT_EQ(DragQueryFileW(reinterpret_cast<HDROP>(g_messages.back().wParam), 0xFFFFFFFF, nullptr, 0), 0u);
 }
 
-TEST_F(GameWindow, QueriesOfADropFollowTheRules)
-{
+TEST_F(GameWindow, QueriesOfADropFollowTheRules) {
     DragAcceptFiles(hwnd, TRUE);
     static UINT counted = 0;
     static UINT copied = 0;
@@ -178,8 +168,7 @@ TEST_F(GameWindow, QueriesOfADropFollowTheRules)
     EXPECT_EQ(shortName, L"/ab");
 }
 
-TEST_F(GameWindow, DestroyIsTheLastMessage)
-{
+TEST_F(GameWindow, DestroyIsTheLastMessage) {
     subclass();
     view->end();
     ASSERT_EQ(g_messages.size(), 1u);
@@ -191,8 +180,7 @@ TEST_F(GameWindow, DestroyIsTheLastMessage)
     EXPECT_EQ(SetWindowLongW(hwnd, GWL_WNDPROC, reinterpret_cast<LONG_PTR>(recordingProc)), 0);
 }
 
-TEST_F(GameWindow, PlacementMapsToTheView)
-{
+TEST_F(GameWindow, PlacementMapsToTheView) {
     RECT rect;
     ASSERT_EQ(GetWindowRect(hwnd, &rect), TRUE);
     EXPECT_EQ(rect.right - rect.left, 300);
@@ -213,8 +201,7 @@ TEST_F(GameWindow, PlacementMapsToTheView)
     EXPECT_EQ(rect.left, 10);
 }
 
-TEST_F(GameWindow, PlayerMenusLiveInTheSystemMenu)
-{
+TEST_F(GameWindow, PlayerMenusLiveInTheSystemMenu) {
     player::PlayerWin* player = player::PlayerWin::createWithHwnd(hwnd);
     EXPECT_EQ(player::PlayerProtocol::getInstance(), player);
     auto* menus = static_cast<player::PlayerMenuServiceWin*>(player->getMenuService());
@@ -241,8 +228,7 @@ TEST_F(GameWindow, PlayerMenusLiveInTheSystemMenu)
     EXPECT_EQ(player::PlayerProtocol::getInstance(), nullptr);
 }
 
-TEST(Player, AWindowWithoutASystemMenuGetsAMenuBar)
-{
+TEST(Player, AWindowWithoutASystemMenuGetsAMenuBar) {
     player::PlayerWin* player = player::PlayerWin::createWithHwnd(nullptr);
     auto* menus = static_cast<player::PlayerMenuServiceWin*>(player->getMenuService());
     EXPECT_NE(menus->getRootItem().getMenuHandle(), nullptr);
@@ -250,8 +236,7 @@ TEST(Player, AWindowWithoutASystemMenuGetsAMenuBar)
     player::PlayerProtocol::purgeInstance();
 }
 
-TEST(AppEvent, CarriesItsTypeAndData)
-{
+TEST(AppEvent, CarriesItsTypeAndData) {
     AppEvent event(kAppEventDropName, APP_EVENT_DROP);
     event.setDataString("/tmp/x");
     EXPECT_EQ(event.getEventName(), "APP.EVENT.DROP");

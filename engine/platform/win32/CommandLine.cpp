@@ -10,8 +10,7 @@ wchar_t** __wargv = nullptr;
 
 namespace {
 
-std::wstring& storedCommandLine()
-{
+std::wstring& storedCommandLine() {
     static std::wstring text;
     return text;
 }
@@ -19,8 +18,7 @@ std::wstring& storedCommandLine()
 bool isBlank(wchar_t c) { return c == L' ' || c == L'\t'; }
 
 // The program name ends at the first blank, or is quoted with no escapes at all.
-size_t splitProgramName(const std::wstring& text, std::vector<std::wstring>& out)
-{
+size_t splitProgramName(const std::wstring& text, std::vector<std::wstring>& out) {
     size_t i = 0;
     std::wstring name;
     if (!text.empty() && text[0] == L'"') {
@@ -29,8 +27,7 @@ size_t splitProgramName(const std::wstring& text, std::vector<std::wstring>& out
         name = text.substr(1, end - 1);
         i = close == std::wstring::npos ? text.size() : close + 1;
     } else {
-        while (i < text.size() && !isBlank(text[i]))
-            name += text[i++];
+        while (i < text.size() && !isBlank(text[i])) name += text[i++];
     }
     out.push_back(name);
     return i;
@@ -38,13 +35,10 @@ size_t splitProgramName(const std::wstring& text, std::vector<std::wstring>& out
 
 // Backslashes are literal unless a quote follows them: then each pair gives one backslash and an
 // odd one escapes the quote. Inside quotes, a doubled quote is a literal quote.
-void splitArguments(const std::wstring& text, size_t i, std::vector<std::wstring>& out)
-{
+void splitArguments(const std::wstring& text, size_t i, std::vector<std::wstring>& out) {
     for (;;) {
-        while (i < text.size() && isBlank(text[i]))
-            ++i;
-        if (i >= text.size())
-            return;
+        while (i < text.size() && isBlank(text[i])) ++i;
+        if (i >= text.size()) return;
         std::wstring arg;
         bool quoted = false;
         while (i < text.size() && (quoted || !isBlank(text[i]))) {
@@ -81,23 +75,19 @@ void splitArguments(const std::wstring& text, size_t i, std::vector<std::wstring
     }
 }
 
-std::vector<std::wstring> splitCommandLine(const std::wstring& text)
-{
+std::vector<std::wstring> splitCommandLine(const std::wstring& text) {
     std::vector<std::wstring> out;
     splitArguments(text, splitProgramName(text, out), out);
     return out;
 }
 
 // One block: the pointer table (with a closing null) followed by the texts.
-LPWSTR* packArguments(const std::vector<std::wstring>& args)
-{
+LPWSTR* packArguments(const std::vector<std::wstring>& args) {
     size_t tableBytes = (args.size() + 1) * sizeof(LPWSTR);
     size_t textUnits = 0;
-    for (const auto& arg : args)
-        textUnits += arg.size() + 1;
+    for (const auto& arg : args) textUnits += arg.size() + 1;
     char* block = static_cast<char*>(std::malloc(tableBytes + textUnits * sizeof(wchar_t)));
-    if (block == nullptr)
-        return nullptr;
+    if (block == nullptr) return nullptr;
     LPWSTR* table = reinterpret_cast<LPWSTR*>(block);
     wchar_t* text = reinterpret_cast<wchar_t*>(block + tableBytes);
     for (size_t n = 0; n < args.size(); ++n) {
@@ -109,8 +99,7 @@ LPWSTR* packArguments(const std::vector<std::wstring>& args)
     return table;
 }
 
-void quoteArgument(const std::wstring& arg, std::wstring& out)
-{
+void quoteArgument(const std::wstring& arg, std::wstring& out) {
     if (!arg.empty() && arg.find_first_of(L" \t\"") == std::wstring::npos) {
         out += arg;
         return;
@@ -137,8 +126,7 @@ void quoteArgument(const std::wstring& arg, std::wstring& out)
 
 LPWSTR GetCommandLineW() { return &storedCommandLine()[0]; }
 
-void SetProcessCommandLineW(const std::wstring& commandLine)
-{
+void SetProcessCommandLineW(const std::wstring& commandLine) {
     storedCommandLine() = commandLine;
     LocalFree(__wargv);
     int count = 0;
@@ -146,21 +134,17 @@ void SetProcessCommandLineW(const std::wstring& commandLine)
     __argc = __wargv ? count : 0;
 }
 
-std::wstring BuildArgumentsW(const std::vector<std::wstring>& arguments)
-{
+std::wstring BuildArgumentsW(const std::vector<std::wstring>& arguments) {
     std::wstring out;
     for (const auto& argument : arguments) {
-        if (&argument != &arguments.front())
-            out += L' ';
+        if (&argument != &arguments.front()) out += L' ';
         quoteArgument(argument, out);
     }
     return out;
 }
 
-std::wstring BuildCommandLineW(const std::vector<std::wstring>& arguments)
-{
-    if (arguments.empty())
-        return std::wstring();
+std::wstring BuildCommandLineW(const std::vector<std::wstring>& arguments) {
+    if (arguments.empty()) return std::wstring();
     const std::wstring& program = arguments[0];
     bool quote = program.empty() || program.find_first_of(L" \t") != std::wstring::npos;
     std::wstring out = quote ? L"\"" + program + L"\"" : program;
@@ -169,8 +153,7 @@ std::wstring BuildCommandLineW(const std::vector<std::wstring>& arguments)
     return out;
 }
 
-LPWSTR* CommandLineToArgvW(LPCWSTR commandLine, int* numArgs)
-{
+LPWSTR* CommandLineToArgvW(LPCWSTR commandLine, int* numArgs) {
     if (numArgs == nullptr) {
         SetLastError(ERROR_INVALID_PARAMETER);
         return nullptr;
@@ -192,8 +175,7 @@ LPWSTR* CommandLineToArgvW(LPCWSTR commandLine, int* numArgs)
     return table;
 }
 
-HLOCAL LocalFree(HLOCAL memory)
-{
+HLOCAL LocalFree(HLOCAL memory) {
     std::free(memory);
     return nullptr;
 }

@@ -36,51 +36,42 @@ struct HWND__ {
 namespace {
 
 // Handles are never reused: a window, menu or drop that is gone stays unknown to every call.
-std::vector<std::unique_ptr<HWND__>>& windows()
-{
+std::vector<std::unique_ptr<HWND__>>& windows() {
     static std::vector<std::unique_ptr<HWND__>> list;
     return list;
 }
 
-std::vector<std::unique_ptr<HMENU__>>& createdMenus()
-{
+std::vector<std::unique_ptr<HMENU__>>& createdMenus() {
     static std::vector<std::unique_ptr<HMENU__>> list;
     return list;
 }
 
-std::vector<std::unique_ptr<HDROP__>>& openDrops()
-{
+std::vector<std::unique_ptr<HDROP__>>& openDrops() {
     static std::vector<std::unique_ptr<HDROP__>> list;
     return list;
 }
 
 template <class T>
-auto findHandle(std::vector<std::unique_ptr<T>>& list, const T* handle)
-{
+auto findHandle(std::vector<std::unique_ptr<T>>& list, const T* handle) {
     return std::find_if(list.begin(), list.end(), [handle](const std::unique_ptr<T>& p) { return p.get() == handle; });
 }
 
-HWND__* liveWindow(HWND window)
-{
+HWND__* liveWindow(HWND window) {
     auto& list = windows();
     auto it = findHandle(list, window);
     return it != list.end() && (*it)->view != nullptr ? it->get() : nullptr;
 }
 
-HMENU__* liveMenu(HMENU menu)
-{
+HMENU__* liveMenu(HMENU menu) {
     auto& created = createdMenus();
-    if (findHandle(created, menu) != created.end())
-        return menu;
+    if (findHandle(created, menu) != created.end()) return menu;
     for (auto& window : windows()) {
-        if (window->view != nullptr && &window->systemMenu == menu)
-            return menu;
+        if (window->view != nullptr && &window->systemMenu == menu) return menu;
     }
     return nullptr;
 }
 
-HDROP__* liveDrop(HDROP drop)
-{
+HDROP__* liveDrop(HDROP drop) {
     auto& list = openDrops();
     auto it = findHandle(list, drop);
     return it != list.end() ? it->get() : nullptr;
@@ -88,48 +79,44 @@ HDROP__* liveDrop(HDROP drop)
 
 // The view's own procedure, first in every chain: turns the messages back into the events they
 // came from and leaves them to the view's default handling.
-LRESULT CALLBACK viewWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
-{
+LRESULT CALLBACK viewWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
     GLView* view = win32::viewForWindow(window);
-    if (view == nullptr)
-        return 0;
+    if (view == nullptr) return 0;
     WindowEvent event;
     switch (message) {
-    case WM_CLOSE:
-        event.kind = WindowEvent::Kind::Close;
-        break;
-    case WM_ACTIVATE:
-        event.kind = WindowEvent::Kind::Focus;
-        event.focused = LOWORD(wParam) != WA_INACTIVE;
-        break;
-    case WM_SIZE:
-        if (wParam == SIZE_MINIMIZED)
-            event.kind = WindowEvent::Kind::Iconify;
-        else if (wParam == SIZE_RESTORED)
-            event.kind = WindowEvent::Kind::Restore;
-        else
-            return 0;
-        break;
-    case WM_DROPFILES:
-        // Only reads the handle, and only while it is open: whoever subclassed may have finished it.
-        event.kind = WindowEvent::Kind::Drop;
-        if (HDROP__* drop = liveDrop(reinterpret_cast<HDROP>(wParam))) {
-            for (const auto& file : drop->files)
-                event.paths.push_back(win32::wideToMultiByte(file));
-        }
-        break;
-    case WM_DESTROY:
-        event.kind = WindowEvent::Kind::Destroy;
-        break;
-    default:
-        return DefWindowProcW(window, message, wParam, lParam);
+        case WM_CLOSE:
+            event.kind = WindowEvent::Kind::Close;
+            break;
+        case WM_ACTIVATE:
+            event.kind = WindowEvent::Kind::Focus;
+            event.focused = LOWORD(wParam) != WA_INACTIVE;
+            break;
+        case WM_SIZE:
+            if (wParam == SIZE_MINIMIZED)
+                event.kind = WindowEvent::Kind::Iconify;
+            else if (wParam == SIZE_RESTORED)
+                event.kind = WindowEvent::Kind::Restore;
+            else
+                return 0;
+            break;
+        case WM_DROPFILES:
+            // Only reads the handle, and only while it is open: whoever subclassed may have finished it.
+            event.kind = WindowEvent::Kind::Drop;
+            if (HDROP__* drop = liveDrop(reinterpret_cast<HDROP>(wParam))) {
+                for (const auto& file : drop->files) event.paths.push_back(win32::wideToMultiByte(file));
+            }
+            break;
+        case WM_DESTROY:
+            event.kind = WindowEvent::Kind::Destroy;
+            break;
+        default:
+            return DefWindowProcW(window, message, wParam, lParam);
     }
     view->defaultWindowEvent(event);
     return 0;
 }
 
-void retireWindow(HWND__* window)
-{
+void retireWindow(HWND__* window) {
     GLView* view = window->view;
     window->view = nullptr;
     window->acceptFiles = false;
@@ -139,8 +126,7 @@ void retireWindow(HWND__* window)
     view->autorelease();
 }
 
-void deliverWindowEvent(HWND window, GLView* view, const WindowEvent& event)
-{
+void deliverWindowEvent(HWND window, GLView* view, const WindowEvent& event) {
     HWND__* live = liveWindow(window);
     if (live == nullptr) {
         view->defaultWindowEvent(event);
@@ -150,53 +136,46 @@ void deliverWindowEvent(HWND window, GLView* view, const WindowEvent& event)
     WPARAM wParam = 0;
     HDROP drop = nullptr;
     switch (event.kind) {
-    case WindowEvent::Kind::Close:
-        message = WM_CLOSE;
-        break;
-    case WindowEvent::Kind::Focus:
-        message = WM_ACTIVATE;
-        wParam = event.focused ? WA_ACTIVE : WA_INACTIVE;
-        break;
-    case WindowEvent::Kind::Iconify:
-        message = WM_SIZE;
-        wParam = SIZE_MINIMIZED;
-        break;
-    case WindowEvent::Kind::Restore:
-        message = WM_SIZE;
-        wParam = SIZE_RESTORED;
-        break;
-    case WindowEvent::Kind::Drop: {
-        if (!live->acceptFiles || event.paths.empty())
-            return;
-        auto handle = std::make_unique<HDROP__>();
-        for (const auto& path : event.paths)
-            handle->files.push_back(win32::multiByteToWide(path));
-        drop = handle.get();
-        openDrops().push_back(std::move(handle));
-        message = WM_DROPFILES;
-        wParam = reinterpret_cast<WPARAM>(drop);
-        break;
-    }
-    case WindowEvent::Kind::Destroy:
-        message = WM_DESTROY;
-        break;
+        case WindowEvent::Kind::Close:
+            message = WM_CLOSE;
+            break;
+        case WindowEvent::Kind::Focus:
+            message = WM_ACTIVATE;
+            wParam = event.focused ? WA_ACTIVE : WA_INACTIVE;
+            break;
+        case WindowEvent::Kind::Iconify:
+            message = WM_SIZE;
+            wParam = SIZE_MINIMIZED;
+            break;
+        case WindowEvent::Kind::Restore:
+            message = WM_SIZE;
+            wParam = SIZE_RESTORED;
+            break;
+        case WindowEvent::Kind::Drop: {
+            if (!live->acceptFiles || event.paths.empty()) return;
+            auto handle = std::make_unique<HDROP__>();
+            for (const auto& path : event.paths) handle->files.push_back(win32::multiByteToWide(path));
+            drop = handle.get();
+            openDrops().push_back(std::move(handle));
+            message = WM_DROPFILES;
+            wParam = reinterpret_cast<WPARAM>(drop);
+            break;
+        }
+        case WindowEvent::Kind::Destroy:
+            message = WM_DESTROY;
+            break;
     }
     CallWindowProcW(live->proc, window, message, wParam, 0);
-    if (drop != nullptr)
-        DragFinish(drop);  // nothing happens when a procedure has finished it already
-    if (event.kind == WindowEvent::Kind::Destroy)
-        retireWindow(live);
+    if (drop != nullptr) DragFinish(drop);  // nothing happens when a procedure has finished it already
+    if (event.kind == WindowEvent::Kind::Destroy) retireWindow(live);
 }
 
-int roundedSide(float side)
-{
-    if (!std::isfinite(side) || side <= 0.0f)
-        return 0;
+int roundedSide(float side) {
+    if (!std::isfinite(side) || side <= 0.0f) return 0;
     return side >= 1e9f ? 1000000000 : static_cast<int>(std::lround(side));
 }
 
-void windowSize(const HWND__* window, int* width, int* height)
-{
+void windowSize(const HWND__* window, int* width, int* height) {
     if (GLFWwindow* glfw = window->view->getWindow()) {
         glfwGetWindowSize(glfw, width, height);
         return;
@@ -207,29 +186,23 @@ void windowSize(const HWND__* window, int* width, int* height)
     *height = roundedSide(frame.height * zoom);
 }
 
-void resizeWindow(const HWND__* window, int width, int height)
-{
+void resizeWindow(const HWND__* window, int width, int height) {
     GLFWwindow* glfw = window->view->getWindow();
-    if (glfw == nullptr || width <= 0 || height <= 0)
-        return;
+    if (glfw == nullptr || width <= 0 || height <= 0) return;
     int oldWidth = 0;
     int oldHeight = 0;
     glfwGetWindowSize(glfw, &oldWidth, &oldHeight);
-    if (oldWidth != width || oldHeight != height)
-        glfwSetWindowSize(glfw, width, height);
+    if (oldWidth != width || oldHeight != height) glfwSetWindowSize(glfw, width, height);
 }
 
 }  // namespace
 
 namespace win32 {
 
-HWND windowForView(GLView* view)
-{
-    if (view == nullptr)
-        return nullptr;
+HWND windowForView(GLView* view) {
+    if (view == nullptr) return nullptr;
     for (auto& window : windows()) {
-        if (window->view == view)
-            return window.get();
+        if (window->view == view) return window.get();
     }
     auto window = std::make_unique<HWND__>();
     window->view = view;
@@ -241,8 +214,7 @@ HWND windowForView(GLView* view)
     return handle;
 }
 
-GLView* viewForWindow(HWND window)
-{
+GLView* viewForWindow(HWND window) {
     HWND__* live = liveWindow(window);
     return live ? live->view : nullptr;
 }
@@ -251,8 +223,7 @@ GLView* viewForWindow(HWND window)
 
 BOOL IsWindow(HWND window) { return liveWindow(window) ? TRUE : FALSE; }
 
-LONG_PTR GetWindowLongW(HWND window, int index)
-{
+LONG_PTR GetWindowLongW(HWND window, int index) {
     HWND__* live = liveWindow(window);
     if (live == nullptr || index != GWL_WNDPROC) {
         SetLastError(live ? ERROR_INVALID_PARAMETER : ERROR_INVALID_WINDOW_HANDLE);
@@ -261,8 +232,7 @@ LONG_PTR GetWindowLongW(HWND window, int index)
     return reinterpret_cast<LONG_PTR>(live->proc);
 }
 
-LONG_PTR SetWindowLongW(HWND window, int index, LONG_PTR newLong)
-{
+LONG_PTR SetWindowLongW(HWND window, int index, LONG_PTR newLong) {
     HWND__* live = liveWindow(window);
     if (live == nullptr || index != GWL_WNDPROC || newLong == 0) {
         SetLastError(live ? ERROR_INVALID_PARAMETER : ERROR_INVALID_WINDOW_HANDLE);
@@ -273,13 +243,11 @@ LONG_PTR SetWindowLongW(HWND window, int index, LONG_PTR newLong)
     return reinterpret_cast<LONG_PTR>(previous);
 }
 
-LRESULT CallWindowProcW(WNDPROC proc, HWND window, UINT message, WPARAM wParam, LPARAM lParam)
-{
+LRESULT CallWindowProcW(WNDPROC proc, HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
     return proc ? proc(window, message, wParam, lParam) : 0;
 }
 
-LRESULT DefWindowProcW(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
-{
+LRESULT DefWindowProcW(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
     (void)window;
     (void)message;
     (void)wParam;
@@ -287,17 +255,14 @@ LRESULT DefWindowProcW(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
     return 0;
 }
 
-LRESULT SendMessageW(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
-{
+LRESULT SendMessageW(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
     HWND__* live = liveWindow(window);
     return live ? CallWindowProcW(live->proc, window, message, wParam, lParam) : 0;
 }
 
-BOOL GetWindowRect(HWND window, LPRECT rect)
-{
+BOOL GetWindowRect(HWND window, LPRECT rect) {
     HWND__* live = liveWindow(window);
-    if (live == nullptr || rect == nullptr)
-        return FALSE;
+    if (live == nullptr || rect == nullptr) return FALSE;
     int x = 0;
     int y = 0;
     int width = 0;
@@ -311,48 +276,38 @@ BOOL GetWindowRect(HWND window, LPRECT rect)
     return TRUE;
 }
 
-BOOL MoveWindow(HWND window, int x, int y, int width, int height, BOOL repaint)
-{
+BOOL MoveWindow(HWND window, int x, int y, int width, int height, BOOL repaint) {
     (void)repaint;
     HWND__* live = liveWindow(window);
-    if (live == nullptr)
-        return FALSE;
+    if (live == nullptr) return FALSE;
     live->view->setWindowPosition(x, y);
     resizeWindow(live, width, height);
     return TRUE;
 }
 
-BOOL ShowWindow(HWND window, int command)
-{
+BOOL ShowWindow(HWND window, int command) {
     HWND__* live = liveWindow(window);
-    if (live == nullptr)
-        return FALSE;
+    if (live == nullptr) return FALSE;
     BOOL wasVisible = live->view->isWindowVisible() ? TRUE : FALSE;
     live->view->setWindowVisible(command != SW_HIDE);
     return wasVisible;
 }
 
-BOOL SetWindowPos(HWND window, HWND insertAfter, int x, int y, int cx, int cy, UINT flags)
-{
+BOOL SetWindowPos(HWND window, HWND insertAfter, int x, int y, int cx, int cy, UINT flags) {
     HWND__* live = liveWindow(window);
-    if (live == nullptr)
-        return FALSE;
+    if (live == nullptr) return FALSE;
     if (insertAfter == HWND_TOPMOST)
         live->view->setWindowFloating(true);
     else if (insertAfter == HWND_NOTOPMOST)
         live->view->setWindowFloating(false);
-    if ((flags & SWP_NOMOVE) == 0)
-        live->view->setWindowPosition(x, y);
-    if ((flags & SWP_NOSIZE) == 0)
-        resizeWindow(live, cx, cy);
+    if ((flags & SWP_NOMOVE) == 0) live->view->setWindowPosition(x, y);
+    if ((flags & SWP_NOSIZE) == 0) resizeWindow(live, cx, cy);
     return TRUE;
 }
 
-HMENU GetSystemMenu(HWND window, BOOL revert)
-{
+HMENU GetSystemMenu(HWND window, BOOL revert) {
     HWND__* live = liveWindow(window);
-    if (live == nullptr)
-        return nullptr;
+    if (live == nullptr) return nullptr;
     if (revert) {
         live->systemMenu.items.clear();
         return nullptr;
@@ -360,112 +315,88 @@ HMENU GetSystemMenu(HWND window, BOOL revert)
     return &live->systemMenu;
 }
 
-HMENU CreateMenu()
-{
+HMENU CreateMenu() {
     createdMenus().push_back(std::make_unique<HMENU__>());
     return createdMenus().back().get();
 }
 
-BOOL DestroyMenu(HMENU menu)
-{
+BOOL DestroyMenu(HMENU menu) {
     auto& created = createdMenus();
     auto it = findHandle(created, menu);
-    if (it == created.end())
-        return FALSE;
+    if (it == created.end()) return FALSE;
     for (auto& window : windows()) {
-        if (window->menuBar == menu)
-            window->menuBar = nullptr;
+        if (window->menuBar == menu) window->menuBar = nullptr;
     }
     created.erase(it);
     return TRUE;
 }
 
-BOOL SetMenu(HWND window, HMENU menu)
-{
+BOOL SetMenu(HWND window, HMENU menu) {
     HWND__* live = liveWindow(window);
     auto& created = createdMenus();
-    if (live == nullptr || (menu != nullptr && findHandle(created, menu) == created.end()))
-        return FALSE;
+    if (live == nullptr || (menu != nullptr && findHandle(created, menu) == created.end())) return FALSE;
     live->menuBar = menu;
     return TRUE;
 }
 
-HMENU GetMenu(HWND window)
-{
+HMENU GetMenu(HWND window) {
     HWND__* live = liveWindow(window);
     return live ? live->menuBar : nullptr;
 }
 
-BOOL AppendMenuW(HMENU menu, UINT flags, UINT_PTR idNewItem, LPCWSTR newItem)
-{
+BOOL AppendMenuW(HMENU menu, UINT flags, UINT_PTR idNewItem, LPCWSTR newItem) {
     HMENU__* live = liveMenu(menu);
-    if (live == nullptr)
-        return FALSE;
+    if (live == nullptr) return FALSE;
     live->items.push_back({idNewItem, flags, newItem && (flags & MF_SEPARATOR) == 0 ? newItem : L""});
     return TRUE;
 }
 
-BOOL RemoveMenu(HMENU menu, UINT position, UINT flags)
-{
+BOOL RemoveMenu(HMENU menu, UINT position, UINT flags) {
     HMENU__* live = liveMenu(menu);
-    if (live == nullptr)
-        return FALSE;
+    if (live == nullptr) return FALSE;
     auto& items = live->items;
     if (flags & MF_BYPOSITION) {
-        if (position >= items.size())
-            return FALSE;
+        if (position >= items.size()) return FALSE;
         items.erase(items.begin() + position);
         return TRUE;
     }
-    auto it = std::find_if(items.begin(), items.end(), [position](const HMENU__::Item& item) { return item.id == position; });
-    if (it == items.end())
-        return FALSE;
+    auto it =
+        std::find_if(items.begin(), items.end(), [position](const HMENU__::Item& item) { return item.id == position; });
+    if (it == items.end()) return FALSE;
     items.erase(it);
     return TRUE;
 }
 
-int GetMenuItemCount(HMENU menu)
-{
+int GetMenuItemCount(HMENU menu) {
     HMENU__* live = liveMenu(menu);
     return live ? static_cast<int>(live->items.size()) : -1;
 }
 
-void DragAcceptFiles(HWND window, BOOL accept)
-{
-    if (HWND__* live = liveWindow(window))
-        live->acceptFiles = accept != FALSE;
+void DragAcceptFiles(HWND window, BOOL accept) {
+    if (HWND__* live = liveWindow(window)) live->acceptFiles = accept != FALSE;
 }
 
-BOOL IsDragAcceptFiles(HWND window)
-{
+BOOL IsDragAcceptFiles(HWND window) {
     HWND__* live = liveWindow(window);
     return live && live->acceptFiles ? TRUE : FALSE;
 }
 
-UINT DragQueryFileW(HDROP drop, UINT index, LPWSTR file, UINT size)
-{
+UINT DragQueryFileW(HDROP drop, UINT index, LPWSTR file, UINT size) {
     HDROP__* live = liveDrop(drop);
-    if (live == nullptr)
-        return 0;
-    if (index == 0xFFFFFFFFu)
-        return static_cast<UINT>(live->files.size());
-    if (index >= live->files.size())
-        return 0;
+    if (live == nullptr) return 0;
+    if (index == 0xFFFFFFFFu) return static_cast<UINT>(live->files.size());
+    if (index >= live->files.size()) return 0;
     const std::wstring& name = live->files[index];
-    if (file == nullptr)
-        return static_cast<UINT>(name.size());
-    if (size == 0)
-        return 0;
+    if (file == nullptr) return static_cast<UINT>(name.size());
+    if (size == 0) return 0;
     size_t copied = std::min<size_t>(name.size(), size - 1);
     std::memcpy(file, name.data(), copied * sizeof(wchar_t));
     file[copied] = 0;
     return static_cast<UINT>(copied);
 }
 
-void DragFinish(HDROP drop)
-{
+void DragFinish(HDROP drop) {
     auto& list = openDrops();
     auto it = findHandle(list, drop);
-    if (it != list.end())
-        list.erase(it);
+    if (it != list.end()) list.erase(it);
 }

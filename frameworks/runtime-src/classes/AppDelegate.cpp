@@ -44,15 +44,9 @@ using ModuleEntry = int (*)(lua_State*);
 
 // The client's modules in their fixed order, ended by a null entry.
 const ModuleEntry kGameModules[] = {
-    register_all_Q61NetData,
-    register_db_module,
-    register_all_CheckCSLoaderState,
-    register_all_ManagerDownload,
-    register_all_HandlerPlatform,
-    register_all_MyLua,
-    lua_register_BorderImage,
-    register_all_Tarvelon,
-    nullptr,
+    register_all_Q61NetData,      register_db_module,           register_all_CheckCSLoaderState,
+    register_all_ManagerDownload, register_all_HandlerPlatform, register_all_MyLua,
+    lua_register_BorderImage,     register_all_Tarvelon,        nullptr,
 };
 
 }  // namespace
@@ -61,8 +55,7 @@ const ModuleEntry kGameModules[] = {
 // this hook has nothing to add; it stays as the launch's one place for package registrations.
 int register_packages() { return 0; }
 
-void register_preload_modules(lua_State* L)
-{
+void register_preload_modules(lua_State* L) {
     lua_getglobal(L, "package");
     lua_getfield(L, -1, "preload");
     for (const luaL_Reg* entry = lua_preload_modules; entry->func != nullptr; ++entry) {
@@ -72,10 +65,8 @@ void register_preload_modules(lua_State* L)
     lua_pop(L, 2);
 }
 
-int register_game_modules(lua_State* L)
-{
-    for (const ModuleEntry* entry = kGameModules; *entry != nullptr; ++entry)
-        (*entry)(L);
+int register_game_modules(lua_State* L) {
+    for (const ModuleEntry* entry = kGameModules; *entry != nullptr; ++entry) (*entry)(L);
     return 0;
 }
 
@@ -83,14 +74,12 @@ AppDelegate::AppDelegate() = default;
 
 AppDelegate::~AppDelegate() = default;
 
-void AppDelegate::initGLContextAttrs()
-{
+void AppDelegate::initGLContextAttrs() {
     GLContextAttrs attrs = {8, 8, 8, 8, 24, 8};
     GLView::setGLContextAttrs(attrs);
 }
 
-bool AppDelegate::applicationDidFinishLaunching()
-{
+bool AppDelegate::applicationDidFinishLaunching() {
     Director::getInstance()->setAnimationInterval(1.0f / 60);
 
     LuaEngine* engine = LuaEngine::getInstance();
@@ -109,22 +98,19 @@ bool AppDelegate::applicationDidFinishLaunching()
     return engine->executeScriptFile(kStartScript) == 0;
 }
 
-void AppDelegate::applicationDidEnterBackground()
-{
+void AppDelegate::applicationDidEnterBackground() {
     Director* director = Director::getInstance();
     director->stopAnimation();
     director->getEventDispatcher()->dispatchCustomEvent("APP_ENTER_BACKGROUND_EVENT");
 }
 
-void AppDelegate::applicationWillEnterForeground()
-{
+void AppDelegate::applicationWillEnterForeground() {
     Director* director = Director::getInstance();
     director->startAnimation();
     director->getEventDispatcher()->dispatchCustomEvent("APP_ENTER_FOREGROUND_EVENT");
 }
 
-int AppDelegate::runGame()
-{
+int AppDelegate::runGame() {
     log("runGame>>>>>>>>>>>>>>>>>");
     return LuaEngine::getInstance()->executeScriptFile("main.lua");
 }

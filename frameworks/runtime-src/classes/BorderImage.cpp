@@ -24,8 +24,10 @@ namespace {
 struct Area {
     long long ux, uy, uw, uh;
     explicit Area(const Rect& r)
-        : ux(static_cast<long long>(r.origin.x)), uy(static_cast<long long>(r.origin.y)),
-          uw(static_cast<long long>(r.size.width)), uh(static_cast<long long>(r.size.height)) {}
+        : ux(static_cast<long long>(r.origin.x)),
+          uy(static_cast<long long>(r.origin.y)),
+          uw(static_cast<long long>(r.size.width)),
+          uh(static_cast<long long>(r.size.height)) {}
 };
 
 // Paints value v over [x0, x1) of row y: the right edge of the area is exclusive, the other
@@ -92,8 +94,8 @@ inline void fillOpaque(unsigned char* cells, long long n) {
 
 #if defined(__SSE2__)
 // From offset 16 - n, the first n of 16 bytes are set: the mask of a group of n literals.
-alignas(32) constexpr unsigned char kLeadingBytes[32] = {255, 255, 255, 255, 255, 255, 255, 255, 255, 255, 255,
-                                                          255, 255, 255, 255, 255};
+alignas(32) constexpr unsigned char kLeadingBytes[32] = {255, 255, 255, 255, 255, 255, 255, 255,
+                                                         255, 255, 255, 255, 255, 255, 255, 255};
 #endif
 
 // One piece that lies wholly inside the area, the common case: no column can leave the area and
@@ -105,7 +107,8 @@ public:
     InsideDecoder() = default;
     InsideDecoder(const PieceImage& piece, const Area& a) {
         const long long px = static_cast<long long>(piece.rect.origin.x);
-        const long long top = static_cast<long long>(piece.rect.origin.y) + static_cast<long long>(piece.rect.size.height);
+        const long long top =
+            static_cast<long long>(piece.rect.origin.y) + static_cast<long long>(piece.rect.size.height);
         pw = static_cast<long long>(piece.rect.size.width);
         p = piece.packed.get();
         end = p + piece.packedLength;
@@ -347,8 +350,8 @@ bool BorderImage::addPieceImage(const PieceSet& pieceSet) {
         piece->packed.reset(new unsigned char[packed.size()]);
         if (!packed.empty()) std::memcpy(piece->packed.get(), packed.data(), packed.size());
         piece->packedLength = static_cast<int>(packed.size());
-        piece->rect = Rect(entry.pos.x, entry.pos.y, static_cast<float>(image.getWidth()),
-                           static_cast<float>(image.getHeight()));
+        piece->rect =
+            Rect(entry.pos.x, entry.pos.y, static_cast<float>(image.getWidth()), static_cast<float>(image.getHeight()));
         piece->id = entry.id;
         pieces[entry.id] = std::move(piece);
     }

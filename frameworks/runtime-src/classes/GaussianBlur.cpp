@@ -122,7 +122,8 @@ void stackBlur(unsigned char* pixels, unsigned int width, unsigned int height, u
     std::vector<RingPixel> ring(2 * radius + 1);
     const size_t rowBytes = static_cast<size_t>(width) * 4;
     for (unsigned int y = 0; y < height; ++y) blurLine(pixels + y * rowBytes, width, 4, radius, ring.data());
-    for (unsigned int x = 0; x < width; ++x) blurLine(pixels + static_cast<size_t>(x) * 4, height, rowBytes, radius, ring.data());
+    for (unsigned int x = 0; x < width; ++x)
+        blurLine(pixels + static_cast<size_t>(x) * 4, height, rowBytes, radius, ring.data());
 }
 
 void flipRowsUpright(const unsigned char* src, unsigned char* dst, int width, int height) {
@@ -176,8 +177,8 @@ bool captureBlurScreen(const BlurResultCallback& callback, int factor) {
         onCaptureBlurScreen(cb, f);
     };
     Director* director = Director::getInstance();
-    s_blurCaptureListener = director->getEventDispatcher()->addCustomEventListener(
-        Director::EVENT_AFTER_DRAW, [](EventCustom*) {
+    s_blurCaptureListener =
+        director->getEventDispatcher()->addCustomEventListener(Director::EVENT_AFTER_DRAW, [](EventCustom*) {
             Director* d = Director::getInstance();
             EventListenerCustom* listener = s_blurCaptureListener;
             s_blurCaptureListener = nullptr;
@@ -219,8 +220,7 @@ void onCaptureBlurScreen(const BlurResultCallback& callback, int factor) {
             std::vector<unsigned char> frame(frameBytes);
             std::vector<unsigned char> upright(frameBytes);
             const bool read = director->getRenderer()->readPixels(0, 0, width, height, frame.data());
-            if (read)
-                flipRowsUpright(frame.data(), upright.data(), width, height);
+            if (read) flipRowsUpright(frame.data(), upright.data(), width, height);
             if (read && reduceByFactor(upright.data(), width, height, factor, &reduced, &dw, &dh)) {
                 stackBlur(reduced.data(), static_cast<unsigned int>(dw), static_cast<unsigned int>(dh), kBlurRadius, 1);
                 image = new (std::nothrow) Image();

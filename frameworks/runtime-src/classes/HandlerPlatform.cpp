@@ -3,7 +3,4 @@
 
 #include <cstdio>
 
-void HandlerPlatform::InstallNewVersion(std::string)
-{
-    std::fputs("HandlerPlatform::InstallNewVersion", stdout);
-}
+void HandlerPlatform::InstallNewVersion(std::string) { std::fputs("HandlerPlatform::InstallNewVersion", stdout); }

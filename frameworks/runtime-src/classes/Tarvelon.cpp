@@ -28,10 +28,7 @@ std::string Tarvelon::getApplicationPath() { return s_applicationPath; }
 
 HWND Tarvelon::getWindowHandle() { return s_windowHandle; }
 
-bool Tarvelon::runGame()
-{
-    return LuaEngine::getInstance()->executeScriptFile("main.lua") == 0;
-}
+bool Tarvelon::runGame() { return LuaEngine::getInstance()->executeScriptFile("main.lua") == 0; }
 
 void Tarvelon::exitGame() { cocos2d::Director::getInstance()->end(); }
 
@@ -39,24 +36,18 @@ void Tarvelon::setCanClose(bool canClose) { s_canClose = canClose; }
 
 bool Tarvelon::getCanClose() { return s_canClose; }
 
-void Tarvelon::showWindow(bool show)
-{
-    if (s_windowHandle != nullptr)
-        ShowWindow(s_windowHandle, show ? SW_SHOW : SW_HIDE);
+void Tarvelon::showWindow(bool show) {
+    if (s_windowHandle != nullptr) ShowWindow(s_windowHandle, show ? SW_SHOW : SW_HIDE);
 }
 
-void Tarvelon::topWindow()
-{
-    if (s_windowHandle != nullptr)
-        SetWindowPos(s_windowHandle, HWND_TOPMOST, 0, 0, 0, 0, SWP_NOSIZE | SWP_NOMOVE);
+void Tarvelon::topWindow() {
+    if (s_windowHandle != nullptr) SetWindowPos(s_windowHandle, HWND_TOPMOST, 0, 0, 0, 0, SWP_NOSIZE | SWP_NOMOVE);
 }
 
 void Tarvelon::setCloseWindowCallBack(CloseWindowCallBack callBack) { s_closeWindowCallBack = std::move(callBack); }
 
-bool Tarvelon::callCloseWindowCallBack()
-{
-    if (!s_closeWindowCallBack)
-        return false;
+bool Tarvelon::callCloseWindowCallBack() {
+    if (!s_closeWindowCallBack) return false;
     // A copy: the callback may replace itself while it runs.
     CloseWindowCallBack callBack = s_closeWindowCallBack;
     return callBack();
@@ -66,10 +57,8 @@ void Tarvelon::showMessageBox(std::string text) { cocos2d::MessageBox(text.c_str
 
 void Tarvelon::setLoginSDKCallBack(LoginSDKCallBack callBack) { s_loginSDKCallBack = std::move(callBack); }
 
-void Tarvelon::callLoginSDKCallBack(int code, const std::string& text)
-{
-    if (!s_loginSDKCallBack)
-        return;
+void Tarvelon::callLoginSDKCallBack(int code, const std::string& text) {
+    if (!s_loginSDKCallBack) return;
     LoginSDKCallBack callBack = s_loginSDKCallBack;
     callBack(code, text);
 }
@@ -80,28 +69,22 @@ void Tarvelon::loginSdk(std::string) {}
 
 void Tarvelon::showPay(std::string) {}
 
-std::string Tarvelon::encrypt(std::string, std::string)
-{
+std::string Tarvelon::encrypt(std::string, std::string) {
     std::string after;
     cocos2d::log("after:%s", after.c_str());
     return after;
 }
 
-std::string wstringToString(const wchar_t* text)
-{
-    if (text == nullptr)
-        return std::string();
+std::string wstringToString(const wchar_t* text) {
+    if (text == nullptr) return std::string();
     int size = WideCharToMultiByte(CP_OEMCP, 0, text, -1, nullptr, 0, nullptr, nullptr);
-    if (size <= 0)
-        return std::string();
+    if (size <= 0) return std::string();
     std::vector<char> buffer(static_cast<size_t>(size), '\0');
-    if (WideCharToMultiByte(CP_OEMCP, 0, text, -1, buffer.data(), size, nullptr, nullptr) <= 0)
-        return std::string();
+    if (WideCharToMultiByte(CP_OEMCP, 0, text, -1, buffer.data(), size, nullptr, nullptr) <= 0) return std::string();
     return std::string(buffer.data());
 }
 
-bool onLoginResult(const wchar_t* text)
-{
+bool onLoginResult(const wchar_t* text) {
     if (text != nullptr)
         Tarvelon::callLoginSDKCallBack(0, wstringToString(text));
     else

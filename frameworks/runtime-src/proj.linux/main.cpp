@@ -5,14 +5,11 @@
 
 #include "main.h"
 
-int main(int argc, char** argv)
-{
+int main(int argc, char** argv) {
     // Arguments are bytes in the locale's charset, as the rest of the process reads them.
     std::vector<std::wstring> arguments;
-    for (int i = 0; i < argc; ++i)
-        arguments.push_back(win32::multiByteToWide(argv[i], CP_ACP));
-    if (arguments.empty())
-        arguments.emplace_back(L"client");
+    for (int i = 0; i < argc; ++i) arguments.push_back(win32::multiByteToWide(argv[i], CP_ACP));
+    if (arguments.empty()) arguments.emplace_back(L"client");
 
     SetProcessCommandLineW(BuildCommandLineW(arguments));
     std::wstring commandLine = BuildArgumentsW(std::vector<std::wstring>(arguments.begin() + 1, arguments.end()));

@@ -22,8 +22,7 @@ using namespace cocos2d;
 SimulatorWin* SimulatorWin::_instance = nullptr;
 WNDPROC g_oldWindowProc = nullptr;
 
-char* wideToUtf8(const wchar_t* text)
-{
+char* wideToUtf8(const wchar_t* text) {
     size_t units = text ? std::wcslen(text) : 0;
     // A wide unit is a whole code point here, so up to four UTF-8 bytes each.
     size_t size = units * 4 + 1;
@@ -34,17 +33,14 @@ char* wideToUtf8(const wchar_t* text)
     return utf8;
 }
 
-SimulatorWin* SimulatorWin::getInstance()
-{
-    if (_instance == nullptr)
-        _instance = new SimulatorWin();
+SimulatorWin* SimulatorWin::getInstance() {
+    if (_instance == nullptr) _instance = new SimulatorWin();
     return _instance;
 }
 
 SimulatorWin::SimulatorWin() = default;
 
-SimulatorWin::~SimulatorWin()
-{
+SimulatorWin::~SimulatorWin() {
     removeMenuListeners();
     delete _app;
     _app = nullptr;
@@ -52,12 +48,10 @@ SimulatorWin::~SimulatorWin()
         fclose(_writeDebugLogFile);
         _writeDebugLogFile = nullptr;
     }
-    if (_instance == this)
-        _instance = nullptr;
+    if (_instance == this) _instance = nullptr;
 }
 
-std::string SimulatorWin::getExecutablePath()
-{
+std::string SimulatorWin::getExecutablePath() {
     std::vector<wchar_t> path(MAX_PATH, L'\0');
     // A deeper folder than MAX_PATH would give a cut path and so a wrong application path.
     while (GetModuleFileNameW(nullptr, path.data(), static_cast<DWORD>(path.size())) == path.size() &&
@@ -69,42 +63,33 @@ std::string SimulatorWin::getExecutablePath()
     return result;
 }
 
-std::string SimulatorWin::getApplicationPath()
-{
+std::string SimulatorWin::getApplicationPath() {
     std::string path = getExecutablePath();
     for (char& c : path) {
-        if (c == '\\')
-            c = '/';
+        if (c == '\\') c = '/';
     }
     size_t slash = path.rfind('/');
     return slash == std::string::npos ? std::string() : path.substr(0, slash);
 }
 
-std::vector<std::string> SimulatorWin::commandLineArguments()
-{
+std::vector<std::string> SimulatorWin::commandLineArguments() {
     std::vector<std::string> args;
     for (int i = 0; i < __argc; ++i) {
         std::string arg;
-        for (const wchar_t* c = __wargv[i]; *c != 0; ++c)
-            arg += static_cast<char>(*c & 0xFF);
+        for (const wchar_t* c = __wargv[i]; *c != 0; ++c) arg += static_cast<char>(*c & 0xFF);
         args.push_back(arg);
     }
     return args;
 }
 
-float SimulatorWin::screenScaleForDpi(int dpi)
-{
-    if (dpi >= 192)
-        return 2.0f;
-    if (dpi >= 144)
-        return 1.5f;
-    if (dpi >= 120)
-        return 1.25f;
+float SimulatorWin::screenScaleForDpi(int dpi) {
+    if (dpi >= 192) return 2.0f;
+    if (dpi >= 144) return 1.5f;
+    if (dpi >= 120) return 1.25f;
     return 1.0f;
 }
 
-Rect SimulatorWin::frameRect(const ProjectConfig& config, float screenScale, float* frameScale)
-{
+Rect SimulatorWin::frameRect(const ProjectConfig& config, float screenScale, float* frameScale) {
     Size frameSize = config.getFrameSize();
     *frameScale = screenScale;
     if (config.isRetinaDisplay()) {
@@ -115,44 +100,35 @@ Rect SimulatorWin::frameRect(const ProjectConfig& config, float screenScale, flo
     return Rect(0, 0, frameSize.width, frameSize.height);
 }
 
-bool SimulatorWin::windowPosition(const Vec2& offset, int* x, int* y)
-{
-    if (offset.x == 0.0f || offset.y == 0.0f)
-        return false;
+bool SimulatorWin::windowPosition(const Vec2& offset, int* x, int* y) {
+    if (offset.x == 0.0f || offset.y == 0.0f) return false;
     *x = static_cast<int>(offset.x);
     *y = static_cast<int>(offset.y);
     return true;
 }
 
-void SimulatorWin::initGLContextAttrs()
-{
+void SimulatorWin::initGLContextAttrs() {
     GLContextAttrs attrs = {8, 8, 8, 8, 24, 8};
     GLView::setGLContextAttrs(attrs);
 }
 
-void SimulatorWin::setFrameZoom(float frame)
-{
+void SimulatorWin::setFrameZoom(float frame) {
     _project.setFrameScale(frame);
-    if (GLView* view = Director::getInstance()->getOpenGLView())
-        view->setFrameZoomFactor(frame);
+    if (GLView* view = Director::getInstance()->getOpenGLView()) view->setFrameZoomFactor(frame);
 }
 
-void SimulatorWin::writeDebugLog(const char* log)
-{
-    if (_writeDebugLogFile == nullptr || log == nullptr)
-        return;
+void SimulatorWin::writeDebugLog(const char* log) {
+    if (_writeDebugLogFile == nullptr || log == nullptr) return;
     fputs(log, _writeDebugLogFile);
     fputc('\n', _writeDebugLogFile);
     fflush(_writeDebugLogFile);
 }
 
-void SimulatorWin::readProjectConfig(ProjectConfig& config)
-{
+void SimulatorWin::readProjectConfig(ProjectConfig& config) {
     ProjectConfig project;
     std::vector<std::string> args = commandLineArguments();
     if (args.size() >= 2) {
-        if (!args[1].empty() && args[1][0] == '/')
-            project.setProjectDir(args[1]);
+        if (!args[1].empty() && args[1][0] == '/') project.setProjectDir(args[1]);
         project.parseCommandLine(args);
     }
     FileUtils::getInstance()->setDefaultResourceRootPath(project.getProjectDir());
@@ -170,8 +146,7 @@ void SimulatorWin::readProjectConfig(ProjectConfig& config)
     config.setScriptFile(parser->getEntryFile());
 }
 
-int SimulatorWin::run()
-{
+int SimulatorWin::run() {
     INITCOMMONCONTROLSEX controls = {sizeof(INITCOMMONCONTROLSEX), ICC_WIN95_CLASSES};
     InitCommonControlsEx(&controls);
 
@@ -187,8 +162,7 @@ int SimulatorWin::run()
     _app = new AppDelegate();
     RuntimeEngine::getInstance()->setProjectConfig(_project);
 
-    if (_project.isWriteDebugLogToFile())
-        _writeDebugLogFile = fopen(_project.getDebugLogFilePath().c_str(), "w");
+    if (_project.isWriteDebugLogToFile()) _writeDebugLogFile = fopen(_project.getDebugLogFilePath().c_str(), "w");
 
     SetCurrentDirectoryA(_project.getProjectDir().c_str());
 
@@ -208,23 +182,21 @@ int SimulatorWin::run()
 
     ConfigParser::getInstance()->setInitViewSize(frame.size);
     initGLContextAttrs();
-    GLView* glview = GLViewImpl::createWithRect(ConfigParser::getInstance()->getInitViewName(), frame, frameScale, false);
-    if (glview == nullptr)
-        return EXIT_FAILURE;
+    GLView* glview =
+        GLViewImpl::createWithRect(ConfigParser::getInstance()->getInitViewName(), frame, frameScale, false);
+    if (glview == nullptr) return EXIT_FAILURE;
     _hwnd = win32::windowForView(glview);
     player::PlayerWin::createWithHwnd(_hwnd);
     DragAcceptFiles(_hwnd, TRUE);
     // Other processes' WM_COPYDATA: without a socket only they lose, so a failure is just logged.
-    if (!win32::ListenForCopyData(_hwnd, TRUE))
-        cocos2d::log("copy-data: no socket for other processes");
+    if (!win32::ListenForCopyData(_hwnd, TRUE)) cocos2d::log("copy-data: no socket for other processes");
     Tarvelon::setWindowHandle(_hwnd);
 
     Director* director = Director::getInstance();
     director->setOpenGLView(glview);
     director->setAnimationInterval(1.0f / 60);
 
-    if (!_project.getProjectDir().empty())
-        setFrameZoom(_project.getFrameScale());
+    if (!_project.getProjectDir().empty()) setFrameZoom(_project.getFrameScale());
 
     int x = 0;
     int y = 0;

@@ -15,7 +15,7 @@ class AppDelegate;
 namespace cocos2d {
 class EventCustom;
 class EventListenerCustom;
-}
+}  // namespace cocos2d
 
 namespace player {
 class PlayerMenuItem;

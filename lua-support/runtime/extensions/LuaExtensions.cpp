@@ -21,12 +21,12 @@ const luaL_Reg kPreloadedModules[] = {
 }  // namespace
 
 void luaopen_lua_extensions(lua_State* L) {
-  lua_getglobal(L, "package");
-  lua_getfield(L, -1, "preload");
-  for (const luaL_Reg* entry = kPreloadedModules; entry->func; ++entry) {
-    lua_pushcfunction(L, entry->func);
-    lua_setfield(L, -2, entry->name);
-  }
-  lua_pop(L, 2);
-  luaopen_luasocket_scripts(L);
+    lua_getglobal(L, "package");
+    lua_getfield(L, -1, "preload");
+    for (const luaL_Reg* entry = kPreloadedModules; entry->func; ++entry) {
+        lua_pushcfunction(L, entry->func);
+        lua_setfield(L, -2, entry->name);
+    }
+    lua_pop(L, 2);
+    luaopen_luasocket_scripts(L);
 }

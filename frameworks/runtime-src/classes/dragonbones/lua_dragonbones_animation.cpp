@@ -33,9 +33,7 @@ bool armatureUsable(DbCall<T>& c) {
 }
 
 // A state made by "new" has no timelines until "init" fills it, and its readers need them.
-bool stateUsable(DbCall<AnimationState>& c) {
-    return c.self->_actionTimeline != nullptr || c.refuse(kNoAnimation);
-}
+bool stateUsable(DbCall<AnimationState>& c) { return c.self->_actionTimeline != nullptr || c.refuse(kNoAnimation); }
 
 // Plays by name: (name, position, play times) with the defaults of the shorter calls.
 template <class Position>
@@ -182,35 +180,32 @@ int lua_dragonbones_AnimationState_getCurrentPlayTimes(lua_State* L) {
 int lua_dragonbones_AnimationState_isFadeOut(lua_State* L) {
     return getter(L, kState, __func__, &AnimationState::isFadeOut);
 }
-int lua_dragonbones_AnimationState_getTypeIndex(lua_State* L) {
-    return typeIndex<AnimationState>(L, kState, __func__);
-}
+int lua_dragonbones_AnimationState_getTypeIndex(lua_State* L) { return typeIndex<AnimationState>(L, kState, __func__); }
 
 int lua_register_dragonbones_AnimationState(lua_State* L) {
-    luab_register_class<AnimationState>(
-        L, kState.luaType, "db.BaseObject",
-        {{"new", lua_dragonbones_AnimationState_constructor},
-         {"isCompleted", lua_dragonbones_AnimationState_isCompleted},
-         {"play", lua_dragonbones_AnimationState_play},
-         {"fadeOut", lua_dragonbones_AnimationState_fadeOut},
-         {"getName", lua_dragonbones_AnimationState_getName},
-         {"stop", lua_dragonbones_AnimationState_stop},
-         {"setCurrentTime", lua_dragonbones_AnimationState_setCurrentTime},
-         {"getCurrentTime", lua_dragonbones_AnimationState_getCurrentTime},
-         {"getTotalTime", lua_dragonbones_AnimationState_getTotalTime},
-         {"init", lua_dragonbones_AnimationState_init},
-         {"isFadeIn", lua_dragonbones_AnimationState_isFadeIn},
-         {"addBoneMask", lua_dragonbones_AnimationState_addBoneMask},
-         {"containsBoneMask", lua_dragonbones_AnimationState_containsBoneMask},
-         {"removeAllBoneMask", lua_dragonbones_AnimationState_removeAllBoneMask},
-         {"getAnimationData", lua_dragonbones_AnimationState_getAnimationData},
-         {"isFadeComplete", lua_dragonbones_AnimationState_isFadeComplete},
-         {"advanceTime", lua_dragonbones_AnimationState_advanceTime},
-         {"isPlaying", lua_dragonbones_AnimationState_isPlaying},
-         {"removeBoneMask", lua_dragonbones_AnimationState_removeBoneMask},
-         {"getCurrentPlayTimes", lua_dragonbones_AnimationState_getCurrentPlayTimes},
-         {"isFadeOut", lua_dragonbones_AnimationState_isFadeOut},
-         {"getTypeIndex", lua_dragonbones_AnimationState_getTypeIndex}});
+    luab_register_class<AnimationState>(L, kState.luaType, "db.BaseObject",
+                                        {{"new", lua_dragonbones_AnimationState_constructor},
+                                         {"isCompleted", lua_dragonbones_AnimationState_isCompleted},
+                                         {"play", lua_dragonbones_AnimationState_play},
+                                         {"fadeOut", lua_dragonbones_AnimationState_fadeOut},
+                                         {"getName", lua_dragonbones_AnimationState_getName},
+                                         {"stop", lua_dragonbones_AnimationState_stop},
+                                         {"setCurrentTime", lua_dragonbones_AnimationState_setCurrentTime},
+                                         {"getCurrentTime", lua_dragonbones_AnimationState_getCurrentTime},
+                                         {"getTotalTime", lua_dragonbones_AnimationState_getTotalTime},
+                                         {"init", lua_dragonbones_AnimationState_init},
+                                         {"isFadeIn", lua_dragonbones_AnimationState_isFadeIn},
+                                         {"addBoneMask", lua_dragonbones_AnimationState_addBoneMask},
+                                         {"containsBoneMask", lua_dragonbones_AnimationState_containsBoneMask},
+                                         {"removeAllBoneMask", lua_dragonbones_AnimationState_removeAllBoneMask},
+                                         {"getAnimationData", lua_dragonbones_AnimationState_getAnimationData},
+                                         {"isFadeComplete", lua_dragonbones_AnimationState_isFadeComplete},
+                                         {"advanceTime", lua_dragonbones_AnimationState_advanceTime},
+                                         {"isPlaying", lua_dragonbones_AnimationState_isPlaying},
+                                         {"removeBoneMask", lua_dragonbones_AnimationState_removeBoneMask},
+                                         {"getCurrentPlayTimes", lua_dragonbones_AnimationState_getCurrentPlayTimes},
+                                         {"isFadeOut", lua_dragonbones_AnimationState_isFadeOut},
+                                         {"getTypeIndex", lua_dragonbones_AnimationState_getTypeIndex}});
     setCollector(L, kState.luaType, collectPooled<AnimationState>);
     return 1;
 }
@@ -246,8 +241,8 @@ int lua_dragonbones_Animation_fadeIn(lua_State* L) {
         float time = -1.0f;
         int playTimes = -1, layer = 0, fadeOutMode = 3;
         if (c.convert(c.argc, &name, &time, &playTimes, &layer, &group, &fadeOutMode) && armatureUsable(c))
-            return c.ret(c.self->fadeIn(name, time, playTimes, layer, group,
-                                        static_cast<AnimationFadeOutMode>(fadeOutMode)));
+            return c.ret(
+                c.self->fadeIn(name, time, playTimes, layer, group, static_cast<AnimationFadeOutMode>(fadeOutMode)));
     }
     return c.finish(1);
 }

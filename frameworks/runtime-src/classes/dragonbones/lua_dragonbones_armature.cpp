@@ -22,7 +22,6 @@ struct SlotHooks : Slot {
     using Slot::_updateVisible;
 };
 
-
 // The point arguments of intersectsSegment: only nil converts (no Lua form of "db.Point").
 template <class T, class Op>
 int intersects(lua_State* L, const DbClass& k, const char* binding, Op op) {
@@ -65,13 +64,14 @@ int objectCall(lua_State* L, const char* binding, const char* argType, int count
 template <class A>
 int listCall(lua_State* L, const char* binding, const char* argType, bool (Armature::*op)(A*),
              Ownership ownership = Ownership::Keep) {
-    return objectCall<A>(L, binding, argType, 1, [op](Armature* a, A* v, const std::string&) { return (a->*op)(v); },
-                         ownership);
+    return objectCall<A>(
+        L, binding, argType, 1, [op](Armature* a, A* v, const std::string&) { return (a->*op)(v); }, ownership);
 }
 template <class A>
 int addCall(lua_State* L, const char* binding, const char* argType, bool (Armature::*op)(A*, const std::string&)) {
-    return objectCall<A>(L, binding, argType, 2, [op](Armature* a, A* v, const std::string& p) { return (a->*op)(v, p); },
-                         Ownership::ToArmature);
+    return objectCall<A>(
+        L, binding, argType, 2, [op](Armature* a, A* v, const std::string& p) { return (a->*op)(v, p); },
+        Ownership::ToArmature);
 }
 
 // The receiver of an interface method as its animatable part, reached through its own class.
@@ -160,9 +160,7 @@ int lua_dragonbones_Slot_update(lua_State* L) {
 }
 int lua_dragonbones_Slot_getMeshDisplay(lua_State* L) { return unregisteredResult(L, kSlot, __func__); }
 int lua_dragonbones_Slot_setDisplay(lua_State* L) { return alwaysInvalid(L, kSlot, __func__, 2, false); }
-int lua_dragonbones_Slot__updateVisible(lua_State* L) {
-    return action(L, kSlot, __func__, &SlotHooks::_updateVisible);
-}
+int lua_dragonbones_Slot__updateVisible(lua_State* L) { return action(L, kSlot, __func__, &SlotHooks::_updateVisible); }
 int lua_dragonbones_Slot_updateTransformAndMatrix(lua_State* L) {
     return action(L, kSlot, __func__, &Slot::updateTransformAndMatrix);
 }
@@ -327,9 +325,7 @@ int lua_dragonbones_Armature_removeSlot(lua_State* L) {
 }
 int lua_dragonbones_Armature_setFlipY(lua_State* L) { return setter(L, kArmature, __func__, &Armature::setFlipY); }
 int lua_dragonbones_Armature_setFlipX(lua_State* L) { return setter(L, kArmature, __func__, &Armature::setFlipX); }
-int lua_dragonbones_Armature_addBone(lua_State* L) {
-    return addCall<Bone>(L, __func__, "db.Bone", &Armature::addBone);
-}
+int lua_dragonbones_Armature_addBone(lua_State* L) { return addCall<Bone>(L, __func__, "db.Bone", &Armature::addBone); }
 int lua_dragonbones_Armature_addConstraint(lua_State* L) {
     return objectCall<IKConstraint>(
         L, __func__, "db.Constraint", 1,
@@ -390,46 +386,45 @@ int lua_dragonbones_Armature_getProxy(lua_State* L) {
 int lua_dragonbones_Armature_getTypeIndex(lua_State* L) { return typeIndex<Armature>(L, kArmature, __func__); }
 
 int lua_register_dragonbones_Armature(lua_State* L) {
-    luab_register_class<Armature>(
-        L, kArmature.luaType, kAnimatable.luaType,
-        {{"_addSlotToSlotList", lua_dragonbones_Armature__addSlotToSlotList},
-         {"getSlot", lua_dragonbones_Armature_getSlot},
-         {"getDisplay", lua_dragonbones_Armature_getDisplay},
-         {"_sortZOrder", lua_dragonbones_Armature__sortZOrder},
-         {"_bufferAction", lua_dragonbones_Armature__bufferAction},
-         {"getCacheFrameRate", lua_dragonbones_Armature_getCacheFrameRate},
-         {"getAnimatable", lua_dragonbones_Armature_getAnimatable},
-         {"_removeBoneFromBoneList", lua_dragonbones_Armature__removeBoneFromBoneList},
-         {"getName", lua_dragonbones_Armature_getName},
-         {"dispose", lua_dragonbones_Armature_dispose},
-         {"addSlot", lua_dragonbones_Armature_addSlot},
-         {"init", lua_dragonbones_Armature_init},
-         {"invalidUpdate", lua_dragonbones_Armature_invalidUpdate},
-         {"getFlipY", lua_dragonbones_Armature_getFlipY},
-         {"getFlipX", lua_dragonbones_Armature_getFlipX},
-         {"intersectsSegment", lua_dragonbones_Armature_intersectsSegment},
-         {"getBoneByDisplay", lua_dragonbones_Armature_getBoneByDisplay},
-         {"setCacheFrameRate", lua_dragonbones_Armature_setCacheFrameRate},
-         {"removeSlot", lua_dragonbones_Armature_removeSlot},
-         {"setFlipY", lua_dragonbones_Armature_setFlipY},
-         {"setFlipX", lua_dragonbones_Armature_setFlipX},
-         {"addBone", lua_dragonbones_Armature_addBone},
-         {"addConstraint", lua_dragonbones_Armature_addConstraint},
-         {"getArmatureData", lua_dragonbones_Armature_getArmatureData},
-         {"getClassTypeIndex", lua_dragonbones_Armature_getClassTypeIndex},
-         {"getReplacedTexture", lua_dragonbones_Armature_getReplacedTexture},
-         {"getBone", lua_dragonbones_Armature_getBone},
-         {"_addBoneToBoneList", lua_dragonbones_Armature__addBoneToBoneList},
-         {"getAnimation", lua_dragonbones_Armature_getAnimation},
-         {"getParent", lua_dragonbones_Armature_getParent},
-         {"getSlotByDisplay", lua_dragonbones_Armature_getSlotByDisplay},
-         {"removeBone", lua_dragonbones_Armature_removeBone},
-         {"_removeSlotFromSlotList", lua_dragonbones_Armature__removeSlotFromSlotList},
-         {"setReplacedTexture", lua_dragonbones_Armature_setReplacedTexture},
-         {"getEventDispatcher", lua_dragonbones_Armature_getEventDispatcher},
-         {"containsPoint", lua_dragonbones_Armature_containsPoint},
-         {"getProxy", lua_dragonbones_Armature_getProxy},
-         {"getTypeIndex", lua_dragonbones_Armature_getTypeIndex}});
+    luab_register_class<Armature>(L, kArmature.luaType, kAnimatable.luaType,
+                                  {{"_addSlotToSlotList", lua_dragonbones_Armature__addSlotToSlotList},
+                                   {"getSlot", lua_dragonbones_Armature_getSlot},
+                                   {"getDisplay", lua_dragonbones_Armature_getDisplay},
+                                   {"_sortZOrder", lua_dragonbones_Armature__sortZOrder},
+                                   {"_bufferAction", lua_dragonbones_Armature__bufferAction},
+                                   {"getCacheFrameRate", lua_dragonbones_Armature_getCacheFrameRate},
+                                   {"getAnimatable", lua_dragonbones_Armature_getAnimatable},
+                                   {"_removeBoneFromBoneList", lua_dragonbones_Armature__removeBoneFromBoneList},
+                                   {"getName", lua_dragonbones_Armature_getName},
+                                   {"dispose", lua_dragonbones_Armature_dispose},
+                                   {"addSlot", lua_dragonbones_Armature_addSlot},
+                                   {"init", lua_dragonbones_Armature_init},
+                                   {"invalidUpdate", lua_dragonbones_Armature_invalidUpdate},
+                                   {"getFlipY", lua_dragonbones_Armature_getFlipY},
+                                   {"getFlipX", lua_dragonbones_Armature_getFlipX},
+                                   {"intersectsSegment", lua_dragonbones_Armature_intersectsSegment},
+                                   {"getBoneByDisplay", lua_dragonbones_Armature_getBoneByDisplay},
+                                   {"setCacheFrameRate", lua_dragonbones_Armature_setCacheFrameRate},
+                                   {"removeSlot", lua_dragonbones_Armature_removeSlot},
+                                   {"setFlipY", lua_dragonbones_Armature_setFlipY},
+                                   {"setFlipX", lua_dragonbones_Armature_setFlipX},
+                                   {"addBone", lua_dragonbones_Armature_addBone},
+                                   {"addConstraint", lua_dragonbones_Armature_addConstraint},
+                                   {"getArmatureData", lua_dragonbones_Armature_getArmatureData},
+                                   {"getClassTypeIndex", lua_dragonbones_Armature_getClassTypeIndex},
+                                   {"getReplacedTexture", lua_dragonbones_Armature_getReplacedTexture},
+                                   {"getBone", lua_dragonbones_Armature_getBone},
+                                   {"_addBoneToBoneList", lua_dragonbones_Armature__addBoneToBoneList},
+                                   {"getAnimation", lua_dragonbones_Armature_getAnimation},
+                                   {"getParent", lua_dragonbones_Armature_getParent},
+                                   {"getSlotByDisplay", lua_dragonbones_Armature_getSlotByDisplay},
+                                   {"removeBone", lua_dragonbones_Armature_removeBone},
+                                   {"_removeSlotFromSlotList", lua_dragonbones_Armature__removeSlotFromSlotList},
+                                   {"setReplacedTexture", lua_dragonbones_Armature_setReplacedTexture},
+                                   {"getEventDispatcher", lua_dragonbones_Armature_getEventDispatcher},
+                                   {"containsPoint", lua_dragonbones_Armature_containsPoint},
+                                   {"getProxy", lua_dragonbones_Armature_getProxy},
+                                   {"getTypeIndex", lua_dragonbones_Armature_getTypeIndex}});
     return 1;
 }
 

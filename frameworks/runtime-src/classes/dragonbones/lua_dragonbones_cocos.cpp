@@ -266,12 +266,11 @@ int lua_dragonbones_CCTextureAtlasData_getTypeIndex(lua_State* L) {
 }
 
 int lua_register_dragonbones_CCTextureAtlasData(lua_State* L) {
-    luab_register_class<CCTextureAtlasData>(
-        L, kAtlas.luaType, "db.TextureAtlasData",
-        {{"new", lua_dragonbones_CCTextureAtlasData_constructor},
-         {"setRenderTexture", lua_dragonbones_CCTextureAtlasData_setRenderTexture},
-         {"getRenderTexture", lua_dragonbones_CCTextureAtlasData_getRenderTexture},
-         {"getTypeIndex", lua_dragonbones_CCTextureAtlasData_getTypeIndex}});
+    luab_register_class<CCTextureAtlasData>(L, kAtlas.luaType, "db.TextureAtlasData",
+                                            {{"new", lua_dragonbones_CCTextureAtlasData_constructor},
+                                             {"setRenderTexture", lua_dragonbones_CCTextureAtlasData_setRenderTexture},
+                                             {"getRenderTexture", lua_dragonbones_CCTextureAtlasData_getRenderTexture},
+                                             {"getTypeIndex", lua_dragonbones_CCTextureAtlasData_getTypeIndex}});
     setCollector(L, kAtlas.luaType, collectPooled<CCTextureAtlasData>);
     return 1;
 }

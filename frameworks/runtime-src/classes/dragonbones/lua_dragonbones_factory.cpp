@@ -199,33 +199,30 @@ int lua_dragonbones_BaseFactory_getDragonBonesData(lua_State* L) {
 }
 
 int lua_register_dragonbones_BaseFactory(lua_State* L) {
-    luab_register_class<BaseFactory>(
-        L, kFactory.luaType, "",
-        {{"replaceSkin", lua_dragonbones_BaseFactory_replaceSkin},
-         {"replaceAnimation", lua_dragonbones_BaseFactory_replaceAnimation},
-         {"replaceSlotDisplayList", lua_dragonbones_BaseFactory_replaceSlotDisplayList},
-         {"getClock", lua_dragonbones_BaseFactory_getClock},
-         {"removeDragonBonesData", lua_dragonbones_BaseFactory_removeDragonBonesData},
-         {"removeTextureAtlasData", lua_dragonbones_BaseFactory_removeTextureAtlasData},
-         {"parseDragonBonesData", lua_dragonbones_BaseFactory_parseDragonBonesData},
-         {"clear", lua_dragonbones_BaseFactory_clear},
-         {"addDragonBonesData", lua_dragonbones_BaseFactory_addDragonBonesData},
-         {"buildArmature", lua_dragonbones_BaseFactory_buildArmature},
-         {"addTextureAtlasData", lua_dragonbones_BaseFactory_addTextureAtlasData},
-         {"getArmatureData", lua_dragonbones_BaseFactory_getArmatureData},
-         {"replaceSlotDisplay", lua_dragonbones_BaseFactory_replaceSlotDisplay},
-         {"changeSkin", lua_dragonbones_BaseFactory_changeSkin},
-         {"replaceDisplay", lua_dragonbones_BaseFactory_replaceDisplay},
-         {"parseTextureAtlasData", lua_dragonbones_BaseFactory_parseTextureAtlasData},
-         {"getDragonBonesData", lua_dragonbones_BaseFactory_getDragonBonesData}});
+    luab_register_class<BaseFactory>(L, kFactory.luaType, "",
+                                     {{"replaceSkin", lua_dragonbones_BaseFactory_replaceSkin},
+                                      {"replaceAnimation", lua_dragonbones_BaseFactory_replaceAnimation},
+                                      {"replaceSlotDisplayList", lua_dragonbones_BaseFactory_replaceSlotDisplayList},
+                                      {"getClock", lua_dragonbones_BaseFactory_getClock},
+                                      {"removeDragonBonesData", lua_dragonbones_BaseFactory_removeDragonBonesData},
+                                      {"removeTextureAtlasData", lua_dragonbones_BaseFactory_removeTextureAtlasData},
+                                      {"parseDragonBonesData", lua_dragonbones_BaseFactory_parseDragonBonesData},
+                                      {"clear", lua_dragonbones_BaseFactory_clear},
+                                      {"addDragonBonesData", lua_dragonbones_BaseFactory_addDragonBonesData},
+                                      {"buildArmature", lua_dragonbones_BaseFactory_buildArmature},
+                                      {"addTextureAtlasData", lua_dragonbones_BaseFactory_addTextureAtlasData},
+                                      {"getArmatureData", lua_dragonbones_BaseFactory_getArmatureData},
+                                      {"replaceSlotDisplay", lua_dragonbones_BaseFactory_replaceSlotDisplay},
+                                      {"changeSkin", lua_dragonbones_BaseFactory_changeSkin},
+                                      {"replaceDisplay", lua_dragonbones_BaseFactory_replaceDisplay},
+                                      {"parseTextureAtlasData", lua_dragonbones_BaseFactory_parseTextureAtlasData},
+                                      {"getDragonBonesData", lua_dragonbones_BaseFactory_getDragonBonesData}});
     return 1;
 }
 
 // ---- db.DragonBonesData ----
 
-int lua_dragonbones_DragonBonesData_constructor(lua_State* L) {
-    return construct<DragonBonesData>(L, kData, __func__);
-}
+int lua_dragonbones_DragonBonesData_constructor(lua_State* L) { return construct<DragonBonesData>(L, kData, __func__); }
 // Only nil converts: the data lets its user data go.
 int lua_dragonbones_DragonBonesData_setUserData(lua_State* L) {
     auto c = member<DragonBonesData>(L, kData, __func__);

@@ -14,12 +14,10 @@ namespace {
 
 // The inflated payload, or empty when the data is not gzip or does not inflate: a flagged
 // reply never hands the scripts compressed bytes as if they were the payload.
-std::string inflateGzip(const std::string& data)
-{
+std::string inflateGzip(const std::string& data) {
     const auto* in = reinterpret_cast<const unsigned char*>(data.data());
     const auto inLength = static_cast<ssize_t>(data.size());
-    if (!cocos2d::ZipUtils::isGZipBuffer(in, inLength))
-        return std::string();
+    if (!cocos2d::ZipUtils::isGZipBuffer(in, inLength)) return std::string();
     unsigned char* out = nullptr;
     const ssize_t outLength = cocos2d::ZipUtils::inflateMemory(in, inLength, &out);
     std::string inflated;
@@ -32,26 +30,22 @@ std::string inflateGzip(const std::string& data)
 // How many leading bytes hold whole fields. The runtime's parser stores what it has read of a
 // value that the input cuts off (part of a varint, the first bytes of a string), so a cut reply
 // is parsed only up to the end of its last whole field.
-int wholeFieldsLength(const uint8_t* data, int length)
-{
+int wholeFieldsLength(const uint8_t* data, int length) {
     using google::protobuf::internal::WireFormatLite;
     google::protobuf::io::CodedInputStream input(data, length);
     int end = 0;
     for (;;) {
         const uint32_t tag = input.ReadTag();
         // A zero tag (or the input's end) and an end-group tag both stop the parser at once.
-        if (tag == 0 || WireFormatLite::GetTagWireType(tag) == WireFormatLite::WIRETYPE_END_GROUP)
-            return end;
-        if (!WireFormatLite::SkipField(&input, tag))
-            return end;
+        if (tag == 0 || WireFormatLite::GetTagWireType(tag) == WireFormatLite::WIRETYPE_END_GROUP) return end;
+        if (!WireFormatLite::SkipField(&input, tag)) return end;
         end = input.CurrentPosition();
     }
 }
 
-} // namespace
+}  // namespace
 
-Q61NetDataReceive::Q61NetDataReceive(std::string body, int length)
-{
+Q61NetDataReceive::Q61NetDataReceive(std::string body, int length) {
     const size_t given = length <= 0 ? 0 : std::min(body.size(), static_cast<size_t>(length));
     const auto* bytes = reinterpret_cast<const uint8_t*>(body.data());
     const int parsed = wholeFieldsLength(bytes, static_cast<int>(given));
@@ -68,8 +62,7 @@ Q61NetDataReceive::Q61NetDataReceive(std::string body, int length)
     _isCompress = response.iscompress();
     _msg = response.msg();
 
-    if (_isCompress)
-        _data = inflateGzip(_data);
+    if (_isCompress) _data = inflateGzip(_data);
 }
 
 Q61NetDataReceive::~Q61NetDataReceive() = default;

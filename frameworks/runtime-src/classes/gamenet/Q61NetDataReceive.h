@@ -6,8 +6,7 @@
 
 #include "base/Ref.h"
 
-class Q61NetDataReceive : public cocos2d::Ref
-{
+class Q61NetDataReceive : public cocos2d::Ref {
 public:
     // Reads at most the first `length` bytes of `body`; a length beyond the body or below zero
     // is held to the body, so the parse never reads outside it.

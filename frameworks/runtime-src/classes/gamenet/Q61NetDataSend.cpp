@@ -5,15 +5,11 @@
 
 #include "data.pb.h"
 
-Q61NetDataSend::Q61NetDataSend(int msgId, std::string data)
-    : _msgId(msgId), _data(std::move(data))
-{
-}
+Q61NetDataSend::Q61NetDataSend(int msgId, std::string data) : _msgId(msgId), _data(std::move(data)) {}
 
 Q61NetDataSend::~Q61NetDataSend() = default;
 
-std::string Q61NetDataSend::convert2chars() const
-{
+std::string Q61NetDataSend::convert2chars() const {
     // Both fields are set, so both are written even when 0 or empty: the server expects them.
     PkRequest request;
     request.set_msgid(_msgId);

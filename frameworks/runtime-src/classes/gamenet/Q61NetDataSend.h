@@ -6,8 +6,7 @@
 
 #include "base/Ref.h"
 
-class Q61NetDataSend : public cocos2d::Ref
-{
+class Q61NetDataSend : public cocos2d::Ref {
 public:
     Q61NetDataSend(int msgId, std::string data);
     virtual ~Q61NetDataSend();

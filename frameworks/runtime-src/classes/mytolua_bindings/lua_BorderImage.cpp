@@ -71,14 +71,18 @@ int lua_BorderImage_constructor(lua_State* L) {
 int lua_BorderImage_addPieceImage(lua_State* L) {
     auto c = luab_member<BorderImage>(L, "BorderImage", "addPieceImage", __func__);
     if (c.argc != 1) return c.wrongCount(1);
-    if (!luab_catch(L, [&] { return addPieces(L, c.self); }, kOutOfMemory)) return luab_invalid_arguments(L, c.binding);
+    if (!luab_catch(
+            L, [&] { return addPieces(L, c.self); }, kOutOfMemory))
+        return luab_invalid_arguments(L, c.binding);
     return c.returnSelf();
 }
 
 int lua_BorderImage_getTexture(lua_State* L) {
     auto c = luab_member<BorderImage>(L, "BorderImage", "getTexture", __func__);
     if (c.argc != 2) return c.wrongCount(2);
-    if (!luab_catch(L, [&] { return requestTexture(L, c.self); }, kOutOfMemory)) return luab_invalid_arguments(L, c.binding);
+    if (!luab_catch(
+            L, [&] { return requestTexture(L, c.self); }, kOutOfMemory))
+        return luab_invalid_arguments(L, c.binding);
     return c.returnSelf();
 }
 

@@ -11,7 +11,8 @@ const char kType[] = "CheckCSLoaderState";
 
 // The classes whose forwarding bindings are registered in one line each (LUAB_FORWARD).
 namespace {
-const LuabClass<CheckCSLoaderState> kCheckCSLoaderStateClass{kType, "lua_autogenCheckCSLoaderStateLuaBindings_CheckCSLoaderState"};
+const LuabClass<CheckCSLoaderState> kCheckCSLoaderStateClass{
+    kType, "lua_autogenCheckCSLoaderStateLuaBindings_CheckCSLoaderState"};
 }  // namespace
 
 int lua_register_autogenCheckCSLoaderStateLuaBindings_CheckCSLoaderState(lua_State* L) {

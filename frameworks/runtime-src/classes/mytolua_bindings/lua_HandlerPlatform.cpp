@@ -16,15 +16,12 @@ namespace {
 const LuabClass<HandlerPlatform> kHandlerPlatformClass{kHandlerPlatform, "lua_lua_HanderPlatform_auto_HandlerPlatform"};
 }  // namespace
 
-int lua_register_HandlerPlatform(lua_State* L)
-{
-    luab_register_class<HandlerPlatform>(
-        L, kHandlerPlatform, "",
-        {LUAB_FORWARD(kHandlerPlatformClass, static_setter, InstallNewVersion)});
+int lua_register_HandlerPlatform(lua_State* L) {
+    luab_register_class<HandlerPlatform>(L, kHandlerPlatform, "",
+                                         {LUAB_FORWARD(kHandlerPlatformClass, static_setter, InstallNewVersion)});
     return 1;
 }
 
-int register_all_HandlerPlatform(lua_State* L)
-{
+int register_all_HandlerPlatform(lua_State* L) {
     return luab_register_in_global_module(L, {lua_register_HandlerPlatform});
 }

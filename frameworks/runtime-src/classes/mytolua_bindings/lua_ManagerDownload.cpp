@@ -16,12 +16,10 @@ constexpr const char* kEventFallback = "cxx.EventManagerDownloadTask";
 constexpr const char* kListenerFallback = "cxx.EventListenerDownloadTask";
 
 // The native side of a Lua listener: each event goes to the handler as its one argument.
-std::function<void(EventManagerDownloadTask*)> handlerCallback(int handler)
-{
+std::function<void(EventManagerDownloadTask*)> handlerCallback(int handler) {
     return [handler](EventManagerDownloadTask* event) {
         LuaEngine* engine = LuaEngine::peekInstance();
-        if (engine == nullptr || handler == 0)
-            return;
+        if (engine == nullptr || handler == 0) return;
         LuaStack* stack = engine->getLuaStack();
         luab_push_object(stack->getLuaState(), event, kEventFallback);
         stack->executeFunctionByHandler(handler, 1);
@@ -32,8 +30,7 @@ std::function<void(EventManagerDownloadTask*)> handlerCallback(int handler)
 
 // ---- EventManagerDownloadTask
 
-int lua_ManagerDownload_EventManagerDownloadTask_constructor(lua_State* L)
-{
+int lua_ManagerDownload_EventManagerDownloadTask_constructor(lua_State* L) {
     auto c = luab_static(L, kEvent, "EventManagerDownloadTask", __func__, LuabCountText::Member);
     if (c.argc == 5) {
         EventManagerDownloadTask* event = nullptr;
@@ -49,20 +46,19 @@ int lua_ManagerDownload_EventManagerDownloadTask_constructor(lua_State* L)
                 });
             }
         }
-        if (event != nullptr)
-            return c.ret(event, kEventFallback);
+        if (event != nullptr) return c.ret(event, kEventFallback);
     }
     return c.fail(5);
 }
 
 // The classes whose forwarding bindings are registered in one line each (LUAB_FORWARD).
 namespace {
-const LuabClass<EventManagerDownloadTask> kEventManagerDownloadTaskClass{kEvent, "lua_ManagerDownload_EventManagerDownloadTask"};
+const LuabClass<EventManagerDownloadTask> kEventManagerDownloadTaskClass{
+    kEvent, "lua_ManagerDownload_EventManagerDownloadTask"};
 const LuabClass<ManagerDownload> kManagerDownloadClass{kManager, "lua_ManagerDownload_ManagerDownload"};
 }  // namespace
 
-int lua_register_EventManagerDownloadTask(lua_State* L)
-{
+int lua_register_EventManagerDownloadTask(lua_State* L) {
     luab_register_class<EventManagerDownloadTask>(
         L, kEvent, "cc.EventCustom",
         {{"new", lua_ManagerDownload_EventManagerDownloadTask_constructor},
@@ -77,8 +73,7 @@ int lua_register_EventManagerDownloadTask(lua_State* L)
 // No Lua value can be the native callback these two take, so the listeners they give hear the
 // manager's events and call nothing; scripts make working listeners with createListener.
 
-int lua_ManagerDownload_EventListenerDownloadTask_init(lua_State* L)
-{
+int lua_ManagerDownload_EventListenerDownloadTask_init(lua_State* L) {
     auto c = luab_member<EventListenerDownloadTask>(L, kListener, "init", __func__);
     ManagerDownload* manager = nullptr;
     if (c.argc == 2 && c.arg(2, &manager, kManager)) {
@@ -89,8 +84,7 @@ int lua_ManagerDownload_EventListenerDownloadTask_init(lua_State* L)
     return c.fail(2);
 }
 
-int lua_ManagerDownload_EventListenerDownloadTask_create(lua_State* L)
-{
+int lua_ManagerDownload_EventListenerDownloadTask_create(lua_State* L) {
     auto c = luab_static(L, kListener, "create", __func__);
     ManagerDownload* manager = nullptr;
     if (c.argc == 2 && c.arg(2, &manager, kManager)) {
@@ -101,24 +95,20 @@ int lua_ManagerDownload_EventListenerDownloadTask_create(lua_State* L)
     return c.fail(2);
 }
 
-int lua_register_EventListenerDownloadTask(lua_State* L)
-{
-    luab_register_class<EventListenerDownloadTask>(
-        L, kListener, "cc.EventListenerCustom",
-        {{"init", lua_ManagerDownload_EventListenerDownloadTask_init},
-         {"create", lua_ManagerDownload_EventListenerDownloadTask_create}});
+int lua_register_EventListenerDownloadTask(lua_State* L) {
+    luab_register_class<EventListenerDownloadTask>(L, kListener, "cc.EventListenerCustom",
+                                                   {{"init", lua_ManagerDownload_EventListenerDownloadTask_init},
+                                                    {"create", lua_ManagerDownload_EventListenerDownloadTask_create}});
     return 1;
 }
 
 // ---- ManagerDownload
 
-int lua_ManagerDownload_ManagerDownload_getCurrentTaskEventCode(lua_State* L)
-{
+int lua_ManagerDownload_ManagerDownload_getCurrentTaskEventCode(lua_State* L) {
     return luab_getter(L, kManager, "getCurrentTaskEventCode", __func__, &ManagerDownload::getCurrentTaskEventCode);
 }
 
-int lua_ManagerDownload_ManagerDownload_addTask(lua_State* L)
-{
+int lua_ManagerDownload_ManagerDownload_addTask(lua_State* L) {
     auto c = luab_member<ManagerDownload>(L, kManager, "addTask", __func__);
     if (c.argc == 2) {
         int result = 0;
@@ -126,17 +116,14 @@ int lua_ManagerDownload_ManagerDownload_addTask(lua_State* L)
         {
             std::string url, storagePath;
             converted = c.arg(2, &url) && c.arg(3, &storagePath);
-            if (converted)
-                luab_catch(L, [&] { result = c.self->addTask(url, storagePath); });
+            if (converted) luab_catch(L, [&] { result = c.self->addTask(url, storagePath); });
         }
-        if (converted)
-            return c.ret(result);
+        if (converted) return c.ret(result);
     }
     return c.fail(2);
 }
 
-int lua_ManagerDownload_ManagerDownload_createListener(lua_State* L)
-{
+int lua_ManagerDownload_ManagerDownload_createListener(lua_State* L) {
     auto c = luab_member<ManagerDownload>(L, kManager, "createListener", __func__);
     if (c.argc == 1) {
         // Kept for the listener's whole life (and beyond): a listener may be cloned.
@@ -148,8 +135,7 @@ int lua_ManagerDownload_ManagerDownload_createListener(lua_State* L)
     return c.fail(1);
 }
 
-int lua_ManagerDownload_ManagerDownload_onCallback(lua_State* L)
-{
+int lua_ManagerDownload_ManagerDownload_onCallback(lua_State* L) {
     auto c = luab_member<ManagerDownload>(L, kManager, "onCallback", __func__);
     int n = 0;
     if (c.argc == 2 && c.arg(2, &n)) {
@@ -163,8 +149,7 @@ int lua_ManagerDownload_ManagerDownload_onCallback(lua_State* L)
     return c.fail(2);
 }
 
-int lua_ManagerDownload_ManagerDownload_onError(lua_State* L)
-{
+int lua_ManagerDownload_ManagerDownload_onError(lua_State* L) {
     auto c = luab_member<ManagerDownload>(L, kManager, "onError", __func__);
     if (c.argc == 4) {
         bool converted = false;
@@ -172,19 +157,15 @@ int lua_ManagerDownload_ManagerDownload_onError(lua_State* L)
             cocos2d::network::DownloadTask* task = nullptr;
             int code = 0, internal = 0;
             std::string text;
-            converted = c.arg(2, &task, "cc.DownloadTask") && c.arg(3, &code) && c.arg(4, &internal) &&
-                        c.arg(5, &text);
-            if (converted)
-                c.self->onError(task ? *task : cocos2d::network::DownloadTask(), code, internal, text);
+            converted = c.arg(2, &task, "cc.DownloadTask") && c.arg(3, &code) && c.arg(4, &internal) && c.arg(5, &text);
+            if (converted) c.self->onError(task ? *task : cocos2d::network::DownloadTask(), code, internal, text);
         }
-        if (converted)
-            return c.returnSelf();
+        if (converted) return c.returnSelf();
     }
     return c.fail(4);
 }
 
-int lua_ManagerDownload_ManagerDownload_onProgress(lua_State* L)
-{
+int lua_ManagerDownload_ManagerDownload_onProgress(lua_State* L) {
     auto c = luab_member<ManagerDownload>(L, kManager, "onProgress", __func__);
     if (c.argc == 4) {
         bool converted = false;
@@ -192,43 +173,35 @@ int lua_ManagerDownload_ManagerDownload_onProgress(lua_State* L)
             double expected = 0, received = 0;
             std::string url, identifier;
             converted = c.arg(2, &expected) && c.arg(3, &received) && c.arg(4, &url) && c.arg(5, &identifier);
-            if (converted)
-                c.self->onProgress(expected, received, url, identifier);
+            if (converted) c.self->onProgress(expected, received, url, identifier);
         }
-        if (converted)
-            return c.returnSelf();
+        if (converted) return c.returnSelf();
     }
     return c.fail(4);
 }
 
-int lua_ManagerDownload_ManagerDownload_add(lua_State* L)
-{
+int lua_ManagerDownload_ManagerDownload_add(lua_State* L) {
     auto c = luab_member<ManagerDownload>(L, kManager, "add", __func__);
     int n = 0;
-    if (c.argc == 1 && c.arg(2, &n))
-        return c.ret(c.self->add(n));
+    if (c.argc == 1 && c.arg(2, &n)) return c.ret(c.self->add(n));
     return c.fail(1);
 }
 
-int lua_ManagerDownload_ManagerDownload_onSuccess(lua_State* L)
-{
+int lua_ManagerDownload_ManagerDownload_onSuccess(lua_State* L) {
     auto c = luab_member<ManagerDownload>(L, kManager, "onSuccess", __func__);
     if (c.argc == 3) {
         bool converted = false;
         {
             std::string url, storagePath, identifier;
             converted = c.arg(2, &url) && c.arg(3, &storagePath) && c.arg(4, &identifier);
-            if (converted)
-                c.self->onSuccess(url, storagePath, identifier);
+            if (converted) c.self->onSuccess(url, storagePath, identifier);
         }
-        if (converted)
-            return c.returnSelf();
+        if (converted) return c.returnSelf();
     }
     return c.fail(3);
 }
 
-int lua_register_ManagerDownload(lua_State* L)
-{
+int lua_register_ManagerDownload(lua_State* L) {
     luab_register_class<ManagerDownload>(
         L, kManager, "",
         {{"getCurrentTaskEventCode", lua_ManagerDownload_ManagerDownload_getCurrentTaskEventCode},
@@ -247,8 +220,7 @@ int lua_register_ManagerDownload(lua_State* L)
     return 1;
 }
 
-int register_all_ManagerDownload(lua_State* L)
-{
-    return luab_register_in_global_module(
-        L, {lua_register_EventManagerDownloadTask, lua_register_EventListenerDownloadTask, lua_register_ManagerDownload});
+int register_all_ManagerDownload(lua_State* L) {
+    return luab_register_in_global_module(L, {lua_register_EventManagerDownloadTask,
+                                              lua_register_EventListenerDownloadTask, lua_register_ManagerDownload});
 }

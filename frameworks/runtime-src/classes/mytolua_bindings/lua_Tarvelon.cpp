@@ -9,8 +9,7 @@ namespace {
 
 constexpr const char* kTarvelon = "Tarvelon";
 
-LuabCall tarvelonCall(lua_State* L, const char* method, const char* binding)
-{
+LuabCall tarvelonCall(lua_State* L, const char* method, const char* binding) {
     return luab_static(L, kTarvelon, method, binding, LuabCountText::Static);
 }
 
@@ -18,8 +17,7 @@ LuabCall tarvelonCall(lua_State* L, const char* method, const char* binding)
 // 0, whose callback answers nothing.
 template <class CallBack>
 int callBackSetter(lua_State* L, const char* method, const char* binding, void (*set)(CallBack),
-                   CallBack (*make)(lua_State*, int))
-{
+                   CallBack (*make)(lua_State*, int)) {
     auto c = tarvelonCall(L, method, binding);
     if (c.argc == 1) {
         luab_catch(L, [&] { set(make(L, c.handler(2))); });
@@ -30,14 +28,12 @@ int callBackSetter(lua_State* L, const char* method, const char* binding, void (
 }
 
 // Close requests go through only when the function answers true or a non-zero number.
-Tarvelon::CloseWindowCallBack closeCallBack(lua_State*, int handler)
-{
+Tarvelon::CloseWindowCallBack closeCallBack(lua_State*, int handler) {
     return [handler]() { return luab_call_handler(handler) != 0; };
 }
 
 // The login callback belongs to the state it was set from; a later state never runs it.
-Tarvelon::LoginSDKCallBack loginCallBack(lua_State* L, int handler)
-{
+Tarvelon::LoginSDKCallBack loginCallBack(lua_State* L, int handler) {
     return [L, handler](int code, std::string text) {
         LuaEngine* engine = LuaEngine::peekInstance();
         if (engine != nullptr && engine->getLuaStack()->getLuaState() == L)
@@ -47,39 +43,31 @@ Tarvelon::LoginSDKCallBack loginCallBack(lua_State* L, int handler)
 
 }  // namespace
 
-int lua_Tarvelon_runGame(lua_State* L)
-{
+int lua_Tarvelon_runGame(lua_State* L) {
     auto c = tarvelonCall(L, "runGame", __func__);
-    if (c.argc == 0)
-        return c.ret(luab_catch(L, [] { return Tarvelon::runGame(); }));
+    if (c.argc == 0) return c.ret(luab_catch(L, [] { return Tarvelon::runGame(); }));
     return c.fail(0);
 }
 
-int lua_Tarvelon_getCommandLine(lua_State* L)
-{
+int lua_Tarvelon_getCommandLine(lua_State* L) {
     return luab_static_getter<LuabCText>(L, kTarvelon, "getCommandLine", __func__, &Tarvelon::getCommandLine);
 }
 
-int lua_Tarvelon_setCloseWindowCallBack(lua_State* L)
-{
+int lua_Tarvelon_setCloseWindowCallBack(lua_State* L) {
     return callBackSetter(L, "setCloseWindowCallBack", __func__, &Tarvelon::setCloseWindowCallBack, &closeCallBack);
 }
 
-int lua_Tarvelon_getApplicationPath(lua_State* L)
-{
+int lua_Tarvelon_getApplicationPath(lua_State* L) {
     return luab_static_getter<LuabCText>(L, kTarvelon, "getApplicationPath", __func__, &Tarvelon::getApplicationPath);
 }
 
-int lua_Tarvelon_setLoginSDKCallBack(lua_State* L)
-{
+int lua_Tarvelon_setLoginSDKCallBack(lua_State* L) {
     return callBackSetter(L, "setLoginSDKCallBack", __func__, &Tarvelon::setLoginSDKCallBack, &loginCallBack);
 }
 
-int lua_Tarvelon_encrypt(lua_State* L)
-{
+int lua_Tarvelon_encrypt(lua_State* L) {
     auto c = tarvelonCall(L, "encrypt", __func__);
-    if (c.argc != 2)
-        return c.wrongCount(2);
+    if (c.argc != 2) return c.wrongCount(2);
     // Which argument failed to convert, -1 for none; each has its own numbered text.
     int failed = -1;
     {
@@ -92,8 +80,7 @@ int lua_Tarvelon_encrypt(lua_State* L)
         else
             luab_catch(L, [&] { c.ret(Tarvelon::encrypt(std::move(a), std::move(b)).c_str()); });
     }
-    if (failed >= 0)
-        return luab_error(L, "%d invalid arguments in function '%s'", failed, __func__);
+    if (failed >= 0) return luab_error(L, "%d invalid arguments in function '%s'", failed, __func__);
     return 1;
 }
 
@@ -102,8 +89,7 @@ namespace {
 const LuabClass<Tarvelon> kTarvelonClass{kTarvelon, "lua_Tarvelon"};
 }  // namespace
 
-int lua_register_Tarvelon(lua_State* L)
-{
+int lua_register_Tarvelon(lua_State* L) {
     luab_register_class<Tarvelon>(L, kTarvelon, "",
                                   {{"runGame", lua_Tarvelon_runGame},
                                    LUAB_FORWARD(kTarvelonClass, static_action, exitGame),
