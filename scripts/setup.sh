@@ -8,7 +8,7 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 
 PACKAGES=(
-  build-essential cmake ninja-build ccache pkg-config
+  build-essential cmake ninja-build ccache pkg-config clang-format
   libluajit-5.1-dev libtolua++5.1-dev lua-cjson-dev lua-socket-dev lua-socket lua-filesystem-dev
   libprotobuf-dev protobuf-compiler zlib1g-dev libminizip-dev libcurl4-openssl-dev rapidjson-dev
   libpng-dev libjpeg62-turbo-dev libglfw3-dev libglew-dev libgl-dev libglu1-mesa-dev
