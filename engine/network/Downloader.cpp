@@ -98,6 +98,10 @@ public:
         _handOver = [weak] {
             if (auto self = weak.lock()) self->tick();
         };
+        // A backstop only: Scheduler::removeAllFunctionsToBePerformedInCocosThread drops a queued
+        // hand-over, and the reports it was for must still come, a frame later at worst.
+        _key = formatText("DownloaderCURL(%p)", static_cast<void*>(this));
+        _scheduler->schedule([handOver = _handOver](float) { handOver(); }, this, 0.0f, false, _key);
         // The director's end (and restart) drops every scheduled function, so nothing would be
         // delivered any more: stop the worker then too, rather than leave it running to the exit.
         _dispatcher = director->getEventDispatcher();
@@ -145,11 +149,15 @@ public:
     // removes the temporary files of the transfers it was running.
     void shutdown() {
         _owner = nullptr;
+        Scheduler* scheduler = nullptr;
         {
             // A hand-over still queued finds nothing to deliver; the worker posts no more.
             std::lock_guard<std::mutex> lock(_lock);
-            if (_scheduler) _scheduler->release();
-            _scheduler = nullptr;
+            std::swap(scheduler, _scheduler);
+        }
+        if (scheduler) {
+            scheduler->unschedule(_key, this);
+            scheduler->release();
         }
         if (_resetListener) {
             _dispatcher->removeEventListener(_resetListener);
@@ -600,6 +608,7 @@ private:
     // Main thread only.
     Downloader* _owner;
     std::function<void()> _handOver;  // set before the worker starts
+    std::string _key;
     EventDispatcher* _dispatcher = nullptr;
     EventListenerCustom* _resetListener = nullptr;
     std::thread _worker;
