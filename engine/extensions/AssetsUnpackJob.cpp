@@ -4,6 +4,8 @@
 #include <cerrno>
 #include <cstdio>
 #include <filesystem>
+#include <system_error>
+#include <thread>
 #include <vector>
 
 #include <fcntl.h>
@@ -23,6 +25,24 @@ void freshFolder(const std::string& path) {
     std::error_code ec;
     fs::remove_all(path, ec);
     fs::create_directories(path, ec);
+}
+
+// Removes a file at once but frees its blocks on a short-lived thread of its own: freeing a
+// package of many megabytes that was just written takes the file system several milliseconds,
+// which would otherwise delay the job's result by as much. The name is gone before this returns,
+// so nothing later (a new download to the same path, the commit's removal of the temporary
+// folder) can meet the file; only the open descriptor keeps its blocks until it is closed.
+void removeFileInBackground(const std::string& path) {
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (::unlink(path.c_str()) != 0 || fd < 0) {
+        if (fd >= 0) ::close(fd);
+        return;
+    }
+    try {
+        std::thread([fd] { ::close(fd); }).detach();
+    } catch (const std::system_error&) {
+        ::close(fd);
+    }
 }
 
 }  // namespace
@@ -75,7 +95,7 @@ void AssetsUnpackJob::run() {
     moveIntoDest();
     std::error_code ec;
     fs::remove_all(stage, ec);
-    fs::remove(archive, ec);
+    removeFileInBackground(archive);
     finished.store(true, std::memory_order_release);
     if (onFinished) onFinished();
 }

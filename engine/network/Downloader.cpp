@@ -1,8 +1,9 @@
 // The downloader's curl backend: one curl multi handle per downloader, driven by a worker thread of
 // its own so that transfers run at the network's speed whatever the frame rate. The worker queues
-// reports; a scheduler entry hands them to the callbacks on the main thread, once per frame, after
-// taking them all out of the queue, so that a callback may add tasks to, or destroy, the
-// downloader that calls it.
+// reports and, when the queue was empty, posts one hand-over to the scheduler's queue of functions
+// for the main thread, so that a finished step does not idle until a later frame polls for it. The
+// hand-over takes every queued report out before calling any callback, so that a callback may add
+// tasks to, or destroy, the downloader that calls it.
 #include "network/Downloader.h"
 
 #include "base/Director.h"
@@ -91,15 +92,16 @@ public:
         Director* director = Director::getInstance();
         _scheduler = director->getScheduler();
         _scheduler->retain();
-        _key = formatText("DownloaderCURL(%p)", static_cast<void*>(this));
         std::weak_ptr<Impl> weak = shared_from_this();
-        _scheduler->schedule(
-            [weak](float) {
-                // The local reference keeps this backend alive even if a callback destroys the
-                // downloader (and with it this scheduled function) mid-tick.
-                if (auto self = weak.lock()) self->tick();
-            },
-            this, 0.0f, false, _key);
+        // The local reference keeps this backend alive even if a callback destroys the downloader
+        // mid-delivery.
+        _handOver = [weak] {
+            if (auto self = weak.lock()) self->tick();
+        };
+        // A backstop only: Scheduler::removeAllFunctionsToBePerformedInCocosThread drops a queued
+        // hand-over, and the reports it was for must still come, a frame later at worst.
+        _key = formatText("DownloaderCURL(%p)", static_cast<void*>(this));
+        _scheduler->schedule([handOver = _handOver](float) { handOver(); }, this, 0.0f, false, _key);
         // The director's end (and restart) drops every scheduled function, so nothing would be
         // delivered any more: stop the worker then too, rather than leave it running to the exit.
         _dispatcher = director->getEventDispatcher();
@@ -147,10 +149,15 @@ public:
     // removes the temporary files of the transfers it was running.
     void shutdown() {
         _owner = nullptr;
-        if (_scheduler) {
-            _scheduler->unschedule(_key, this);
-            _scheduler->release();
-            _scheduler = nullptr;
+        Scheduler* scheduler = nullptr;
+        {
+            // A hand-over still queued finds nothing to deliver; the worker posts no more.
+            std::lock_guard<std::mutex> lock(_lock);
+            std::swap(scheduler, _scheduler);
+        }
+        if (scheduler) {
+            scheduler->unschedule(_key, this);
+            scheduler->release();
         }
         if (_resetListener) {
             _dispatcher->removeEventListener(_resetListener);
@@ -222,8 +229,19 @@ private:
         {
             std::lock_guard<std::mutex> lock(_lock);
             reports.swap(_reports);
+            _handOverPosted = false;
         }
         deliver(reports);
+    }
+
+    // Under _lock, with reports just queued: asks the main thread for one hand-over, unless one is
+    // already on its way (it takes whatever is queued by the time it runs). The scheduler runs it
+    // from its update, never inside the call that queued it, so a task's reports still come after
+    // the call that created it returned.
+    void postHandOver() {
+        if (_handOverPosted || _scheduler == nullptr) return;
+        _handOverPosted = true;
+        _scheduler->performFunctionInCocosThread(_handOver);
     }
 
     void deliver(std::vector<Report>& reports) {
@@ -261,6 +279,7 @@ private:
                 _reports.push_back(errorReport(*transfer, DownloadTask::ERROR_IMPL_INTERNAL, e.code().value(),
                                                std::string("Could not start the download thread: ") + e.what()));
             _pending.clear();
+            postHandOver();
             return false;
         }
     }
@@ -324,6 +343,7 @@ private:
             _reports.push_back(std::move(r));
         }
         reports.clear();
+        postHandOver();
     }
 
     static size_t onWrite(char* bytes, size_t size, size_t count, void* user) {
@@ -349,6 +369,8 @@ private:
         } else {
             transfer->data.insert(transfer->data.end(), bytes, bytes + length);
         }
+        // The speed rule's first window opens with the first byte of the body.
+        if (transfer->received == 0) transfer->windowStart = std::chrono::steady_clock::now();
         transfer->received += static_cast<int64_t>(length);
         return length;
     }
@@ -495,7 +517,7 @@ private:
     // come (the declared length, else the cap) within the allowed time, else the reason.
     static std::string tooSlow(Transfer& transfer, std::chrono::steady_clock::time_point now) {
         // Until the body starts, the connection timeout and the silence check rule: the first
-        // window opens with the first byte.
+        // window opens with the first byte (see onWrite), which may come before the first check.
         if (transfer.received == 0) transfer.windowStart = now;
         const double elapsed = std::chrono::duration<double>(now - transfer.windowStart).count();
         if (elapsed < static_cast<double>(transfer.windowSeconds)) return "";
@@ -585,7 +607,7 @@ private:
 
     // Main thread only.
     Downloader* _owner;
-    Scheduler* _scheduler = nullptr;
+    std::function<void()> _handOver;  // set before the worker starts
     std::string _key;
     EventDispatcher* _dispatcher = nullptr;
     EventListenerCustom* _resetListener = nullptr;
@@ -604,6 +626,8 @@ private:
     uint32_t _maxProcessing;                         // under _lock
     std::deque<std::unique_ptr<Transfer>> _pending;  // under _lock
     std::vector<Report> _reports;                    // under _lock
+    Scheduler* _scheduler = nullptr;                 // under _lock once the worker runs
+    bool _handOverPosted = false;                    // under _lock
 };
 
 void Downloader::setLowSpeedTime(long seconds) { s_lowSpeedSeconds = std::max(1L, seconds); }

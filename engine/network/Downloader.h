@@ -1,6 +1,7 @@
 // File and memory downloads over libcurl's multi interface, run by a worker thread per downloader,
 // with every callback run by the director's scheduler on the main thread, after the call that
-// created its task returned.
+// created its task returned: a report is handed over by the scheduler's first pass over its queued
+// functions after it arrived, rather than by a later frame's poll.
 #pragma once
 
 #include <cstdint>
@@ -95,8 +96,8 @@ public:
                                                                uint64_t maxBytes = 0);
     // The file appears at storagePath only once the whole body arrived with a success status, and
     // whatever was there before stays untouched until then. Invalid arguments, and a folder at
-    // storagePath (ERROR_FILE_OP_FAILED with EISDIR), are reported through onTaskError on the
-    // next tick like any other failure.
+    // storagePath (ERROR_FILE_OP_FAILED with EISDIR), are reported through onTaskError by the
+    // scheduler's next update like any other failure.
     std::shared_ptr<const DownloadTask> createDownloadFileTask(const std::string& srcUrl,
                                                                const std::string& storagePath,
                                                                const std::string& identifier = "",

@@ -384,6 +384,40 @@ TEST_F(DownloaderTest, DirectorEndStopsRunningTransfersAndRemovesTheirFiles) {
         ::testing::ExitedWithCode(0), "");
 }
 
+// A report queued while a frame runs its scheduled work reaches its callback in that same frame,
+// rather than waiting for a later frame to poll for it.
+TEST_F(DownloaderTest, ReportQueuedDuringAFrameIsDeliveredInThatFrame) {
+    Recorder rec;
+    auto* scheduler = cocos2d::Director::getInstance()->getScheduler();
+    const std::string first = dir / "first.bin", second = dir / "second.bin";
+    auto waitFor = [](const std::string& path) {
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+        while (!fs::exists(path) && std::chrono::steady_clock::now() < deadline)
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        return fs::exists(path);
+    };
+    bool arrived = false;
+    scheduler->schedule(
+        [&](float) {
+            if (arrived) return;
+            rec.downloader->createDownloadFileTask(server.url("/data?size=1000"), first);
+            // The worker takes up the second task only after it queued the first one's reports,
+            // so once the second file is there, the first success waits for the main thread.
+            arrived = waitFor(first);
+            rec.downloader->createDownloadFileTask(server.url("/data?size=1000"), second);
+            arrived = arrived && waitFor(second);
+        },
+        &rec, 0.0f, false, "sameFrame");
+    // A new entry's first update only starts its clock.
+    for (int frame = 0; frame < 3 && !arrived; ++frame) scheduler->update(1.0f / 60.0f);
+    scheduler->unschedule("sameFrame", &rec);
+    ASSERT_TRUE(arrived);
+    ASSERT_FALSE(rec.successes.empty());
+    EXPECT_EQ(rec.successes.front(), first);
+    ASSERT_TRUE(runFramesUntil([&] { return rec.finished() == 2; }));
+    EXPECT_EQ(rec.successes, (std::vector<std::string>{first, second}));
+}
+
 TEST_F(DownloaderTest, CallbackMayReleaseOrReuseItsDownloader) {
     // Released from inside its own callback: the rest of that tick's reports are dropped.
     Recorder released;
