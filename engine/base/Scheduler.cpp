@@ -309,8 +309,25 @@ void Scheduler::resumeTargets(const std::set<void*>& targetsToResume) {
 }
 
 void Scheduler::performFunctionInCocosThread(std::function<void()> function) {
-    std::lock_guard<std::mutex> lock(_performMutex);
-    _functionsToPerform.push_back(std::move(function));
+    {
+        std::lock_guard<std::mutex> lock(_performMutex);
+        _functionsToPerform.push_back(std::move(function));
+    }
+    _performQueued.notify_one();
+}
+
+bool Scheduler::waitForFunctionsToPerform(std::chrono::steady_clock::time_point deadline) {
+    std::unique_lock<std::mutex> lock(_performMutex);
+    return _performQueued.wait_until(lock, deadline, [this] { return !_functionsToPerform.empty(); });
+}
+
+void Scheduler::runFunctionsToPerform() {
+    std::vector<std::function<void()>> functions;
+    {
+        std::lock_guard<std::mutex> lock(_performMutex);
+        functions.swap(_functionsToPerform);
+    }
+    for (auto& fn : functions) fn();
 }
 
 void Scheduler::removeAllFunctionsToBePerformedInCocosThread() {
@@ -355,12 +372,7 @@ void Scheduler::update(float dt) {
     runTimers(dt);
     runScriptEntries(dt);
 
-    std::vector<std::function<void()>> functions;
-    {
-        std::lock_guard<std::mutex> lock(_performMutex);
-        functions.swap(_functionsToPerform);
-    }
-    for (auto& fn : functions) fn();
+    runFunctionsToPerform();
 
     if (outermost) {
         _updating = false;

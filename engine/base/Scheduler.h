@@ -4,6 +4,8 @@
 #pragma once
 
 #include <climits>
+#include <chrono>
+#include <condition_variable>
 #include <functional>
 #include <memory>
 #include <mutex>
@@ -72,9 +74,14 @@ public:
     std::set<void*> pauseAllTargetsWithMinPriority(int minPriority);
     void resumeTargets(const std::set<void*>& targetsToResume);
 
-    // Thread-safe: queued, then run FIFO on the next update.
+    // Thread-safe: queued, then run FIFO on the next update, or sooner by the main loop while it
+    // waits for the next frame (see waitForFunctionsToPerform).
     void performFunctionInCocosThread(std::function<void()> function);
     void removeAllFunctionsToBePerformedInCocosThread();
+    // Main thread, between frames: waits until a function is queued or the deadline passes, and
+    // says whether one is queued; runFunctionsToPerform then runs what is queued, FIFO.
+    bool waitForFunctionsToPerform(std::chrono::steady_clock::time_point deadline);
+    void runFunctionsToPerform();
 
 private:
     struct Timer;
@@ -107,6 +114,7 @@ private:
     std::vector<std::unique_ptr<ScriptEntry>> _pendingScriptEntries;
 
     std::mutex _performMutex;
+    std::condition_variable _performQueued;
     std::vector<std::function<void()>> _functionsToPerform;
 
     static ScriptCallback s_scriptCallback;

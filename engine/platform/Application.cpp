@@ -9,6 +9,7 @@
 
 #include "base/Director.h"
 #include "base/Log.h"
+#include "base/Scheduler.h"
 #include "platform/GLView.h"
 
 namespace cocos2d {
@@ -95,7 +96,16 @@ int Application::run() {
         Director::getInstance()->mainLoop();
         glview->pollEvents();
         auto interval = std::chrono::duration<double>(_animationInterval);
-        std::this_thread::sleep_until(frameStart + std::chrono::duration_cast<Clock::duration>(interval));
+        const Clock::time_point nextFrame = frameStart + std::chrono::duration_cast<Clock::duration>(interval);
+        // Results that worker threads hand over while the loop waits (a finished download, an
+        // unpacked archive) are taken at once rather than a frame later.
+        while (Director* director = Director::peekInstance()) {
+            if (Clock::now() >= nextFrame) break;
+            Scheduler* scheduler = director->getScheduler();
+            if (!scheduler || !scheduler->waitForFunctionsToPerform(nextFrame)) break;
+            scheduler->runFunctionsToPerform();
+        }
+        std::this_thread::sleep_until(nextFrame);
     }
     // Closed by the user rather than by Director::end: finish the Director the same way.
     if (Director* director = Director::peekInstance(); director && !glview->isEnded()) {

@@ -4,6 +4,7 @@
 
 #include <cstdlib>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "base/Director.h"
@@ -93,6 +94,36 @@ TEST(ApplicationRun, VetoedCloseKeepsRunning) {
     EXPECT_EQ(app.vetoed, 2);
     EXPECT_EQ(app.frames, 5u);
     EXPECT_EQ(Director::peekInstance(), nullptr);
+}
+
+// Work handed over by another thread while the loop waits for its next frame runs at once, not a
+// frame later: with a long frame interval, the function posted after the first frame runs before
+// the second.
+TEST(ApplicationRun, FunctionsHandedOverBetweenFramesRunBeforeTheNextFrame) {
+    struct SlowFrames : LoopApp {
+        SlowFrames() : LoopApp(true, {}) {}
+        bool applicationDidFinishLaunching() override {
+            if (!LoopApp::applicationDidFinishLaunching()) return false;
+            setAnimationInterval(0.5f);
+            Director::getInstance()->getScheduler()->schedule(
+                [this](float) {
+                    if (frames != 1 || poster.joinable()) return;
+                    poster = std::thread([this] {
+                        Director::getInstance()->getScheduler()->performFunctionInCocosThread([this] {
+                            ranAtFrame = frames;
+                            Director::getInstance()->end();
+                        });
+                    });
+                },
+                this + 1, 0.0f, false, "post");
+            return true;
+        }
+        std::thread poster;
+        size_t ranAtFrame = 0;
+    } app;
+    EXPECT_EQ(app.run(), 0);
+    app.poster.join();
+    EXPECT_EQ(app.ranAtFrame, 1u);
 }
 
 TEST(ApplicationInstance, NewestApplicationIsTheInstance) {
