@@ -146,7 +146,10 @@ bool commitUpdate(const CommitFiles& files, const std::vector<std::string>& oldP
                   const std::vector<std::string>& newPaths, const std::string& journalText, std::string* error) {
     const std::vector<std::string> incoming = incomingFiles(files.tempFolder);
     const std::vector<std::string> drops = pathsToDrop(oldPaths, newPaths, incoming);
-    if (!writeLines(files.dropList, drops) || !Manifest::writeFileReplacing(files.journal, journalText)) {
+    // The journal is staged in the temporary folder: a kill while it is written leaves nothing
+    // in storage.
+    if (!writeLines(files.dropList, drops) ||
+        !Manifest::writeFileReplacing(files.journal, journalText, files.tempFolder + "@journal.tmp")) {
         *error = "cannot write " + files.journal;
         return false;
     }

@@ -332,9 +332,9 @@ std::string Manifest::textWithStates(const std::string& text, const std::unorder
     return std::string(buffer.GetString(), buffer.GetSize());
 }
 
-bool Manifest::writeFileReplacing(const std::string& path, const std::string& text) {
+bool Manifest::writeFileReplacing(const std::string& path, const std::string& text, const std::string& staging) {
     if (text.empty()) return false;
-    const std::string temp = path + ".tmp";
+    const std::string temp = staging.empty() ? path + ".tmp" : staging;
     FILE* f = std::fopen(temp.c_str(), "wb");
     if (f == nullptr) return false;
     bool ok = std::fwrite(text.data(), 1, text.size(), f) == text.size();

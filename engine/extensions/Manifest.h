@@ -98,8 +98,9 @@ public:
     std::unordered_map<std::string, int> getDownloadStates() const;
     // A document with the given assets' download states written in (any thread).
     static std::string textWithStates(const std::string& text, const std::unordered_map<std::string, int>& states);
-    // Writes text to path + ".tmp" and renames it over path.
-    static bool writeFileReplacing(const std::string& path, const std::string& text);
+    // Writes text to staging (path + ".tmp" when empty) and renames it over path, so path is
+    // either the old file or the whole new one.
+    static bool writeFileReplacing(const std::string& path, const std::string& text, const std::string& staging = "");
 
     // The chain of zip packages that takes localVersion to this manifest's version: deltas
     // followed version by version (the shortest chain), else one full package of this version;

@@ -206,8 +206,10 @@ TEST_F(AssetsProcess, KilledWhileDownloadingOrCommittingNeverLeavesAMixOfVersion
         }
         // Without a journal the storage must be whole as it stands; with one, the next start
         // finishes the commit before the game sees anything.
-        const bool wasOld = storageIs(nullptr), wasNew = storageIs(&v2);
-        EXPECT_TRUE(journal || wasOld || wasNew) << "a mix of versions and no journal";
+        const ::testing::AssertionResult old = storageIs(nullptr), fresh = storageIs(&v2);
+        const bool wasOld = old, wasNew = fresh;
+        EXPECT_TRUE(journal || wasOld || wasNew)
+            << "a mix of versions and no journal: " << old.message() << "; " << fresh.message();
         completed = !run.stopped && midCommit > 0;
         if (journal)
             late = std::max(late, delay) * 2;
