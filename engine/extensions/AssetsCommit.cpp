@@ -39,15 +39,21 @@ void clearFilesOnTheWay(const std::string& storage, const std::string& relative)
 
 bool moveIntoPlace(const std::string& from, const std::string& storage, const std::string& relative) {
     const fs::path target = storage + relative;
-    std::error_code ec;
-    fs::create_directories(target.parent_path(), ec);
-    if (ec) {
-        clearFilesOnTheWay(storage, relative);
-        ec.clear();
-        fs::create_directories(target.parent_path(), ec);
-        if (ec) return false;
-    }
+    // Most folders exist already: they are made only when the move finds one missing, which saves
+    // a look at the disk for every file.
     if (std::rename(from.c_str(), target.c_str()) == 0) return true;
+    std::error_code ec;
+    if (errno == ENOENT || errno == ENOTDIR) {
+        fs::create_directories(target.parent_path(), ec);
+        if (ec) {
+            // A file of the old version stands where the new version has a folder.
+            clearFilesOnTheWay(storage, relative);
+            ec.clear();
+            fs::create_directories(target.parent_path(), ec);
+            if (ec) return false;
+        }
+        if (std::rename(from.c_str(), target.c_str()) == 0) return true;
+    }
     if (errno != EISDIR && errno != ENOTEMPTY && errno != EEXIST) return false;
     // A folder stands where the new version has a file: the new version replaces it whole.
     fs::remove_all(target, ec);
@@ -63,11 +69,13 @@ bool isOwnTempFile(const std::string& rel) {
 
 std::vector<std::string> listFiles(const std::string& folder) {
     std::vector<std::string> out;
+    // Every entry's path is the folder's, a '/', then its own below it: the relative path is the
+    // rest of the string, with no look at the disk to resolve it.
+    const size_t prefix = folder.size() + (!folder.empty() && folder.back() != '/' ? 1 : 0);
     std::error_code ec;
     fs::recursive_directory_iterator it(folder, ec), end;
     for (; !ec && it != end; it.increment(ec)) {
-        if (it->is_regular_file(ec) && !it->is_symlink(ec))
-            out.push_back(fs::relative(it->path(), folder, ec).generic_string());
+        if (it->is_regular_file(ec) && !it->is_symlink(ec)) out.push_back(it->path().native().substr(prefix));
     }
     return out;
 }

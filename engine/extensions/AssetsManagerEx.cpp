@@ -62,11 +62,6 @@ std::string urlEncode(const std::string& s) {
     return out;
 }
 
-void makeParentFolder(const std::string& path) {
-    std::error_code ec;
-    fs::create_directories(fs::path(path).parent_path(), ec);
-}
-
 void removeFolder(const std::string& path) {
     std::error_code ec;
     fs::remove_all(path, ec);
@@ -493,14 +488,9 @@ bool AssetsManagerEx::prepareTempManifest(std::vector<std::string>* needed) {
         removeFolder(_tempStoragePath);
         fu->createDirectory(_tempStoragePath);
     }
-    auto* temp = new Manifest();
-    temp->setManifestRoot(_tempStoragePath);
     // A copy of the remote manifest: the download states are the temporary manifest's business.
-    temp->parseText(fu->getStringFromFile(_remoteManifestPath), true);
-    if (!temp->isLoaded()) {
-        _remoteManifest->saveToFile(_tempManifestPath);
-        temp->parseText(fu->getStringFromFile(_tempManifestPath), true);
-    }
+    auto* temp = new Manifest(*_remoteManifest);
+    temp->setManifestRoot(_tempStoragePath);
     for (const auto& [key, d] : diff) {
         if (d.type == Manifest::DiffType::DELETED) continue;
         if (resume) {
@@ -604,7 +594,6 @@ void AssetsManagerEx::queueDownloads() {
         const std::string id = _queue.back();
         _queue.pop_back();
         const DownloadUnit& unit = _downloadUnits[id];
-        makeParentFolder(unit.storagePath);
         _inFlight.insert(id);
         if (!_zipMode) _tempManifest->setAssetDownloadState(id, DS::DOWNLOADING);
         network::DownloadFileOptions options;

@@ -1,9 +1,11 @@
-// The downloader's curl backend: one curl multi handle per downloader, driven by a worker thread of
-// its own so that transfers run at the network's speed whatever the frame rate. The worker queues
-// reports and, when the queue was empty, posts one hand-over to the scheduler's queue of functions
-// for the main thread, so that a finished step does not idle until a later frame polls for it. The
-// hand-over takes every queued report out before calling any callback, so that a callback may add
-// tasks to, or destroy, the downloader that calls it.
+// The downloader's curl backend: worker threads of its own (lanes), each driving a curl multi
+// handle, so that transfers run at the network's speed whatever the frame rate. Many small files
+// cost more in system calls (create, write, rename) than in bytes, so with cores to spare the
+// running transfers are shared between two lanes. Each lane queues reports and, when the queue was
+// empty, posts one hand-over to the scheduler's queue of functions for the main thread, so that a
+// finished step does not idle until a later frame polls for it. The hand-over takes every queued
+// report out before calling any callback, so that a callback may add tasks to, or destroy, the
+// downloader that calls it.
 #include "network/Downloader.h"
 
 #include "base/Director.h"
@@ -25,6 +27,7 @@
 #include <deque>
 #include <filesystem>
 #include <list>
+#include <set>
 #include <mutex>
 #include <system_error>
 #include <thread>
@@ -52,6 +55,13 @@ constexpr long kReceiveBufferBytes = 512 * 1024;
 // The longest the worker sleeps while transfers run: the silence check needs no finer clock, and
 // new tasks and the stop request wake it at once.
 constexpr int kPollMilliseconds = 100;
+// Lanes when the machine has more than two cores; one otherwise, which leaves a core to the frame.
+constexpr unsigned kMaxLanes = 2;
+
+unsigned laneCount(uint32_t maxProcessing) {
+    const unsigned cores = std::thread::hardware_concurrency();
+    return maxProcessing == 1 || cores <= 2 ? 1 : kMaxLanes;
+}
 
 void initCurlOnce() {
     static std::once_flag once;
@@ -77,14 +87,19 @@ bool isHttpScheme(CURL* easy) {
 }  // namespace
 
 // Threads: add, shutdown, tick and deliver run on the main thread; run and everything it calls on
-// the worker, which alone touches the curl handles and the transfers it has taken. The two meet
+// a lane's worker, which alone touches its curl handles and the transfers it has taken. They meet
 // only in the fields under _lock.
 class Downloader::Impl : public std::enable_shared_from_this<Downloader::Impl> {
 public:
     Impl(Downloader* owner, const DownloaderHints& hints)
         : _owner(owner), _hints(hints), _maxProcessing(hints.countOfMaxProcessingTasks) {
         initCurlOnce();
-        _multi = curl_multi_init();
+        for (unsigned i = laneCount(hints.countOfMaxProcessingTasks); i > 0; --i) {
+            auto lane = std::make_unique<Lane>();
+            lane->multi = curl_multi_init();
+            if (lane->multi) _lanes.push_back(std::move(lane));
+        }
+        _open = !_lanes.empty();
     }
     ~Impl() { shutdown(); }
 
@@ -119,20 +134,34 @@ public:
         task->identifier = identifier;
         task->requestURL = url;
         task->storagePath = path;
-        if (!_multi) return task;  // stopped: the task never runs and reports nothing
+        if (!_open) return task;  // stopped: the task never runs and reports nothing
         auto transfer = std::make_unique<Transfer>();
         transfer->task = task;
         transfer->toFile = toFile;
         if (toFile && options.md5) transfer->md5 = std::make_unique<Md5Stream>();
         if (toFile) transfer->onData = options.onData;
         transfer->maxBytes = options.maxBytes;
+        bool wake = false;
         {
             std::lock_guard<std::mutex> lock(_lock);
+            if (toFile && !path.empty()) {
+                // One task at a time writes a file: a second one fails until the first one's end is taken.
+                const std::string temp = path + _hints.tempFileNameSuffix;
+                if (!_claims.insert(temp).second) {
+                    _reports.push_back(errorReport(*transfer, DownloadTask::ERROR_FILE_OP_FAILED, 0,
+                                                   "More than one download file task write to same file: " + temp));
+                    postHandOver();
+                    return task;
+                }
+                transfer->claim = temp;
+            }
             _pending.push_back(std::move(transfer));
+            // Tasks added in a row share one wake: each lane looks at the whole queue.
+            wake = !_wakeIssued;
+            _wakeIssued = true;
         }
-        if (!_worker.joinable() && !startWorker()) return task;
-        _wake.notify_one();
-        curl_multi_wakeup(_multi);
+        if (!_started && !startWorkers()) return task;
+        if (wake) wakeLanes();
         return task;
     }
 
@@ -141,8 +170,7 @@ public:
             std::lock_guard<std::mutex> lock(_lock);
             _maxProcessing = count;
         }
-        _wake.notify_one();
-        if (_multi) curl_multi_wakeup(_multi);
+        if (_open) wakeLanes();
     }
 
     // Ends everything without a callback: the owner is gone or going. Waits for the worker, which
@@ -170,24 +198,25 @@ public:
             std::lock_guard<std::mutex> lock(_lock);
             _stopping = true;
         }
-        _wake.notify_one();
-        if (_multi) curl_multi_wakeup(_multi);
-        if (_worker.joinable()) _worker.join();
+        if (_open) wakeLanes();
+        _open = false;
+        for (auto& lane : _lanes)
+            if (lane->thread.joinable()) lane->thread.join();
         _pending.clear();  // never started: they own no file yet
         _reports.clear();
-        if (_multi) {
-            curl_multi_cleanup(_multi);
-            _multi = nullptr;
-        }
+        for (auto& lane : _lanes) curl_multi_cleanup(lane->multi);
+        _lanes.clear();
     }
 
 private:
     struct Transfer {
         std::shared_ptr<DownloadTask> task;
         bool toFile = true;
+        CURLM* multi = nullptr;  // the lane's, once started
         CURL* easy = nullptr;
         int fd = -1;
-        std::string tempPath;
+        std::string tempPath;  // the file written, while it exists
+        std::string claim;     // the temporary file's name this task holds from its creation to its end
         std::vector<unsigned char> data;
         int64_t received = 0;
         int64_t reported = 0;
@@ -220,6 +249,7 @@ private:
         std::vector<unsigned char> data;
         std::string md5;
         bool toFile = true;
+        std::string claim;  // the task's last report: its file's name is free once this is taken
     };
 
     // ---- main thread
@@ -230,6 +260,9 @@ private:
             std::lock_guard<std::mutex> lock(_lock);
             reports.swap(_reports);
             _handOverPosted = false;
+            // Before any callback, which may start a task on the same file again.
+            for (Report& r : reports)
+                if (!r.claim.empty()) _claims.erase(r.claim);
         }
         deliver(reports);
     }
@@ -268,59 +301,114 @@ private:
         }
     }
 
-    // Without a thread nothing can run: what waits fails, on the next tick like any failure.
-    bool startWorker() {
-        try {
-            _worker = std::thread([this] { run(); });
-            return true;
-        } catch (const std::system_error& e) {
+    void wakeLanes() {
+        _wake.notify_all();
+        for (auto& lane : _lanes) curl_multi_wakeup(lane->multi);
+    }
+
+    // Without a thread nothing can run: what waits fails, on the next tick like any failure. A
+    // lane that cannot start leaves its share to the others.
+    bool startWorkers() {
+        _started = true;
+        std::string failure;
+        int code = 0;
+        {
+            // Counted before any runs: a lane's share of the task limit divides by this.
             std::lock_guard<std::mutex> lock(_lock);
-            for (const auto& transfer : _pending)
-                _reports.push_back(errorReport(*transfer, DownloadTask::ERROR_IMPL_INTERNAL, e.code().value(),
-                                               std::string("Could not start the download thread: ") + e.what()));
-            _pending.clear();
-            postHandOver();
-            return false;
+            _lanesRunning = static_cast<unsigned>(_lanes.size());
+        }
+        for (auto& lane : _lanes) {
+            try {
+                Lane* raw = lane.get();
+                raw->thread = std::thread([this, raw] { run(*raw); });
+            } catch (const std::system_error& e) {
+                std::lock_guard<std::mutex> lock(_lock);
+                --_lanesRunning;
+                failure = e.what();
+                code = e.code().value();
+            }
+        }
+        std::lock_guard<std::mutex> lock(_lock);
+        if (_lanesRunning > 0) return true;
+        for (const auto& transfer : _pending)
+            _reports.push_back(last(errorReport(*transfer, DownloadTask::ERROR_IMPL_INTERNAL, code,
+                                                "Could not start the download thread: " + failure),
+                                    *transfer));
+        _pending.clear();
+        postHandOver();
+        return false;
+    }
+
+    // ---- lane workers
+
+    // One lane's curl handles and transfers.
+    struct Lane {
+        CURLM* multi = nullptr;
+        std::list<std::unique_ptr<Transfer>> active;  // its worker only
+        std::thread thread;
+        size_t counted = 0;  // under _lock: its share of _running
+    };
+
+    // Under _lock: moves waiting tasks into starting while the task limit and the lane's share of it
+    // allow, after counting what the lane ended since it last looked.
+    void takeWaiting(Lane& lane, std::deque<std::unique_ptr<Transfer>>& starting) {
+        _wakeIssued = false;  // tasks added from now on need a wake of their own
+        _running = _running - lane.counted + lane.active.size();
+        lane.counted = lane.active.size();
+        const size_t limit = _maxProcessing;
+        const size_t share = limit == 0 ? 0 : (limit + _lanesRunning - 1) / _lanesRunning;
+        while (!_pending.empty() && (limit == 0 || (_running < limit && lane.counted < share))) {
+            starting.push_back(std::move(_pending.front()));
+            _pending.pop_front();
+            ++_running;
+            ++lane.counted;
         }
     }
 
-    // ---- worker thread
-
-    void run() {
+    void run(Lane& lane) {
         std::vector<Report> reports;
         for (;;) {
             std::deque<std::unique_ptr<Transfer>> starting;
             {
                 std::unique_lock<std::mutex> lock(_lock);
-                if (_active.empty()) _wake.wait(lock, [this] { return _stopping || !_pending.empty(); });
-                if (_stopping) break;
-                const size_t limit = _maxProcessing;
-                while (!_pending.empty() && (limit == 0 || _active.size() + starting.size() < limit)) {
-                    starting.push_back(std::move(_pending.front()));
-                    _pending.pop_front();
+                if (lane.active.empty()) {
+                    takeWaiting(lane, starting);
+                    if (starting.empty())
+                        _wake.wait(lock, [&] {
+                            if (_stopping) return true;
+                            takeWaiting(lane, starting);
+                            return !starting.empty();
+                        });
+                } else {
+                    takeWaiting(lane, starting);
                 }
+                if (_stopping) break;
             }
             for (auto& transfer : starting) {
                 Report failure;
-                if (begin(*transfer, failure)) {
-                    _active.push_back(std::move(transfer));
+                if (begin(lane, *transfer, failure)) {
+                    lane.active.push_back(std::move(transfer));
                 } else {
                     discard(*transfer);
-                    reports.push_back(std::move(failure));
+                    reports.push_back(last(std::move(failure), *transfer));
                 }
             }
-            if (!_active.empty()) {
+            size_t ended = 0;
+            if (!lane.active.empty()) {
                 int running = 0;
-                curl_multi_perform(_multi, &running);
-                for (auto& transfer : _active) collectProgress(*transfer, reports);
-                collectFinished(reports);
-                collectStalled(reports);
+                curl_multi_perform(lane.multi, &running);
+                for (auto& transfer : lane.active) collectProgress(*transfer, reports);
+                const size_t before = lane.active.size();
+                collectFinished(lane, reports);
+                collectStalled(lane, reports);
+                ended = before - lane.active.size();
             }
             publish(reports);
-            if (!_active.empty()) curl_multi_poll(_multi, nullptr, 0, kPollMilliseconds, nullptr);
+            // A transfer that ended frees a place for a waiting one at once.
+            if (!lane.active.empty() && ended == 0) curl_multi_poll(lane.multi, nullptr, 0, kPollMilliseconds, nullptr);
         }
-        for (auto& transfer : _active) discard(*transfer);
-        _active.clear();
+        for (auto& transfer : lane.active) discard(*transfer);
+        lane.active.clear();
     }
 
     // Hands reports over to the main thread. Progress the main thread has not taken yet is merged
@@ -375,6 +463,12 @@ private:
         return length;
     }
 
+    // A task's last report hands its claim on the file over to the main thread, which frees it.
+    static Report last(Report report, Transfer& transfer) {
+        report.claim = std::move(transfer.claim);
+        return report;
+    }
+
     static Report errorReport(const Transfer& transfer, int code, int internal, std::string text) {
         Report r(Report::Error, transfer);
         r.code = code;
@@ -383,7 +477,7 @@ private:
         return r;
     }
 
-    bool begin(Transfer& transfer, Report& failure) {
+    bool begin(Lane& lane, Transfer& transfer, Report& failure) {
         const DownloadTask& task = *transfer.task;
         if (task.requestURL.empty() || (transfer.toFile && task.storagePath.empty())) {
             failure = errorReport(transfer, DownloadTask::ERROR_INVALID_PARAMS, 0, "URL or storage path is empty.");
@@ -417,44 +511,41 @@ private:
         transfer.windowSeconds = s_lowSpeedSeconds.load();
         transfer.maxRemainingSeconds = s_maxRemainingSeconds.load();
         transfer.lastActivity = std::chrono::steady_clock::now();
-        if (curl_multi_add_handle(_multi, easy) != CURLM_OK) {
+        if (curl_multi_add_handle(lane.multi, easy) != CURLM_OK) {
             failure = errorReport(transfer, DownloadTask::ERROR_IMPL_INTERNAL, 0, "Could not start the transfer.");
             return false;
         }
+        transfer.multi = lane.multi;
         return true;
     }
 
     bool openTempFile(Transfer& transfer, Report& failure) {
-        transfer.tempPath = transfer.task->storagePath + _hints.tempFileNameSuffix;
-        for (const auto& other : _active) {
-            if (other->toFile && other->tempPath == transfer.tempPath) {
-                failure = errorReport(transfer, DownloadTask::ERROR_FILE_OP_FAILED, 0,
-                                      "More than one download file task write to same file: " + transfer.tempPath);
-                transfer.tempPath.clear();  // the other task owns that file
-                return false;
-            }
-        }
         // Only a complete download may replace what is at the storage path, and a folder never:
         // refusing now keeps it whole and tells the caller that no attempt can succeed.
         std::error_code ec;
         if (std::filesystem::is_directory(transfer.task->storagePath, ec)) {
             failure = errorReport(transfer, DownloadTask::ERROR_FILE_OP_FAILED, EISDIR,
                                   "Storage path is a folder: " + transfer.task->storagePath);
-            transfer.tempPath.clear();
             return false;
         }
-        const std::filesystem::path dir = std::filesystem::path(transfer.task->storagePath).parent_path();
-        if (!dir.empty()) std::filesystem::create_directories(dir, ec);
         // Each attempt starts from an empty file: bytes of an earlier attempt, or of another
-        // version of the file, must never end up in front of this one's.
-        transfer.fd = ::open(transfer.tempPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+        // version of the file, must never end up in front of this one's. The folder is made only
+        // when it is missing, which saves a look at the disk for every file of a batch.
+        const std::string& path = transfer.claim;
+        const int flags = O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC;
+        transfer.fd = ::open(path.c_str(), flags, 0644);
+        if (transfer.fd < 0 && errno == ENOENT) {
+            const std::filesystem::path dir = std::filesystem::path(path).parent_path();
+            if (!dir.empty()) std::filesystem::create_directories(dir, ec);
+            transfer.fd = ::open(path.c_str(), flags, 0644);
+        }
         if (transfer.fd < 0) {
             const int err = errno;
             failure = errorReport(transfer, DownloadTask::ERROR_FILE_OP_FAILED, err,
-                                  "Can't open file: " + transfer.tempPath + " (" + std::strerror(err) + ")");
-            transfer.tempPath.clear();
+                                  "Can't open file: " + path + " (" + std::strerror(err) + ")");
             return false;
         }
+        transfer.tempPath = path;
         return true;
     }
 
@@ -475,16 +566,16 @@ private:
         reports.push_back(std::move(r));
     }
 
-    void collectFinished(std::vector<Report>& reports) {
+    void collectFinished(Lane& lane, std::vector<Report>& reports) {
         int left = 0;
-        while (CURLMsg* msg = curl_multi_info_read(_multi, &left)) {
+        while (CURLMsg* msg = curl_multi_info_read(lane.multi, &left)) {
             if (msg->msg != CURLMSG_DONE) continue;
-            auto it = std::find_if(_active.begin(), _active.end(),
+            auto it = std::find_if(lane.active.begin(), lane.active.end(),
                                    [&](const auto& t) { return t->easy == msg->easy_handle; });
-            if (it == _active.end()) continue;
+            if (it == lane.active.end()) continue;
             const CURLcode result = msg->data.result;  // msg is invalid once the handle goes
             std::unique_ptr<Transfer> transfer = std::move(*it);
-            _active.erase(it);
+            lane.active.erase(it);
             reports.push_back(finish(*transfer, result));
         }
     }
@@ -492,11 +583,11 @@ private:
     // curl's low-speed rule averages over several seconds; a plain "nothing since" check ends a
     // stalled transfer after the stall window itself. A transfer that does receive, but too slowly
     // to ever end, fails by the speed rule.
-    void collectStalled(std::vector<Report>& reports) {
+    void collectStalled(Lane& lane, std::vector<Report>& reports) {
         const long timeout = static_cast<long>(_hints.timeoutInSeconds);
         const long window = timeout > 0 ? std::min(kStallSeconds, timeout) : kStallSeconds;
         const auto now = std::chrono::steady_clock::now();
-        for (auto it = _active.begin(); it != _active.end();) {
+        for (auto it = lane.active.begin(); it != lane.active.end();) {
             std::string why;
             if (now - (*it)->lastActivity >= std::chrono::seconds(window))
                 why = formatText("Transfer stalled: no data for %ld seconds.", window);
@@ -507,9 +598,10 @@ private:
                 continue;
             }
             std::unique_ptr<Transfer> transfer = std::move(*it);
-            it = _active.erase(it);
-            reports.push_back(errorReport(*transfer, DownloadTask::ERROR_IMPL_INTERNAL, CURLE_OPERATION_TIMEDOUT, why));
+            it = lane.active.erase(it);
             discard(*transfer);
+            reports.push_back(last(
+                errorReport(*transfer, DownloadTask::ERROR_IMPL_INTERNAL, CURLE_OPERATION_TIMEDOUT, why), *transfer));
         }
     }
 
@@ -562,7 +654,7 @@ private:
             report.data = std::move(transfer.data);
         }
         discard(transfer);
-        return report;
+        return last(std::move(report), transfer);
     }
 
     // Runs on the worker: replacing an existing file can make the file system flush the new one
@@ -591,7 +683,7 @@ private:
     // Releases what a transfer holds; a temporary file still present is an unfinished download.
     void discard(Transfer& transfer) {
         if (transfer.easy) {
-            curl_multi_remove_handle(_multi, transfer.easy);
+            if (transfer.multi) curl_multi_remove_handle(transfer.multi, transfer.easy);
             curl_easy_cleanup(transfer.easy);
             transfer.easy = nullptr;
         }
@@ -611,19 +703,21 @@ private:
     std::string _key;
     EventDispatcher* _dispatcher = nullptr;
     EventListenerCustom* _resetListener = nullptr;
-    std::thread _worker;
+    bool _open = false;     // tasks are taken until the shutdown
+    bool _started = false;  // the lanes' workers were started
 
-    // Set before the worker starts and cleaned up after it has ended.
+    // Set before the workers start and cleaned up after they have ended.
     const DownloaderHints _hints;
-    CURLM* _multi = nullptr;
-
-    // Worker only.
-    std::list<std::unique_ptr<Transfer>> _active;
+    std::vector<std::unique_ptr<Lane>> _lanes;
 
     std::mutex _lock;
     std::condition_variable _wake;
     bool _stopping = false;                          // under _lock
     uint32_t _maxProcessing;                         // under _lock
+    unsigned _lanesRunning = 0;                      // under _lock
+    size_t _running = 0;                             // under _lock: transfers the lanes have taken
+    bool _wakeIssued = false;                        // under _lock: no lane has looked since the last wake
+    std::set<std::string> _claims;                   // under _lock: the temporary files of unfinished tasks
     std::deque<std::unique_ptr<Transfer>> _pending;  // under _lock
     std::vector<Report> _reports;                    // under _lock
     Scheduler* _scheduler = nullptr;                 // under _lock once the worker runs

@@ -6,6 +6,7 @@
 
 #include <cstdio>
 #include <memory>
+#include <set>
 #include <vector>
 
 #include "base/EventDispatcher.h"
@@ -279,6 +280,42 @@ TEST_F(DownloaderTest, TaskLimitQueuesTheRest) {
     ASSERT_TRUE(runFramesUntil([&] { return rec.finished() == 3; }));
     EXPECT_EQ(rec.successes.size(), 3u);
     for (int i = 0; i < 3; ++i) EXPECT_EQ(readFile(dir / ("f" + std::to_string(i))), pattern(1000 + i));
+}
+
+// The limit counts every running transfer, whichever worker carries it: with three slow transfers
+// running, the quick ones added after them wait for one of those to end.
+TEST_F(DownloaderTest, TaskLimitHoldsOverEveryRunningTransfer) {
+    Recorder rec(DownloaderHints{3, 10, ".part"});
+    std::set<std::string> slow;
+    for (int i = 0; i < 3; ++i) {
+        slow.insert(dir / ("slow" + std::to_string(i)));
+        rec.downloader->createDownloadFileTask(server.url("/data?size=100000&stall=1&n=" + std::to_string(i)),
+                                               dir / ("slow" + std::to_string(i)));
+    }
+    for (int i = 0; i < 3; ++i)
+        rec.downloader->createDownloadFileTask(server.url("/data?size=2000&n=" + std::to_string(i)),
+                                               dir / ("quick" + std::to_string(i)));
+    ASSERT_TRUE(runFramesUntil([&] { return rec.finished() == 6; }));
+    ASSERT_EQ(rec.successes.size(), 6u);
+    EXPECT_TRUE(slow.count(rec.successes[0])) << rec.successes[0] << " ended before every slow transfer";
+}
+
+// Many more tasks than the limit, added in one go and while others end: each arrives once, whole.
+TEST_F(DownloaderTest, ManyTasksOverTheLimitEachArriveOnceWhole) {
+    constexpr int kTasks = 300;
+    Recorder rec(DownloaderHints{8, 10, ".part"});
+    auto add = [&](int i) {
+        rec.downloader->createDownloadFileTask(server.url("/data?size=" + std::to_string(100 + i)),
+                                               dir / ("m" + std::to_string(i)));
+    };
+    for (int i = 0; i < kTasks / 2; ++i) add(i);
+    ASSERT_TRUE(runFramesUntil([&] { return rec.finished() > 0; }));
+    for (int i = kTasks / 2; i < kTasks; ++i) add(i);
+    ASSERT_TRUE(runFramesUntil([&] { return rec.finished() == kTasks; }));
+    EXPECT_TRUE(rec.errors.empty());
+    std::set<std::string> arrived(rec.successes.begin(), rec.successes.end());
+    EXPECT_EQ(arrived.size(), static_cast<size_t>(kTasks));
+    for (int i = 0; i < kTasks; ++i) EXPECT_EQ(readFile(dir / ("m" + std::to_string(i))), pattern(100 + i)) << i;
 }
 
 // A raised limit starts a waiting task at once, beside one that is still running.
