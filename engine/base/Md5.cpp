@@ -2,7 +2,9 @@
 
 #include <openssl/evp.h>
 
+#include <algorithm>
 #include <cstdio>
+#include <system_error>
 #include <vector>
 
 namespace cocos2d {
@@ -30,6 +32,85 @@ std::string Md5Stream::finish() {
         out += hex[digest[i] & 15];
     }
     return out;
+}
+
+Md5Pipe::~Md5Pipe() { stopThread(true); }
+
+void Md5Pipe::update(const void* bytes, size_t length) {
+    if (length == 0) return;
+    _seen += length;
+    if (!_threaded && _seen > _inlineBytes) {
+        try {
+            _thread = std::thread([this] { hashLoop(); });
+            _threaded = true;
+        } catch (const std::system_error&) {
+            // No thread to spare: hashed here, as a small input is.
+        }
+    }
+    if (!_threaded) {
+        _md5.update(bytes, length);
+        return;
+    }
+    const auto* in = static_cast<const unsigned char*>(bytes);
+    while (length > 0) {
+        if (_block.capacity() < kBlockBytes) _block.reserve(kBlockBytes);
+        const size_t n = std::min(length, kBlockBytes - _block.size());
+        _block.insert(_block.end(), in, in + n);
+        in += n;
+        length -= n;
+        if (_block.size() == kBlockBytes) handOver();
+    }
+}
+
+void Md5Pipe::handOver() {
+    if (_block.empty()) return;
+    std::unique_lock<std::mutex> hold(_lock);
+    _room.wait(hold, [this] { return _waitingBytes < kMaxWaitingBytes; });
+    _waitingBytes += _block.size();
+    _ready.push_back(std::move(_block));
+    _block = std::vector<unsigned char>();
+    _wake.notify_one();
+}
+
+void Md5Pipe::hashLoop() {
+    std::unique_lock<std::mutex> hold(_lock);
+    for (;;) {
+        _wake.wait(hold, [this] { return _end || !_ready.empty(); });
+        if (_ready.empty()) return;  // the end, and everything hashed
+        std::vector<unsigned char> block = std::move(_ready.front());
+        _ready.pop_front();
+        hold.unlock();
+        _md5.update(block.data(), block.size());
+        hold.lock();
+        _waitingBytes -= block.size();
+        _room.notify_one();
+    }
+}
+
+void Md5Pipe::stopThread(bool dropWaiting) {
+    if (!_threaded) return;
+    {
+        std::lock_guard<std::mutex> hold(_lock);
+        if (dropWaiting) {
+            _ready.clear();
+            _waitingBytes = 0;
+        }
+        _end = true;
+        _wake.notify_one();
+    }
+    _thread.join();
+    _threaded = false;
+    _end = false;
+}
+
+std::string Md5Pipe::finish() {
+    if (_threaded) {
+        handOver();
+        stopThread(false);
+    }
+    _block.clear();
+    _seen = 0;
+    return _md5.finish();
 }
 
 std::string fileMd5(const std::string& path) {

@@ -138,7 +138,7 @@ public:
         auto transfer = std::make_unique<Transfer>();
         transfer->task = task;
         transfer->toFile = toFile;
-        if (toFile && options.md5) transfer->md5 = std::make_unique<Md5Stream>();
+        if (toFile && options.md5) transfer->md5 = std::make_unique<Md5Pipe>();
         if (toFile) transfer->onData = options.onData;
         transfer->maxBytes = options.maxBytes;
         bool wake = false;
@@ -231,7 +231,7 @@ private:
         long windowSeconds = 10;
         long maxRemainingSeconds = 7200;
         // Every attempt writes its file from the first byte, so this sees exactly the file's bytes.
-        std::unique_ptr<Md5Stream> md5;
+        std::unique_ptr<Md5Pipe> md5;
         std::function<void(const unsigned char*, size_t)> onData;
         char curlError[CURL_ERROR_SIZE] = {0};
     };

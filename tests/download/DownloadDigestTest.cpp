@@ -3,6 +3,7 @@
 
 #include "LoopbackServer.h"
 
+#include <algorithm>
 #include <memory>
 
 #include "base/Md5.h"
@@ -94,6 +95,38 @@ TEST_F(DownloadDigestTest, RetryAfterACutTransferDigestsOnlyTheNewAttempt) {
     EXPECT_EQ(readFile(target), pattern(400000));
     // Not asked for: nothing is computed, and an earlier task's digest does not leak into it.
     EXPECT_EQ(fetch(downloader, "/data?size=1000", target, false), "");
+}
+
+// The threaded md5 gives the one-pass digest whatever the pieces and however far past the point
+// where its thread takes over; it can be used again after finish, and dropped half-way.
+TEST(Md5PipeTest, DigestMatchesOnePassAcrossTheHandOver) {
+    struct Case {
+        size_t total, piece, inlineBytes;
+    } cases[] = {
+        {0, 1, 16},                      // nothing at all
+        {16, 16, 16},                    // up to the limit: never threaded
+        {17, 1, 16},                     // one byte past it
+        {5u << 20, 65536, 1u << 20},     // blocks of the thread's size
+        {(5u << 20) + 3, 7777, 1000},    // pieces that straddle every block
+        {40u << 20, 1u << 20, 1u << 20}  // past the backlog's bound: the caller waits
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::to_string(c.total) + " bytes in pieces of " + std::to_string(c.piece));
+        std::string bytes(c.total, '\0');
+        for (size_t i = 0; i < c.total; ++i) bytes[i] = static_cast<char>((i * 2654435761u) >> 13);
+        cocos2d::Md5Stream once;
+        once.update(bytes.data(), bytes.size());
+        const std::string expected = once.finish();
+        cocos2d::Md5Pipe pipe(c.inlineBytes);
+        for (int round = 0; round < 2; ++round) {
+            for (size_t at = 0; at < c.total; at += c.piece)
+                pipe.update(bytes.data() + at, std::min(c.piece, c.total - at));
+            EXPECT_EQ(pipe.finish(), expected) << "round " << round;
+        }
+    }
+    cocos2d::Md5Pipe dropped(1);
+    const std::string some(8u << 20, 'x');
+    dropped.update(some.data(), some.size());  // its thread is stopped by the destructor
 }
 
 }  // namespace
