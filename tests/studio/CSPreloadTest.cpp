@@ -60,6 +60,8 @@ protected:
 }  // namespace
 
 TEST_F(CSPreloadTest, BuildsAFewPerFrameWithProgressAndOneFinish) {
+    // Counts per frame, not time: a loaded machine must not make a build outlast the budget.
+    preload->setFrameBudget(60.0f);
     std::vector<CSPreload::PreloadCfg> cfgs = {
         {"a", file, "panel", 4}, {"b", file, "", 3}, {"bad", file, "nothing", 2}};
     std::vector<int> progress;
