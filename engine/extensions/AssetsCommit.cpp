@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <thread>
 #include <unordered_set>
 
 #include "base/Log.h"
@@ -60,7 +61,43 @@ bool moveIntoPlace(const std::string& from, const std::string& storage, const st
     return std::rename(from.c_str(), target.c_str()) == 0;
 }
 
+std::string withoutSlash(std::string folder) {
+    while (!folder.empty() && folder.back() == '/') folder.pop_back();
+    return folder;
+}
+
+void removeInBackground(const std::string& folder) {
+    try {
+        std::thread([folder] {
+            std::error_code ignored;
+            fs::remove_all(folder, ignored);
+        }).detach();
+    } catch (const std::system_error&) {
+        std::error_code ec;
+        fs::remove_all(folder, ec);
+    }
+}
+
 }  // namespace
+
+void removeTempFolder(const std::string& tempFolder) {
+    const std::string folder = withoutSlash(tempFolder);
+    const std::string aside = folder + ".gone";
+    // Taken aside by one rename; where that fails (a folder of that name is still being freed),
+    // removed here and now.
+    if (std::rename(folder.c_str(), aside.c_str()) == 0) {
+        removeInBackground(aside);
+    } else {
+        std::error_code ec;
+        fs::remove_all(tempFolder, ec);
+    }
+}
+
+void sweepRemovedTempFolder(const std::string& tempFolder) {
+    const std::string aside = withoutSlash(tempFolder) + ".gone";
+    std::error_code ec;
+    if (fs::exists(aside, ec)) removeInBackground(aside);
+}
 
 bool isOwnTempFile(const std::string& rel) {
     return rel == "project.manifest.temp" || rel == "project.manifest.remote" || rel == "version.manifest" ||
@@ -167,8 +204,7 @@ bool commitUpdate(const CommitFiles& files, const std::vector<std::string>& oldP
         *error = "cannot write " + files.cachedManifest;
         return false;
     }
-    std::error_code ec;
-    fs::remove_all(files.tempFolder, ec);
+    removeTempFolder(files.tempFolder);
     return true;
 }
 

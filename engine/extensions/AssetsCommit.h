@@ -24,6 +24,11 @@ class Manifest;
 
 namespace assets_commit {
 
+// Takes the temporary folder away at once (renamed to its name + ".gone") and frees it in the
+// background: freeing a folder that held a large package takes the file system milliseconds.
+void removeTempFolder(const std::string& tempFolder);
+// At start: frees what a removal cut short by the exit or a kill left aside.
+void sweepRemovedTempFolder(const std::string& tempFolder);
 // Files of the temporary folder that are the manager's own and never go into storage.
 bool isOwnTempFile(const std::string& relative);
 // Every file below folder, as paths relative to it.

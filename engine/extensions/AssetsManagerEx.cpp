@@ -135,6 +135,7 @@ AssetsManagerEx::AssetsManagerEx(const std::string& manifestUrl, const std::stri
     fu->createDirectory(_tempStoragePath);
 
     finishInterruptedCommit();
+    assets_commit::sweepRemovedTempFolder(_tempStoragePath);
     chooseLocalManifest();
 
     auto* temp = new Manifest();

@@ -49,6 +49,9 @@ TEST_F(AssetsTest, FirstUpdateFromBundledManifestCommitsEveryChangedFile) {
     EXPECT_TRUE(stored("res/c.png") == std::string(5000, 'c'));
     EXPECT_FALSE(storedExists("src/b.lua"));
     EXPECT_FALSE(fs::exists(tempFolder()));
+    // The temporary folder is freed after the finish, on a thread of its own.
+    const std::string aside = tempFolder().substr(0, tempFolder().size() - 1) + ".gone";
+    EXPECT_TRUE(dltest::runFramesUntil([&] { return !fs::exists(aside); }));
     EXPECT_EQ(am->getState(), AssetsManagerEx::State::UP_TO_DATE);
     EXPECT_EQ(am->getLocalManifest()->getVersion(), "1.0.1");
     EXPECT_EQ(am->getRemoteManifest(), nullptr);
@@ -59,9 +62,13 @@ TEST_F(AssetsTest, FirstUpdateFromBundledManifestCommitsEveryChangedFile) {
     EXPECT_EQ(paths[1], storage);
     EXPECT_EQ(std::count(paths.begin(), paths.end(), storage), 1);
 
-    // A fresh start finds the cached version newer than the bundled one and is up to date.
+    // A fresh start finds the cached version newer than the bundled one and is up to date; it
+    // frees what a removal cut short left aside.
+    fs::create_directories(aside + "/res");
+    dltest::writeFile(aside + "/res/left.png", "left by a kill");
     events.clear();
     auto* again = manager(bundle(v1));
+    EXPECT_TRUE(dltest::runFramesUntil([&] { return !fs::exists(aside); }));
     EXPECT_EQ(again->getLocalManifest()->getVersion(), "1.0.1");
     again->checkUpdate();
     ASSERT_TRUE(waitEnd(0, true));
