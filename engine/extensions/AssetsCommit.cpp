@@ -67,18 +67,21 @@ std::string withoutSlash(std::string folder) {
 }
 
 void removeInBackground(const std::string& folder) {
-    try {
-        std::thread([folder] {
-            std::error_code ignored;
-            fs::remove_all(folder, ignored);
-        }).detach();
-    } catch (const std::system_error&) {
-        std::error_code ec;
-        fs::remove_all(folder, ec);
-    }
+    freeInBackground([folder] {
+        std::error_code ignored;
+        fs::remove_all(folder, ignored);
+    });
 }
 
 }  // namespace
+
+void freeInBackground(std::function<void()> release) {
+    try {
+        std::thread(release).detach();  // a copy: the original stays for the fallback below
+    } catch (const std::system_error&) {
+        release();
+    }
+}
 
 void removeTempFolder(const std::string& tempFolder) {
     const std::string folder = withoutSlash(tempFolder);

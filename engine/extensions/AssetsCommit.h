@@ -24,6 +24,10 @@ class Manifest;
 
 namespace assets_commit {
 
+// Runs release on a short-lived thread of its own, or here when no thread can start: freeing the
+// blocks of files many megabytes large takes the file system milliseconds that no result should
+// wait for.
+void freeInBackground(std::function<void()> release);
 // Takes the temporary folder away at once (renamed to its name + ".gone") and frees it in the
 // background: freeing a folder that held a large package takes the file system milliseconds.
 void removeTempFolder(const std::string& tempFolder);

@@ -12,6 +12,7 @@
 #include <unistd.h>
 
 #include "base/Md5.h"
+#include "extensions/AssetsCommit.h"
 #include "extensions/Manifest.h"
 
 namespace fs = std::filesystem;
@@ -38,11 +39,7 @@ void removeFileInBackground(const std::string& path) {
         if (fd >= 0) ::close(fd);
         return;
     }
-    try {
-        std::thread([fd] { ::close(fd); }).detach();
-    } catch (const std::system_error&) {
-        ::close(fd);
-    }
+    assets_commit::freeInBackground([fd] { ::close(fd); });
 }
 
 }  // namespace

@@ -99,7 +99,6 @@ public:
             lane->multi = curl_multi_init();
             if (lane->multi) _lanes.push_back(std::move(lane));
         }
-        _open = !_lanes.empty();
     }
     ~Impl() { shutdown(); }
 
@@ -134,7 +133,7 @@ public:
         task->identifier = identifier;
         task->requestURL = url;
         task->storagePath = path;
-        if (!_open) return task;  // stopped: the task never runs and reports nothing
+        if (_lanes.empty()) return task;  // stopped: the task never runs and reports nothing
         auto transfer = std::make_unique<Transfer>();
         transfer->task = task;
         transfer->toFile = toFile;
@@ -170,7 +169,7 @@ public:
             std::lock_guard<std::mutex> lock(_lock);
             _maxProcessing = count;
         }
-        if (_open) wakeLanes();
+        wakeLanes();
     }
 
     // Ends everything without a callback: the owner is gone or going. Waits for the worker, which
@@ -198,8 +197,7 @@ public:
             std::lock_guard<std::mutex> lock(_lock);
             _stopping = true;
         }
-        if (_open) wakeLanes();
-        _open = false;
+        wakeLanes();
         for (auto& lane : _lanes)
             if (lane->thread.joinable()) lane->thread.join();
         _pending.clear();  // never started: they own no file yet
@@ -371,17 +369,13 @@ private:
             std::deque<std::unique_ptr<Transfer>> starting;
             {
                 std::unique_lock<std::mutex> lock(_lock);
-                if (lane.active.empty()) {
-                    takeWaiting(lane, starting);
-                    if (starting.empty())
-                        _wake.wait(lock, [&] {
-                            if (_stopping) return true;
-                            takeWaiting(lane, starting);
-                            return !starting.empty();
-                        });
-                } else {
-                    takeWaiting(lane, starting);
-                }
+                takeWaiting(lane, starting);
+                if (lane.active.empty() && starting.empty())
+                    _wake.wait(lock, [&] {
+                        if (_stopping) return true;
+                        takeWaiting(lane, starting);
+                        return !starting.empty();
+                    });
                 if (_stopping) break;
             }
             for (auto& transfer : starting) {
@@ -703,7 +697,6 @@ private:
     std::string _key;
     EventDispatcher* _dispatcher = nullptr;
     EventListenerCustom* _resetListener = nullptr;
-    bool _open = false;     // tasks are taken until the shutdown
     bool _started = false;  // the lanes' workers were started
 
     // Set before the workers start and cleaned up after they have ended.
