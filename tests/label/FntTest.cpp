@@ -1,5 +1,7 @@
 // The .fnt reader against well-formed, lying and truncated files, and bitmap-font labels drawn
 // from a page image written by the test.
+#include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <vector>
 
@@ -98,14 +100,19 @@ class BMFontLabelTest : public LabelTest {
 protected:
     void SetUp() override {
         LabelTest::SetUp();
-        dir = ::testing::TempDir() + "bmfont_label";
-        std::string mk = "mkdir -p '" + dir + "'";
-        ASSERT_EQ(std::system(mk.c_str()), 0);
+        // A folder of its own: the suite runs tests as parallel processes.
+        std::string pattern = ::testing::TempDir() + "bmfont_label_XXXXXX";
+        ASSERT_NE(mkdtemp(&pattern[0]), nullptr);
+        dir = pattern;
         std::vector<unsigned char> white(64 * 64 * 4, 255);
         Image page;
         ASSERT_TRUE(page.initWithRawData(white.data(), static_cast<ssize_t>(white.size()), 64, 64, 8));
         ASSERT_TRUE(page.saveToFile(dir + "/page 0.png", false));
         std::ofstream(dir + "/test.fnt", std::ios::binary) << kFont;
+    }
+    void TearDown() override {
+        LabelTest::TearDown();
+        std::filesystem::remove_all(dir);
     }
     std::string dir;
 };
