@@ -15,26 +15,13 @@
 #include <utility>
 #include <vector>
 
+#include "TempFolder.h"
+
 namespace chunktest {
 
-// A fresh folder under the system's temporary folder, removed with everything in it at the end.
-class ScratchDir {
+class ScratchDir : public testkit::TempFolder {
 public:
-    ScratchDir() {
-        std::string pattern = (std::filesystem::temp_directory_path() / "chunks-XXXXXX").string();
-        if (mkdtemp(&pattern[0]) != nullptr) _path = pattern;
-    }
-    ~ScratchDir() {
-        std::error_code ignored;
-        std::filesystem::remove_all(_path, ignored);
-    }
-    ScratchDir(const ScratchDir&) = delete;
-    ScratchDir& operator=(const ScratchDir&) = delete;
-
-    std::string file(const std::string& name) const { return (_path / name).string(); }
-
-private:
-    std::filesystem::path _path;
+    ScratchDir() : TempFolder("chunks-") {}
 };
 
 inline void writeFile(const std::string& path, const std::string& bytes) {

@@ -17,6 +17,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include "TempFolder.h"
 #include "base/Director.h"
 #include "base/Scheduler.h"
 
@@ -102,23 +103,13 @@ inline std::string httpGet(const std::string& url) {
     return body;
 }
 
-// A fresh folder below the system's temporary folder, removed with the object.
 class ScratchDir {
 public:
-    ScratchDir() {
-        char templ[] = "/tmp/download-test-XXXXXX";
-        const char* made = mkdtemp(templ);
-        _path = made ? made : "";
-    }
-    ~ScratchDir() {
-        std::error_code ec;
-        std::filesystem::remove_all(_path, ec);
-    }
-    const std::filesystem::path& path() const { return _path; }
-    std::string operator/(const std::string& name) const { return (_path / name).string(); }
+    std::filesystem::path path() const { return _folder.path(); }
+    std::string operator/(const std::string& name) const { return _folder.file(name); }
 
 private:
-    std::filesystem::path _path;
+    testkit::TempFolder _folder{"download-test-"};
 };
 
 // Runs scheduler frames until done() holds or the deadline passes; returns done().

@@ -9,28 +9,19 @@
 #include <string>
 #include <vector>
 
+#include "TempFolder.h"
 #include "platform/Image.h"
 
 namespace frames_test {
 
-class TempDir {
+class TempDir : public testkit::TempFolder {
 public:
-    TempDir() {
-        char pattern[] = "/tmp/frames_tests_XXXXXX";
-        const char* made = mkdtemp(pattern);
-        path_ = made ? made : "/tmp";
-    }
-    ~TempDir() { std::system(("chmod -R u+w '" + path_ + "' 2>/dev/null; rm -rf '" + path_ + "'").c_str()); }
-    const std::string& path() const { return path_; }
-    std::string file(const std::string& name) const { return path_ + "/" + name; }
+    TempDir() : TempFolder("frames_tests_") {}
     std::string write(const std::string& name, const std::string& bytes) const {
         std::ofstream out(file(name), std::ios::binary);
         out << bytes;
         return file(name);
     }
-
-private:
-    std::string path_;
 };
 
 // A w x h RGBA PNG of one colour.

@@ -12,21 +12,14 @@
 #include <string>
 #include <vector>
 
+#include "TempFolder.h"
+
 namespace image_test {
 
 // A fresh folder under the system temp dir, removed with its files at the end.
-class TempDir {
+class TempDir : public testkit::TempFolder {
 public:
-    TempDir() {
-        char pattern[] = "/tmp/image_tests_XXXXXX";
-        const char* made = mkdtemp(pattern);
-        path_ = made ? made : "/tmp";
-    }
-    ~TempDir() { std::system(("rm -rf '" + path_ + "'").c_str()); }
-    std::string file(const std::string& name) const { return path_ + "/" + name; }
-
-private:
-    std::string path_;
+    TempDir() : TempFolder("image_tests_") {}
 };
 
 // Writes pixels (rows top first, `channels` bytes a pixel: 1 gray, 2 gray+alpha, 3 RGB, 4 RGBA).

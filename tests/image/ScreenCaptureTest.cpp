@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "LuaFixture.h"
+#include "TempFolder.h"
 #include "RedOverBlueFrame.h"
 #include "base/Director.h"
 #include "base/Utils.h"
@@ -60,17 +61,12 @@ TEST_F(CaptureLuaTest, HeadlessCaptureAnswersFalseWithTheFileAfterTheFrame) {
 // A real frame under X: the top half red over a blue clear colour, saved and read back.
 class CaptureGLTest : public RedOverBlueFrame {
 protected:
-    void TearDown() override {
-        if (!_file.empty()) std::remove(_file.c_str());
-        RedOverBlueFrame::TearDown();
-    }
-    std::string _file;
+    testkit::TempFolder folder{"capture_"};
+    const std::string _file = folder.file("frame.png");
 };
 
 TEST_F(CaptureGLTest, SavesTheDrawnFrameUpright) {
-    char pattern[] = "/tmp/capture_XXXXXX";
-    ASSERT_NE(mkdtemp(pattern), nullptr);
-    _file = std::string(pattern) + "/frame.png";
+    ASSERT_FALSE(folder.path().empty());
     int calls = 0;
     bool saved = false;
     std::string told;
@@ -100,8 +96,6 @@ TEST_F(CaptureGLTest, SavesTheDrawnFrameUpright) {
     EXPECT_EQ(top.b, 0);
     EXPECT_EQ(bottom.r, 0);
     EXPECT_EQ(bottom.b, 255);
-    std::remove(_file.c_str());
-    ::rmdir(pattern);
 }
 
 }  // namespace

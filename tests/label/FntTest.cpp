@@ -1,12 +1,11 @@
 // The .fnt reader against well-formed, lying and truncated files, and bitmap-font labels drawn
 // from a page image written by the test.
-#include <cstdlib>
-#include <filesystem>
 #include <fstream>
 #include <vector>
 
 #include "2d/FontFNT.h"
 #include "LabelTestKit.h"
+#include "TempFolder.h"
 #include "platform/Image.h"
 
 using namespace cocos2d;
@@ -100,21 +99,15 @@ class BMFontLabelTest : public LabelTest {
 protected:
     void SetUp() override {
         LabelTest::SetUp();
-        // A folder of its own: the suite runs tests as parallel processes.
-        std::string pattern = ::testing::TempDir() + "bmfont_label_XXXXXX";
-        ASSERT_NE(mkdtemp(&pattern[0]), nullptr);
-        dir = pattern;
+        ASSERT_FALSE(dir.empty());
         std::vector<unsigned char> white(64 * 64 * 4, 255);
         Image page;
         ASSERT_TRUE(page.initWithRawData(white.data(), static_cast<ssize_t>(white.size()), 64, 64, 8));
         ASSERT_TRUE(page.saveToFile(dir + "/page 0.png", false));
         std::ofstream(dir + "/test.fnt", std::ios::binary) << kFont;
     }
-    void TearDown() override {
-        LabelTest::TearDown();
-        std::filesystem::remove_all(dir);
-    }
-    std::string dir;
+    testkit::TempFolder folder{"bmfont_label_"};
+    const std::string dir = folder.path();
 };
 
 TEST_F(BMFontLabelTest, LaysOutWithTheFileMetrics) {

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "TempFolder.h"
 #include "base/Log.h"
 
 namespace platformtest {
@@ -14,21 +15,8 @@ namespace platformtest {
 // A fresh folder under the system temp dir, removed with everything in it at the end.
 class TempDir {
 public:
-    TempDir() {
-        std::string pattern = (std::filesystem::temp_directory_path() / "platform-test-XXXXXX").string();
-        if (mkdtemp(&pattern[0])) {
-            _path = pattern;
-        }
-    }
-    ~TempDir() {
-        std::error_code ec;
-        std::filesystem::remove_all(_path, ec);
-    }
-    TempDir(const TempDir&) = delete;
-    TempDir& operator=(const TempDir&) = delete;
-
     // The folder, with a trailing '/'.
-    std::string root() const { return _path + "/"; }
+    std::string root() const { return _folder.path() + "/"; }
     std::string path(const std::string& relative) const { return root() + relative; }
 
     // Writes bytes to root/relative, creating the folders on the way.
@@ -40,7 +28,7 @@ public:
     void mkdir(const std::string& relative) const { std::filesystem::create_directories(path(relative)); }
 
 private:
-    std::string _path;
+    testkit::TempFolder _folder{"platform-test-"};
 };
 
 inline std::string readFile(const std::string& path) {

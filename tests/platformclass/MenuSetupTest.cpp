@@ -11,6 +11,7 @@
 #include <unistd.h>
 
 #include "HostWindow.h"
+#include "TempFolder.h"
 #include "base/AutoreleasePool.h"
 #include "base/Director.h"
 #include "base/EventDispatcher.h"
@@ -336,13 +337,9 @@ class DroppedFolder : public MenuSetup {
 protected:
     void SetUp() override {
         MenuSetup::SetUp();
-        char pattern[] = "/tmp/menudropXXXXXX";
-        ASSERT_NE(mkdtemp(pattern), nullptr);
-        folder = pattern;
+        ASSERT_FALSE(folder.empty());
     }
     void TearDown() override {
-        std::remove((folder + "/config.json").c_str());
-        rmdir(folder.c_str());
         ConfigParser::purge();
         MenuSetup::TearDown();
     }
@@ -352,7 +349,8 @@ protected:
         cocos2d::Director::getInstance()->getEventDispatcher()->dispatchEvent(&event);
     }
 
-    std::string folder;
+    testkit::TempFolder made{"menudrop"};
+    const std::string folder = made.path();
 };
 
 TEST_F(DroppedFolder, AProjectFolderBecomesTheRuntimesProject) {

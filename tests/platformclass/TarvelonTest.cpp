@@ -12,6 +12,7 @@
 #include "HandlerPlatform.h"
 #include "LuaBasicConversions.h"
 #include "LuaFixture.h"
+#include "TempFolder.h"
 #include "Tarvelon.h"
 #include "base/Director.h"
 #include "mytolua_bindings/lua_HandlerPlatform.h"
@@ -357,12 +358,12 @@ TEST_F(PlatformClass, InstallNewVersionWritesItsNameWithoutANewline) {
 }
 
 TEST_F(PlatformClass, RunGameAnswersFalseOnlyWhenMainReturnsTrueOrNonZero) {
-    char folder[] = "/tmp/platformclass-XXXXXX";
-    ASSERT_NE(mkdtemp(folder), nullptr);
+    testkit::TempFolder folder("platformclass-");
+    ASSERT_FALSE(folder.path().empty());
     cocos2d::FileUtils* files = cocos2d::FileUtils::getInstance();
     const std::vector<std::string> saved = files->getSearchPaths();
-    files->setSearchPaths({std::string(folder) + "/"});
-    const std::string mainPath = std::string(folder) + "/main.lua";
+    files->setSearchPaths({folder.path() + "/"});
+    const std::string mainPath = folder.file("main.lua");
 
     struct Case {
         const char* script;  // null: no main.lua at all
@@ -382,8 +383,6 @@ TEST_F(PlatformClass, RunGameAnswersFalseOnlyWhenMainReturnsTrueOrNonZero) {
     EXPECT_TRUE(globalBool("ranMain"));
 
     files->setSearchPaths(saved);
-    std::remove(mainPath.c_str());
-    rmdir(folder);
 }
 
 TEST_F(PlatformClass, ExitGameEndsTheDirector) {

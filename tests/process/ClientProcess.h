@@ -16,6 +16,8 @@
 #include <utility>
 #include <vector>
 
+#include "TempFolder.h"
+
 namespace processtest {
 
 struct ClientRun {
@@ -40,30 +42,17 @@ struct ClientRun {
     }
 };
 
-class ClientFolder {
+class ClientFolder : public testkit::TempFolder {
 public:
-    ClientFolder() {
-        std::string base = std::string(CLIENT_BINARY_DIR) + "/process-runs";
-        std::filesystem::create_directories(base);
-        std::string pattern = base + "/run-XXXXXX";
-        if (mkdtemp(&pattern[0]) == nullptr) return;
-        _path = pattern;
+    ClientFolder() : TempFolder("run-", runsFolder()) {
+        if (path().empty()) return;
         std::string client = std::string(CLIENT_BINARY_DIR) + "/bin/client";
         std::error_code error;
         std::filesystem::create_hard_link(client, binary(), error);
         if (error) std::filesystem::copy_file(client, binary(), error);
     }
-    ~ClientFolder() {
-        std::error_code ignored;
-        std::filesystem::remove_all(_path, ignored);
-    }
-    ClientFolder(const ClientFolder&) = delete;
-    ClientFolder& operator=(const ClientFolder&) = delete;
-
-    // The application path: no trailing '/'.
-    const std::string& path() const { return _path; }
-    std::string binary() const { return _path + "/client"; }
-    std::string file(const std::string& relative) const { return _path + "/" + relative; }
+    // path() is the application path.
+    std::string binary() const { return file("client"); }
 
     void write(const std::string& relative, const std::string& text) const {
         std::filesystem::path target = file(relative);
@@ -113,9 +102,9 @@ public:
             dup2(pipeFds[1], STDERR_FILENO);
             close(pipeFds[0]);
             close(pipeFds[1]);
-            if (chdir((options.cwd.empty() ? _path : options.cwd).c_str()) != 0) _exit(127);
+            if (chdir((options.cwd.empty() ? path() : options.cwd).c_str()) != 0) _exit(127);
             setenv("CLIENT_HEADLESS", "1", 1);
-            setenv("XDG_CONFIG_HOME", (_path + "/.config").c_str(), 1);
+            setenv("XDG_CONFIG_HOME", file(".config").c_str(), 1);
             for (const auto& variable : options.environment) setenv(variable.first.c_str(), variable.second.c_str(), 1);
             std::vector<std::string> all{binary()};
             all.insert(all.end(), args.begin(), args.end());
@@ -158,7 +147,11 @@ public:
     }
 
 private:
-    std::string _path;
+    static std::string runsFolder() {
+        const std::string runs = std::string(CLIENT_BINARY_DIR) + "/process-runs";
+        std::filesystem::create_directories(runs);
+        return runs;
+    }
 };
 
 }  // namespace processtest

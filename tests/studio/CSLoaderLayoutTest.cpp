@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "../engine/EngineTestKit.h"
+#include "TempFolder.h"
 #include "studio/CSLoader.h"
 #include "studio/ComExtensionData.h"
 #include "ui/UILayoutComponent.h"
@@ -103,13 +104,7 @@ protected:
         GLView* view = GLView::createWithRect("csb", Rect(0, 0, 800, 600));
         view->setDesignResolutionSize(800, 600, ResolutionPolicy::SHOW_ALL);
         director->setOpenGLView(view);
-        char tmpl[] = "/tmp/csblayoutXXXXXX";
-        dir = std::string(mkdtemp(tmpl)) + "/";
-    }
-    void TearDown() override {
-        std::error_code ec;
-        std::filesystem::remove_all(dir, ec);
-        EngineTest::TearDown();
+        ASSERT_FALSE(folder.path().empty());
     }
     std::string write(const std::string& file, const Shape& root) {
         flatbuffers::FlatBufferBuilder b;
@@ -120,7 +115,8 @@ protected:
             .write(reinterpret_cast<const char*>(b.GetBufferPointer()), static_cast<std::streamsize>(b.GetSize()));
         return dir + file;
     }
-    std::string dir;
+    testkit::TempFolder folder{"csblayout"};
+    const std::string dir = folder.path() + "/";
 };
 
 ComExtensionData* extensionOf(Node* n) {

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "2d/Node.h"
+#include "TempFolder.h"
 #include "2d/Sprite.h"
 #include "base/AutoreleasePool.h"
 #include "base/Log.h"
@@ -108,15 +109,11 @@ class CSLoaderTest : public ::testing::Test {
 protected:
     void SetUp() override {
         _oldSink = setLogSink([this](const std::string& line) { logs.push_back(line); });
-        char tmpl[] = "/tmp/csbtestXXXXXX";
-        dir = mkdtemp(tmpl);
-        dir += "/";
+        ASSERT_FALSE(folder.path().empty());
     }
     void TearDown() override {
         setLogSink(_oldSink);
         PoolManager::getInstance()->getCurrentPool()->clear();
-        std::error_code ec;
-        std::filesystem::remove_all(dir, ec);
     }
     std::string write(const std::string& name, const std::vector<unsigned char>& bytes) {
         std::ofstream(dir + name, std::ios::binary)
@@ -129,7 +126,8 @@ protected:
         return n;
     }
     std::vector<std::string> logs;
-    std::string dir;
+    testkit::TempFolder folder{"csbtest"};
+    const std::string dir = folder.path() + "/";
 
 private:
     LogSink _oldSink;

@@ -11,6 +11,7 @@
 
 #include "2d/Node.h"
 #include "LuaFixture.h"
+#include "TempFolder.h"
 #include "base/AutoreleasePool.h"
 #include "studio/CSPreload.h"
 
@@ -39,9 +40,8 @@ std::vector<unsigned char> panelFile() {
 class CSPreloadTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        char tmpl[] = "/tmp/preloadtestXXXXXX";
-        dir = mkdtemp(tmpl);
-        file = dir + "/panel.csb";
+        ASSERT_FALSE(folder.path().empty());
+        file = folder.file("panel.csb");
         const auto bytes = panelFile();
         std::ofstream(file, std::ios::binary)
             .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
@@ -50,10 +50,9 @@ protected:
     void TearDown() override {
         CSPreload::destroyInstance();
         PoolManager::getInstance()->getCurrentPool()->clear();
-        std::error_code ec;
-        std::filesystem::remove_all(dir, ec);
     }
-    std::string dir, file;
+    testkit::TempFolder folder{"preloadtest"};
+    std::string file;
     CSPreload* preload = nullptr;
 };
 

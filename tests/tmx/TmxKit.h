@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "TempFolder.h"
 #include "platform/Image.h"
 
 namespace tmxtest {
@@ -112,17 +113,10 @@ inline std::string mapText(int w, int h, const std::string& data, const std::str
 // A temporary folder holding tiles.png, removed at the end.
 class TempDir {
 public:
-    TempDir() {
-        char tmpl[] = "/tmp/tmxtestXXXXXX";
-        const char* made = mkdtemp(tmpl);
-        _path = made != nullptr ? made : "/tmp";
-        _path += "/";
-        writeTileset(_path + "tiles.png");
+    TempDir() : _path(_folder.path() + "/") {
+        if (!_folder.path().empty()) writeTileset(_path + "tiles.png");
     }
-    ~TempDir() {
-        std::error_code ec;
-        std::filesystem::remove_all(_path, ec);
-    }
+    // The folder, with a trailing '/'.
     const std::string& path() const { return _path; }
     std::string write(const std::string& name, const std::string& text) const {
         std::ofstream(_path + name, std::ios::binary) << text;
@@ -130,6 +124,7 @@ public:
     }
 
 private:
+    testkit::TempFolder _folder{"tmxtest"};
     std::string _path;
 };
 
